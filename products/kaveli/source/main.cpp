@@ -1,0 +1,6 @@
+#include "ulra/framework.h"
+
+int main() {
+  ulra::install_framework_hooks();
+  return 0;
+}
