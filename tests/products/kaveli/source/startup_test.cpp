@@ -1,0 +1,96 @@
+// Runs the kaveli binary as the main job does and checks what it leaves.
+
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+struct run_result {
+  int exit_code = -1;
+  std::string out;
+};
+
+// Runs the binary with an argv list (no shell) and collects standard output.
+run_result run_kaveli(const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  std::string binary = KAVELI_BINARY;
+  argv.push_back(binary.data());
+  std::vector<std::string> copy = args;
+  for (auto& a : copy) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  int fds[2];
+  if (pipe(fds) != 0) return {};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, fds[0]);
+  pid_t pid = 0;
+  const int rc = posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(fds[1]);
+  run_result result;
+  if (rc != 0) {
+    close(fds[0]);
+    return result;
+  }
+  std::array<char, 4096> buffer{};
+  ssize_t n = 0;
+  while ((n = read(fds[0], buffer.data(), buffer.size())) > 0) result.out.append(buffer.data(), static_cast<size_t>(n));
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
+class kaveli_startup : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() /
+           ("kaveli_startup_" + std::to_string(getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  std::filesystem::path dir_;
+};
+
+TEST_F(kaveli_startup, writes_a_dated_log_file_in_the_logs_folder_and_prints_its_path) {
+  const run_result r = run_kaveli({"--data-dir", dir_.string()});
+  ASSERT_EQ(r.exit_code, 0);
+  // The run's last line names the log file; the log's console echo comes before it.
+  std::string out = r.out;
+  while (!out.empty() && out.back() == '\n') out.pop_back();
+  const std::string last = out.substr(out.rfind('\n') + 1);
+  const std::string prefix = "Log file : ";
+  ASSERT_EQ(last.rfind(prefix, 0), 0u) << r.out;
+  const std::string printed = last.substr(prefix.size());
+  const std::filesystem::path log_file(printed);
+  EXPECT_EQ(log_file.parent_path(), dir_ / "logs");
+  ASSERT_TRUE(std::filesystem::is_regular_file(log_file)) << printed;
+  std::ifstream in(log_file);
+  std::stringstream content;
+  content << in.rdbuf();
+  EXPECT_NE(content.str().find("Data folder : "), std::string::npos) << content.str();
+}
+
+TEST_F(kaveli_startup, unknown_option_is_refused_without_creating_logs) {
+  const run_result r = run_kaveli({"--data-dir", dir_.string(), "--no-such-option"});
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "logs"));
+}
+
+}  // namespace

@@ -1,0 +1,222 @@
+#include "ulra/system/ifile_stream.h"
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
+
+#include "ulra/system/handle_closer.h"
+#include "ulra/system/hook_capture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using ulra::system::ifile_stream;
+constexpr std::uint64_t MiB = 1 << 20;
+
+// A file of pseudo-random bytes, removed with the object.
+struct temp_file {
+  temp_file(const fs::path& folder, const std::string& name, std::uint64_t size) : path(folder / name) {
+    std::mt19937_64 random(size);
+    std::vector<std::uint64_t> block(MiB / 8);
+    std::ofstream out(path, std::ios::binary);
+    for (std::uint64_t written = 0; written < size;) {
+      for (auto& w : block) w = random();
+      const std::uint64_t n = std::min<std::uint64_t>(MiB, size - written);
+      out.write(reinterpret_cast<const char*>(block.data()), static_cast<std::streamsize>(n));
+      written += n;
+    }
+  }
+  ~temp_file() { fs::remove(path); }
+  fs::path path;
+};
+
+fs::path test_folder() {
+  fs::path p = fs::temp_directory_path() / ("kaveli_ifile_" + std::to_string(::getpid()));
+  fs::create_directories(p);
+  return p;
+}
+
+struct aligned_buffer {
+  explicit aligned_buffer(std::uint64_t n) : size(n), data(static_cast<char*>(std::aligned_alloc(4096, (n + 4095) / 4096 * 4096))) {}
+  ~aligned_buffer() { std::free(data); }
+  std::uint64_t size;
+  char* data;
+};
+
+bool same_as_file(const fs::path& original, const char* data, std::uint64_t n, std::uint64_t offset = 0) {
+  // `cmp` is the independent judge of the bytes.
+  const fs::path copy = original.string() + ".read";
+  {
+    std::ofstream out(copy, std::ios::binary);
+    out.write(data, static_cast<std::streamsize>(n));
+  }
+  const std::string command = "cmp -s -n " + std::to_string(n) + " -i " + std::to_string(offset) + ":0 '" +
+                              original.string() + "' '" + copy.string() + "'";
+  const int status = std::system(command.c_str());
+  fs::remove(copy);
+  return status == 0;
+}
+
+struct mode_case {
+  const char* name;
+  std::uint32_t mode;
+  std::uint32_t flags;
+};
+const mode_case modes[] = {
+    {"synchronous", ifile_stream::mode_in, 0},
+    {"single overlapped", ifile_stream::mode_in, ifile_stream::flag_overlapped},
+    {"threaded", ifile_stream::mode_in | ifile_stream::mode_threaded, ifile_stream::flag_overlapped},
+    {"threaded direct", ifile_stream::mode_in | ifile_stream::mode_threaded,
+     ifile_stream::flag_overlapped | ifile_stream::flag_no_buffering},
+    {"synchronous direct", ifile_stream::mode_in, ifile_stream::flag_no_buffering},
+};
+
+// Reads a whole file frame by frame, the way the codec readers do (seek to
+// the frame, read, wait), in every mode, on a disk file system and on tmpfs
+// (which refuses direct I/O).
+TEST(ifile_stream, every_mode_reads_the_exact_bytes) {
+  std::vector<fs::path> folders{test_folder()};
+  if (fs::is_directory("/dev/shm")) folders.push_back("/dev/shm");
+  const std::uint64_t frame = 20 * MiB;  // two readers per frame
+  for (const auto& folder : folders) {
+    temp_file file(folder, "frames_" + std::to_string(::getpid()), 3 * frame + 12345);
+    for (const auto& m : modes) {
+      SCOPED_TRACE(std::string(m.name) + " in " + folder.string());
+      ifile_stream s;
+      ASSERT_TRUE(s.open(file.path.string(), m.mode, m.flags));
+      ASSERT_EQ(s.size(), 3 * frame + 12345);
+      aligned_buffer all(s.size());
+      for (std::uint64_t offset = 0; offset < s.size(); offset += frame) {
+        s.seekg(offset);
+        s.read(all.data + offset, frame);
+        const std::uint64_t expected = std::min(frame, s.size() - offset);
+        ASSERT_EQ(s.gcount(), expected);
+      }
+      EXPECT_TRUE(s.eof());
+      EXPECT_TRUE(same_as_file(file.path, all.data, s.size()));
+      EXPECT_EQ(s.close(), 3 * frame + 12345);
+      EXPECT_FALSE(s.is_open());
+    }
+  }
+}
+
+TEST(ifile_stream, threaded_reads_split_in_16_mib_chunks) {
+  temp_file file(test_folder(), "chunks", 40 * MiB);
+  ifile_stream s;
+  ASSERT_TRUE(s.open(file.path.string(), ifile_stream::mode_in | ifile_stream::mode_threaded,
+                     ifile_stream::flag_overlapped | ifile_stream::flag_no_buffering));
+  aligned_buffer buffer(40 * MiB);
+  struct case_t {
+    std::uint64_t count;
+    std::size_t readers;
+  } cases[] = {{16 * MiB, 1}, {16 * MiB + 1, 2}, {32 * MiB, 2}, {33 * MiB, 3}, {4096, 1}};
+  for (const auto& c : cases) {
+    s.seekg(std::uint64_t{4096});
+    s.read_file(buffer.data, c.count);
+    s.wait_async();
+    EXPECT_EQ(s.reader_count(), c.readers) << c.count;
+    EXPECT_EQ(s.gcount(), c.count);
+    EXPECT_EQ(s.tellg(), 4096u) << "threaded reads leave the position";
+    EXPECT_TRUE(same_as_file(file.path, buffer.data, c.count, 4096)) << c.count;
+  }
+}
+
+TEST(ifile_stream, single_overlapped_read_advances_position) {
+  temp_file file(test_folder(), "single", 3 * MiB);
+  ifile_stream s;
+  ASSERT_TRUE(s.open(file.path.string(), ifile_stream::mode_in, ifile_stream::flag_overlapped));
+  std::vector<char> buffer(MiB);
+  EXPECT_FALSE(s.wait_async()) << "nothing in progress";
+  s.seekg(std::uint64_t{100});
+  s.read_file(buffer.data(), MiB);
+  EXPECT_TRUE(s.wait_async());
+  EXPECT_EQ(s.gcount(), MiB);
+  EXPECT_EQ(s.tellg(), 100 + MiB);
+  EXPECT_TRUE(same_as_file(file.path, buffer.data(), MiB, 100));
+}
+
+TEST(ifile_stream, end_of_file_and_failed_open) {
+  temp_file file(test_folder(), "small", 100);
+  for (const auto& m : modes) {
+    SCOPED_TRACE(m.name);
+    ifile_stream s;
+    ASSERT_TRUE(s.open(file.path.string(), m.mode, m.flags));
+    char buffer[16] = {};
+    s.seekg(std::uint64_t{96});
+    s.read(buffer, 10);
+    EXPECT_EQ(s.gcount(), 4u);
+    EXPECT_TRUE(s.eof());
+    s.read(buffer, 10);  // does nothing at the end
+    EXPECT_EQ(s.gcount(), 4u);
+    EXPECT_FALSE(s.seekg(0, ifile_stream::beg)) << "not good";
+    s.clear();
+    EXPECT_TRUE(s.seekg(-10, ifile_stream::end));
+    EXPECT_EQ(s.tellg(), 90u);
+    EXPECT_FALSE(s.seekg(-200, ifile_stream::cur)) << "before the start";
+    EXPECT_EQ(s.tellg(), 90u);
+  }
+  ifile_stream missing;
+  EXPECT_FALSE(missing.open((test_folder() / "does_not_exist").string(), ifile_stream::mode_in, 0));
+  EXPECT_TRUE(missing.fail());
+  EXPECT_FALSE(missing.seekg(5, ifile_stream::beg));
+  EXPECT_EQ(missing.tellg(), 0u);
+  missing.seekg(std::uint64_t{5});
+  EXPECT_EQ(missing.tellg(), 5u);
+}
+
+// A second read started while one is in flight is refused and must not touch
+// the readers of the first: the first read still completes, whole, into its
+// own buffer.
+TEST(ifile_stream, read_in_progress_is_refused_without_touching_readers) {
+  temp_file file(test_folder(), "busy", 48 * MiB);
+  ifile_stream s;
+  ASSERT_TRUE(s.open(file.path.string(), ifile_stream::mode_in | ifile_stream::mode_threaded,
+                     ifile_stream::flag_overlapped));
+  aligned_buffer first(48 * MiB), second(MiB);
+  ulra::test::hook_capture capture;
+  s.read_file(first.data, 48 * MiB);
+  s.read_file(second.data, MiB);  // one chunk: would have rebuilt the three readers
+  EXPECT_EQ(s.reader_count(), 3u);
+  s.wait_async();
+  EXPECT_EQ(s.gcount(), 48 * MiB);
+  EXPECT_TRUE(same_as_file(file.path, first.data, 48 * MiB));
+  ASSERT_EQ(capture.asserts().size(), 1u);
+  EXPECT_EQ(capture.asserts()[0], "!async_in_progress_");
+}
+
+TEST(ifile_stream, close_waits_for_threaded_read_in_flight) {
+  temp_file file(test_folder(), "inflight", 64 * MiB);
+  aligned_buffer buffer(64 * MiB);
+  {
+    ifile_stream s;
+    ASSERT_TRUE(s.open(file.path.string(), ifile_stream::mode_in | ifile_stream::mode_threaded,
+                       ifile_stream::flag_overlapped));
+    s.read_file(buffer.data, 64 * MiB);
+    EXPECT_EQ(s.close(), 64 * MiB);
+    EXPECT_EQ(s.reader_count(), 0u);
+    EXPECT_EQ(s.gcount(), 0u);
+  }
+  EXPECT_TRUE(same_as_file(file.path, buffer.data, 64 * MiB));
+}
+
+TEST(handle_closer, closes_queued_descriptors_off_the_caller_thread) {
+  int fds[8];
+  for (int& fd : fds) fd = ::open("/dev/null", O_RDONLY);
+  for (int fd : fds) ulra::system::handle_closer::instance().close_later(fd);
+  for (int i = 0; i < 2000 && ulra::system::handle_closer::instance().pending() > 0; ++i) ::usleep(1000);
+  for (int i = 0; i < 2000 && ::fcntl(fds[7], F_GETFD) != -1; ++i) ::usleep(1000);
+  for (int fd : fds) EXPECT_EQ(::fcntl(fd, F_GETFD), -1) << fd;
+
+  ulra::test::hook_capture capture;
+  ulra::system::handle_closer::instance().close_later(-1);
+  ASSERT_EQ(capture.asserts().size(), 1u);
+  EXPECT_EQ(capture.asserts()[0], "h");
+}
+
+}  // namespace

@@ -1,0 +1,25 @@
+#pragma once
+// A small start-up check of the GL layer: opens a window, clears it to a
+// colour for a bounded number of frames (or until the window is closed) and
+// closes it cleanly.
+
+#include <cstdint>
+#include <string>
+
+namespace ulra::gl {
+
+struct demo_window_options {
+  std::string title = "Kaveli";
+  int width = 640;
+  int height = 360;
+  float red = 0.1f, green = 0.2f, blue = 0.4f, alpha = 1.0f;
+  int frames = 120;          // clamped to 1..100000
+  double max_seconds = 5.0;  // clamped to 0..600; whichever bound comes first
+  bool visible = true;
+};
+
+// 0 after the frames were drawn (or the window was closed), 1 when no X
+// display or GL context could be had.
+int run_demo_window(const demo_window_options& options);
+
+}  // namespace ulra::gl

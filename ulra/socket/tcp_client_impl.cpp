@@ -1,0 +1,387 @@
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "ulra/log_stream.h"
+#include "ulra/socket/tcp_client.h"
+#include "ulra/timing/clock.h"
+
+namespace ulra::socket {
+namespace {
+
+std::atomic<bool> g_failure_reported{false};
+
+std::string thread_name(const std::string& name) { return name.empty() ? std::string("tcp_client") : name; }
+
+}  // namespace
+
+tcp_client::tcp_client(const std::string& host, int port, const std::string& delimiter, const std::string& name)
+    : thread(thread_name(name)), host_(host), delimiter_(delimiter), name_(name), port_(port) {
+  receive_buffer_.reserve(2097151);
+  start();
+  log_verbose << log_module("network.tcp_client") << "Starting TCP client " << (name.empty() ? "(anonymous)" : name)
+              << " [" << host << ":" << port << "]";
+}
+
+tcp_client::~tcp_client() {
+  timing::scoped_timer timer("~tcp_client( ) " + name_ + " [" + host_ + ":" + std::to_string(port_) + "]", 0);
+  stop(true);
+  std::lock_guard<std::recursive_mutex> lock(connect_mutex_);
+  is_connecting_ = false;
+}
+
+void tcp_client::pre_execute() {
+  std::lock_guard<std::recursive_mutex> lock(state_mutex_);
+  if (!stop_requested_) is_running_ = true;
+}
+
+void tcp_client::execute(void*) {
+  for (;;) {
+    {
+      std::lock_guard<std::recursive_mutex> lock(state_mutex_);
+      if (!is_running_) {
+        is_finished_ = true;
+        return;
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    update();
+  }
+}
+
+void tcp_client::update() {
+  std::string host;
+  int port;
+  bool up;
+  {
+    std::lock_guard<std::recursive_mutex> lock(state_mutex_);
+    host = host_;
+    port = port_;
+    up = is_connected_ && client_socket_.is_connected();
+  }
+  const bool was_up = up;
+  if (!up && !host.empty()) {
+    {
+      std::lock_guard<std::recursive_mutex> lock(connect_mutex_);
+      is_connecting_ = true;
+    }
+    int failed;
+    {
+      std::lock_guard<std::recursive_mutex> lock(state_mutex_);
+      failed = ++num_failed_attempts_;
+    }
+    const bool connected = client_socket_.connect(host, port, true);
+    if (connected) {
+      std::lock_guard<std::recursive_mutex> lock(state_mutex_);
+      num_failed_attempts_ = 0;
+      client_socket_.set_socket_mode(socket_mode_ != 0 ? 1 : 0);
+      client_socket_.enable_tcp_no_delay(tcp_no_delay_);
+      receive_buffer_.clear();
+    } else {
+      bool report;
+      {
+        std::lock_guard<std::recursive_mutex> lock(state_mutex_);
+        report = log_connection_failures_;
+      }
+      if (report && !g_failure_reported.exchange(true))
+        log_error << "tcp_client : connection to [" << host << ":" << port
+                  << "] failed with error : " << socket::last_error_name()
+                  << "\n(Note: This issue may have been triggered several times.)";
+    }
+    {
+      std::lock_guard<std::recursive_mutex> lock(connect_mutex_);
+      is_connecting_ = false;
+    }
+    if (!connected) {
+      std::lock_guard<std::recursive_mutex> lock(state_mutex_);
+      if (max_failed_attempts_ > 0 && failed > max_failed_attempts_) {
+        log_error << "Connection to [" << host << ":" << port
+                  << "] has been failing for too long. Stopping client thread";
+        if (is_running_) {
+          needs_join_ = true;
+          is_running_ = false;
+        }
+        return;
+      }
+    }
+    if (!connected) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    up = connected;
+  }
+  std::vector<std::string> taken;
+  bool line_mode;
+  {
+    std::lock_guard<std::recursive_mutex> lock(state_mutex_);
+    is_connected_ = up;
+    taken.swap(messages_to_send_);
+    line_mode = line_mode_;
+  }
+  if (up) {
+    for (const std::string& m : taken) {
+      const int n = line_mode ? client_socket_.send_line(m)
+                              : client_socket_.send_bytes(m.data(), static_cast<int>(m.size()));
+      if (n <= 0) check_connection_lost();
+    }
+    check_connection_lost();
+    for (int calls = 0; calls < 20; ++calls) {
+      std::string chunk;
+      const int n = client_socket_.receive_bytes(chunk);
+      if (n == 0) check_connection_lost();
+      if (!chunk.empty()) split_messages(chunk);
+      if (n <= 0) break;
+    }
+  }
+  check_connection_lost();
+  if (!was_up) check_connection_lost();
+}
+
+void tcp_client::check_connection_lost() {
+  std::lock_guard<std::recursive_mutex> lock(state_mutex_);
+  if (!client_socket_.is_lost()) return;
+  is_connected_ = false;
+  client_socket_.reopen();
+  client_socket_.clear_lost();
+}
+
+void tcp_client::split_messages(const std::string& chunk) {
+  std::lock_guard<std::recursive_mutex> lock(state_mutex_);
+  if (delimiter_.empty()) {
+    received_messages_.push_back(chunk);
+  } else {
+    receive_buffer_ += chunk;
+    std::size_t begin = 0;
+    for (std::size_t at = receive_buffer_.find(delimiter_); at != std::string::npos;
+         at = receive_buffer_.find(delimiter_, begin)) {
+      if (at > begin && receive_buffer_.compare(begin, at - begin, keep_alive_message) != 0)
+        received_messages_.push_back(receive_buffer_.substr(begin, at - begin));
+      begin = at + delimiter_.size();
+    }
+    receive_buffer_.erase(0, begin);
+    if (receive_buffer_.size() > max_message_size_) {
+      log_error << log_module("network.tcp_client") << "tcp_client " << name_ << " [" << host_ << ":" << port_
+                << "] : " << receive_buffer_.size() << " bytes without a message delimiter (limit "
+                << max_message_size_ << "). Dropping the connection.";
+      receive_buffer_.clear();
+      is_connected_ = false;
+      client_socket_.reopen();
+      client_socket_.clear_lost();
+    }
+  }
+  if (received_messages_.size() > max_received_messages_) {
+    const std::size_t dropped = received_messages_.size() - max_received_messages_;
+    received_messages_.erase(received_messages_.begin(),
+                             received_messages_.begin() + static_cast<std::ptrdiff_t>(dropped));
+    const std::int64_t now = timing::get_time_ms();
+    if (now - last_overflow_log_ms_ > 4999) {
+      last_overflow_log_ms_ = now;
+      log_warning << log_module("network.tcp_client") << "tcp_client " << name_ << " [" << host_ << ":" << port_
+                  << "] : received messages not taken in time were dropped."
+                  << "\n(Note: This issue may have been triggered several times.)";
+    }
+  }
+}
+
+void tcp_client::send(const std::string& message) {
+  std::lock_guard<std::recursive_mutex> lock(state_mutex_);
+  messages_to_send_.push_back(message + delimiter_);
+}
+
+void tcp_client::take_messages(std::vector<std::string>& messages) {
+  std::lock_guard<std::recursive_mutex> lock(state_mutex_);
+  messages.assign(std::make_move_iterator(received_messages_.begin()),
+                  std::make_move_iterator(received_messages_.end()));
+  received_messages_.clear();
+}
+
+std::vector<std::string> tcp_client::get_messages(bool take) {
+  std::lock_guard<std::recursive_mutex> lock(state_mutex_);
+  std::vector<std::string> result(received_messages_.begin(), received_messages_.end());
+  if (take) received_messages_.clear();
+  return result;
+}
+
+bool tcp_client::is_connected() {
+  {
+    std::lock_guard<std::recursive_mutex> lock(connect_mutex_);
+    if (is_connecting_) return false;
+  }
+  std::lock_guard<std::recursive_mutex> lock(state_mutex_);
+  if (!is_connected_) return false;
+  // The keep-alive message carries the systems' own delimiter; a device that
+  // speaks its own protocol (or no framing) would read it as a command.
+  if (delimiter_ == tcp_message_delimiter) return client_socket_.is_valid();
+  return client_socket_.is_valid_passive(timing::get_time_ms(), 0);
+}
+
+int tcp_client::pending_send_count() const {
+  std::lock_guard<std::recursive_mutex> lock(state_mutex_);
+  return static_cast<int>(messages_to_send_.size());
+}
+
+bool tcp_client::is_connecting() const {
+  std::lock_guard<std::recursive_mutex> lock(connect_mutex_);
+  return is_connecting_;
+}
+
+bool tcp_client::is_connected_flag() const {
+  std::lock_guard<std::recursive_mutex> lock(state_mutex_);
+  return is_connected_;
+}
+
+std::string tcp_client::get_remote_address() {
+  if (is_connecting()) return std::string();
+  std::lock_guard<std::recursive_mutex> lock(state_mutex_);
+  return client_socket_.get_address();
+}
+
+void tcp_client::set_host(const std::string& host, bool force) {
+  if (!force && is_connecting()) return;
+  std::lock_guard<std::recursive_mutex> lock(state_mutex_);
+  if (host == host_) return;
+  host_ = host;
+  client_socket_.reopen();
+  is_connected_ = false;
+}
+
+void tcp_client::set_port(int port, bool force) {
+  if (!force && is_connecting()) return;
+  std::lock_guard<std::recursive_mutex> lock(state_mutex_);
+  if (port == port_) return;
+  port_ = port;
+  client_socket_.reopen();
+  is_connected_ = false;
+}
+
+void tcp_client::set_line_mode(bool on) {
+  std::lock_guard<std::recursive_mutex> lock(state_mutex_);
+  line_mode_ = on;
+}
+
+void tcp_client::set_socket_mode(std::uint8_t mode) {
+  std::lock_guard<std::recursive_mutex> lock(state_mutex_);
+  socket_mode_ = mode;
+}
+
+void tcp_client::set_tcp_no_delay(bool on) {
+  std::lock_guard<std::recursive_mutex> lock(state_mutex_);
+  tcp_no_delay_ = on;
+}
+
+void tcp_client::set_max_failed_attempts(int attempts) {
+  std::lock_guard<std::recursive_mutex> lock(state_mutex_);
+  max_failed_attempts_ = attempts;
+}
+
+void tcp_client::set_log_connection_failures(bool on) {
+  std::lock_guard<std::recursive_mutex> lock(state_mutex_);
+  log_connection_failures_ = on;
+}
+
+void tcp_client::set_max_message_size(std::size_t bytes) {
+  std::lock_guard<std::recursive_mutex> lock(state_mutex_);
+  max_message_size_ = bytes;
+}
+
+void tcp_client::set_max_received_messages(std::size_t limit) {
+  std::lock_guard<std::recursive_mutex> lock(state_mutex_);
+  max_received_messages_ = limit;
+}
+
+void tcp_client::set_connect_failure_pause_ms(int ms) { client_socket_.set_failure_pause_ms(ms); }
+
+bool tcp_client::is_finished() const {
+  std::lock_guard<std::recursive_mutex> lock(state_mutex_);
+  return is_finished_;
+}
+
+int tcp_client::get_failed_attempts() const {
+  std::lock_guard<std::recursive_mutex> lock(state_mutex_);
+  return num_failed_attempts_;
+}
+
+void tcp_client::stop(bool wait) {
+  bool join_needed;
+  {
+    std::lock_guard<std::recursive_mutex> lock(state_mutex_);
+    stop_requested_ = true;
+    if (is_running_) {
+      needs_join_ = true;
+      is_running_ = false;
+    }
+    join_needed = needs_join_;
+  }
+  if (!wait) return;
+  for (;;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    std::lock_guard<std::recursive_mutex> lock(state_mutex_);
+    if (is_finished_ || !has_handle()) break;
+  }
+  if (join_needed || has_handle()) thread::stop();
+  std::lock_guard<std::recursive_mutex> lock(state_mutex_);
+  needs_join_ = false;
+}
+
+void tcp_client::restart() {
+  stop(true);
+  {
+    std::lock_guard<std::recursive_mutex> lock(state_mutex_);
+    num_failed_attempts_ = 0;
+    is_connected_ = false;
+    client_socket_.reopen();
+    client_socket_.clear_lost();
+    messages_to_send_.clear();
+    received_messages_.clear();
+    host_.clear();
+    receive_buffer_.clear();
+    is_running_ = false;
+    is_finished_ = false;
+    needs_join_ = false;
+    stop_requested_ = false;
+  }
+  {
+    std::lock_guard<std::recursive_mutex> lock(connect_mutex_);
+    is_connecting_ = false;
+  }
+  start();
+}
+
+// --- collector -----------------------------------------------------------------
+
+tcp_client_garbage_collector::tcp_client_garbage_collector() {
+  timer_.callback = [this] { collect(); };
+  timer_.start_timer();
+}
+
+tcp_client_garbage_collector::~tcp_client_garbage_collector() {
+  timing::scoped_timer duration("~tcp_client_garbage_collector()", 0);
+  timer_.stop_timer();
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  for (tcp_client* c : queue_) c->stop(false);  // all threads wind down together
+  for (tcp_client* c : queue_) delete c;
+  queue_.clear();
+}
+
+void tcp_client_garbage_collector::add(tcp_client* client) {
+  if (!client) return;
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  queue_.push_back(client);
+}
+
+std::size_t tcp_client_garbage_collector::queued() const {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  return queue_.size();
+}
+
+void tcp_client_garbage_collector::collect() {
+  tcp_client* client = nullptr;
+  {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (queue_.empty()) return;
+    client = queue_.front();
+    queue_.pop_front();
+  }
+  for (int polls = 0; client->pending_send_count() > 0 && polls < 500; ++polls)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  delete client;
+}
+
+}  // namespace ulra::socket
