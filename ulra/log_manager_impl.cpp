@@ -187,9 +187,14 @@ log_manager::~log_manager() {
 
 std::string log_manager::rooted_module(const std::string& module) const {
   if (module.empty()) return root_name_;
-  const std::size_t n = std::min(module.size(), root_name_.size());
-  if (module.compare(0, n, root_name_, 0, n) != 0) return root_name_ + "." + module;
-  return module;
+  // Already rooted only when it is the root itself or a dotted child of it. A
+  // module that merely shares the root's first letters ("gl", "globalx") is
+  // rooted like any other, so it appears in the module tree under "global".
+  if (module == root_name_) return module;
+  if (module.size() > root_name_.size() && module.compare(0, root_name_.size(), root_name_) == 0 &&
+      module[root_name_.size()] == '.')
+    return module;
+  return root_name_ + "." + module;
 }
 
 void log_manager::add_module_locked(const std::string& module) {

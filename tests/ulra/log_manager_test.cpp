@@ -70,7 +70,9 @@ TEST_F(log_manager_test, modules_are_rooted_and_listed_with_their_parents) {
       {"", "global"},
       {"io.artnet", "global.io.artnet"},
       {"global.media", "global.media"},
-      {"globalx", "globalx"},  // begins with the root's letters: kept as written
+      {"globalx", "global.globalx"},  // shares the root's letters only: rooted like any other
+      {"gl", "global.gl"},
+      {"global", "global"},
       {"io.audio.asio_driver", "global.io.audio.asio_driver"},
   };
   for (const auto& r : rows) m->log("m", ulra::log_level_info, r.given, date_time::now(), "");
@@ -78,9 +80,14 @@ TEST_F(log_manager_test, modules_are_rooted_and_listed_with_their_parents) {
   ASSERT_EQ(records.size(), 2u + std::size(rows));
   for (std::size_t i = 0; i < std::size(rows); ++i) EXPECT_EQ(records[2 + i].module, rows[i].stored) << rows[i].given;
 
-  const std::vector<std::string> expected = {"global",          "global.io",        "global.io.artnet",
-                                             "global.io.audio", "global.io.audio.asio_driver", "global.media",
-                                             "globalx"};
+  const std::vector<std::string> expected = {"global",
+                                             "global.gl",
+                                             "global.globalx",
+                                             "global.io",
+                                             "global.io.artnet",
+                                             "global.io.audio",
+                                             "global.io.audio.asio_driver",
+                                             "global.media"};
   EXPECT_EQ(m->get_modules(), expected);
   EXPECT_TRUE(m->has_module("global.io.audio"));
   EXPECT_FALSE(m->has_module("io.artnet"));

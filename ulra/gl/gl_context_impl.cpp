@@ -4,8 +4,10 @@
 // This file talks to GLX and GL 1.x only; it deliberately does not include
 // GLEW (whose GLX wrappers need a current context before they work).
 
+// clang-format off
+#include <GL/glx.h>  // before glext.h, which needs the GL types
 #include <GL/glext.h>
-#include <GL/glx.h>
+// clang-format on
 
 #include <cstring>
 #include <map>
@@ -16,6 +18,7 @@
 #include <thread>
 
 #include "ulra/assert.h"
+#include "ulra/config_singleton.h"
 #include "ulra/gl/gl_context.h"
 #include "ulra/gl/gl_debug_settings.h"
 #include "ulra/gl/gl_hooks.h"
@@ -192,6 +195,12 @@ XVisualInfo* visual_for_format(int pixel_format) {
 // --- gl_context ------------------------------------------------------------------
 
 gl_context::gl_context() {
+  // The settings file keeps the two error flags of the GL layer.
+  static std::once_flag linked;
+  std::call_once(linked, [] {
+    config_singleton::link_gl_error_flags(&get_prompt_on_error, &set_prompt_on_error, &get_break_on_error,
+                                          &set_break_on_error);
+  });
   ++g_context_count;
   std::lock_guard lock(glx_mutex());
   all_contexts().insert(this);

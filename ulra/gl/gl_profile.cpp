@@ -1,20 +1,21 @@
 #include "ulra/gl/gl_profile.h"
 
 #include "ulra/gl/gl_settings.h"
-
-// The sections go to the process-wide profiler facade of the monitoring
-// library once it is part of the build; this file is the only place that
-// reaches it. Until then no section is recorded.
+#include "ulra/monitoring/profiler_repository.h"
 
 namespace ulra::gl {
 
 gl_profile_scope::gl_profile_scope(const char* name, gate g, std::int32_t flag) : name_(name) {
-  (void)g;
-  (void)flag;
+  auto& profiler = monitoring::profiler_repository::instance();
+  if (!profiler.is_enabled()) return;
+  if (g == guarded && !settings::gl_profilers()) return;
+  // The flag marks sections whose figures include GPU work.
+  profiler.begin_named(name_, flag != 0);
+  started_ = true;
 }
 
 gl_profile_scope::~gl_profile_scope() {
-  (void)started_;
+  if (started_) monitoring::profiler_repository::instance().end_named(name_);
 }
 
 }  // namespace ulra::gl

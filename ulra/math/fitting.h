@@ -21,7 +21,10 @@ class cascaded_sum {
   static constexpr std::size_t levels = 3;
   static constexpr std::size_t carry_count = 1000;
 
-  explicit cascaded_sum(const T& zero) { partial_.fill(zero); zero_ = zero; }
+  explicit cascaded_sum(const T& zero) {
+    partial_.fill(zero);
+    zero_ = zero;
+  }
 
   void add(const T& value) {
     partial_[0] += value;

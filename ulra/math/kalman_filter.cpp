@@ -10,7 +10,9 @@ namespace ulra::math {
 
 namespace {
 
-vector<3, double> abs3(const vector<3, double>& v) { return {std::fabs(v[0]), std::fabs(v[1]), std::fabs(v[2])}; }
+vector<3, double> abs3(const vector<3, double>& v) {
+  return {std::fabs(v[0]), std::fabs(v[1]), std::fabs(v[2])};
+}
 
 }  // namespace
 
@@ -110,8 +112,8 @@ void kalman_filter_3dof::estimate_noise_factors() {
       for (std::size_t i = 1; i < m; ++i) {
         const double interval =
             (static_cast<double>(velocities[i - 1].interval_ms + velocities[i].interval_ms) / 2.0) * 0.001;
-        const vector<3, double> a = interval != 0.0 ? (velocities[i].velocity - velocities[i - 1].velocity) / interval
-                                                    : vector<3, double>();
+        const vector<3, double> a =
+            interval != 0.0 ? (velocities[i].velocity - velocities[i - 1].velocity) / interval : vector<3, double>();
         acc_sum += abs3(a);
       }
       acceleration_factor_ = m >= 2 ? acc_sum.length() / static_cast<double>(m - 1) : 1.0;
@@ -135,8 +137,7 @@ kalman_filter_3dof_parameters kalman_filter_3dof::get_parameters() const {
 
 void kalman_filter_3dof::predict_to(std::int64_t time_ms) {
   if (time_ms == last_prediction_time_) return;
-  const double dt =
-      last_prediction_time_ > 0 ? static_cast<double>(time_ms - last_prediction_time_) * 0.001 : dt_;
+  const double dt = last_prediction_time_ > 0 ? static_cast<double>(time_ms - last_prediction_time_) * 0.001 : dt_;
   dt_ = dt;
   last_prediction_time_ = time_ms;
   if (!is_active()) return;

@@ -106,8 +106,8 @@ class lu_decomposition {
   // Solves A x = b. A b whose length differs from n is returned unchanged.
   vectorn solve(const vectorn& b) const;
 
-  matrixn lu;           // combined factors, rows in pivoted order
-  matrixn permutation;  // identity with the same row exchanges; not read by solve
+  matrixn lu;                       // combined factors, rows in pivoted order
+  matrixn permutation;              // identity with the same row exchanges; not read by solve
   std::vector<std::int32_t> index;  // index[j]: row exchanged with row j at step j
 };
 

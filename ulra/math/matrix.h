@@ -31,8 +31,8 @@ class matrix {
 
   // R*C values in row-major order.
   template <typename... A>
-    requires(sizeof...(A) == R * C && R * C > 1 && (std::is_arithmetic_v<A> && ...))
-  constexpr matrix(A... a) : m_{static_cast<T>(a)...} {}
+  requires(sizeof...(A) == R * C && R * C > 1 && (std::is_arithmetic_v<A> && ...)) constexpr matrix(A... a)
+      : m_{static_cast<T>(a)...} {}
 
   constexpr explicit matrix(const std::array<T, R * C>& a) : m_(a) {}
 
@@ -85,12 +85,10 @@ class matrix {
     return t;
   }
 
-  constexpr T determinant() const
-    requires(R == C && R <= 4);
+  constexpr T determinant() const requires(R == C && R <= 4);
 
   // See the file comment: closed form, zero matrix when singular.
-  constexpr matrix inverse() const
-    requires((R == C && R <= 4) || (R == 3 && C == 4));
+  constexpr matrix inverse() const requires((R == C && R <= 4) || (R == 3 && C == 4));
 
   constexpr matrix& operator+=(const matrix& o) {
     for (std::size_t i = 0; i < R * C; ++i) m_[i] += o.m_[i];
@@ -195,9 +193,7 @@ constexpr bool invert3(const T* m, std::size_t stride, T* out) {
 }  // namespace detail
 
 template <std::size_t R, std::size_t C, typename T>
-constexpr T matrix<R, C, T>::determinant() const
-  requires(R == C && R <= 4)
-{
+constexpr T matrix<R, C, T>::determinant() const requires(R == C && R <= 4) {
   const auto& m = *this;
   if constexpr (R == 1) {
     return m(0, 0);
@@ -224,9 +220,7 @@ constexpr T matrix<R, C, T>::determinant() const
 }
 
 template <std::size_t R, std::size_t C, typename T>
-constexpr matrix<R, C, T> matrix<R, C, T>::inverse() const
-  requires((R == C && R <= 4) || (R == 3 && C == 4))
-{
+constexpr matrix<R, C, T> matrix<R, C, T>::inverse() const requires((R == C && R <= 4) || (R == 3 && C == 4)) {
   const auto& m = *this;
   if constexpr (R == 4) {
     // Cofactors from the 2x2 minors of the upper and lower row pairs.
@@ -245,26 +239,15 @@ constexpr matrix<R, C, T> matrix<R, C, T>::inverse() const
     const T det = s0 * c5 - s1 * c4 + s2 * c3 + s3 * c2 - s4 * c1 + s5 * c0;
     if (det == T(0)) return zero();
     const T r = T(1) / det;
-    // Row i of the inverse is a signed combination of the gathered columns
-    // a_j = (m1j, m0j, m3j, m2j) with the lane-signed minors k = (c, -c, s, -s);
-    // written lane-wise so the compiler vectorises it.
-    T a[4][4];
-    for (std::size_t j = 0; j < 4; ++j) {
-      a[j][0] = m(1, j);
-      a[j][1] = m(0, j);
-      a[j][2] = m(3, j);
-      a[j][3] = m(2, j);
-    }
-    const T cs[6][4] = {{c0, -c0, s0, -s0}, {c1, -c1, s1, -s1}, {c2, -c2, s2, -s2},
-                        {c3, -c3, s3, -s3}, {c4, -c4, s4, -s4}, {c5, -c5, s5, -s5}};
-    matrix inv;
-    for (std::size_t l = 0; l < 4; ++l) {
-      inv.m_[l] = (a[1][l] * cs[5][l] - a[2][l] * cs[4][l] + a[3][l] * cs[3][l]) * r;
-      inv.m_[4 + l] = (-a[0][l] * cs[5][l] + a[2][l] * cs[2][l] - a[3][l] * cs[1][l]) * r;
-      inv.m_[8 + l] = (a[0][l] * cs[4][l] - a[1][l] * cs[2][l] + a[3][l] * cs[0][l]) * r;
-      inv.m_[12 + l] = (-a[0][l] * cs[3][l] + a[1][l] * cs[1][l] - a[2][l] * cs[0][l]) * r;
-    }
-    return inv;
+    return matrix(std::array<T, 16>{
+        (m(1, 1) * c5 - m(1, 2) * c4 + m(1, 3) * c3) * r, (-m(0, 1) * c5 + m(0, 2) * c4 - m(0, 3) * c3) * r,
+        (m(3, 1) * s5 - m(3, 2) * s4 + m(3, 3) * s3) * r, (-m(2, 1) * s5 + m(2, 2) * s4 - m(2, 3) * s3) * r,
+        (-m(1, 0) * c5 + m(1, 2) * c2 - m(1, 3) * c1) * r, (m(0, 0) * c5 - m(0, 2) * c2 + m(0, 3) * c1) * r,
+        (-m(3, 0) * s5 + m(3, 2) * s2 - m(3, 3) * s1) * r, (m(2, 0) * s5 - m(2, 2) * s2 + m(2, 3) * s1) * r,
+        (m(1, 0) * c4 - m(1, 1) * c2 + m(1, 3) * c0) * r, (-m(0, 0) * c4 + m(0, 1) * c2 - m(0, 3) * c0) * r,
+        (m(3, 0) * s4 - m(3, 1) * s2 + m(3, 3) * s0) * r, (-m(2, 0) * s4 + m(2, 1) * s2 - m(2, 3) * s0) * r,
+        (-m(1, 0) * c3 + m(1, 1) * c1 - m(1, 2) * c0) * r, (m(0, 0) * c3 - m(0, 1) * c1 + m(0, 2) * c0) * r,
+        (-m(3, 0) * s3 + m(3, 1) * s1 - m(3, 2) * s0) * r, (m(2, 0) * s3 - m(2, 1) * s1 + m(2, 2) * s0) * r});
   }
   matrix inv = zero();
   if constexpr (R == 1) {
@@ -283,7 +266,8 @@ constexpr matrix<R, C, T> matrix<R, C, T>::inverse() const
   } else if constexpr (R == 3 && C == 4) {
     // Linear part L^-1, translation -L^-1 t.
     if (detail::invert3(m_.data(), 4, inv.m_.data())) {
-      for (std::size_t i = 0; i < 3; ++i) inv(i, 3) = -(inv(i, 0) * m(0, 3) + inv(i, 1) * m(1, 3) + inv(i, 2) * m(2, 3));
+      for (std::size_t i = 0; i < 3; ++i)
+        inv(i, 3) = -(inv(i, 0) * m(0, 3) + inv(i, 1) * m(1, 3) + inv(i, 2) * m(2, 3));
     }
   }
   return inv;

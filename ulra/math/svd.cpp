@@ -25,7 +25,9 @@ double pythag(double a, double b) {
 }
 
 // |a| with the sign of b; the sign of 0 counts as positive.
-double sign(double a, double b) { return b >= 0.0 ? std::fabs(a) : -std::fabs(a); }
+double sign(double a, double b) {
+  return b >= 0.0 ? std::fabs(a) : -std::fabs(a);
+}
 
 // a: m x n row-major (input, left vectors on return); w: n; v: n x n
 // row-major; rv1: n doubles of work. Returns true when every value

@@ -21,8 +21,8 @@ class vector {
 
   // One value per element, in index order: vector<3,double>(x, y, z).
   template <typename... A>
-    requires(sizeof...(A) == N && N > 1 && (std::is_arithmetic_v<A> && ...))
-  constexpr vector(A... a) : v_{static_cast<T>(a)...} {}
+  requires(sizeof...(A) == N && N > 1 && (std::is_arithmetic_v<A> && ...)) constexpr vector(A... a)
+      : v_{static_cast<T>(a)...} {}
 
   constexpr explicit vector(const std::array<T, N>& a) : v_(a) {}
 

@@ -37,7 +37,9 @@ bool host_info::system_resolve(const std::string& name, std::string& dotted) {
   return true;
 }
 
-host_info::resolver host_info::set_resolver(resolver r) { return g_resolver.exchange(r ? r : &system_resolve); }
+host_info::resolver host_info::set_resolver(resolver r) {
+  return g_resolver.exchange(r ? r : &system_resolve);
+}
 
 void host_info::resolve(const std::string& text) {
   int dots = 0;

@@ -34,8 +34,9 @@ network_adapter::network_adapter(const interface_address& a)
                 a.mac[5]);
   mac_ = mac;
   derive();
-  report_hooks::log(3, "", "Socket::Adapter : " + name_ + "\nName: " + description_ + "\nMAC: " + mac_ +
-                               "\nIP: " + ip_ + "\nMask: " + mask_ + "\nBroadcast: " + broadcast_);
+  report_hooks::log(3, "",
+                    "Socket::Adapter : " + name_ + "\nName: " + description_ + "\nMAC: " + mac_ + "\nIP: " + ip_ +
+                        "\nMask: " + mask_ + "\nBroadcast: " + broadcast_);
 }
 
 network_adapter::network_adapter(const std::string& ip, const std::string& mask, const std::string& description,
@@ -88,7 +89,9 @@ network_adapter_manager* network_adapter_manager::instance() {
   return manager;
 }
 
-network_adapter_manager::network_adapter_manager() { refresh_adapters(); }
+network_adapter_manager::network_adapter_manager() {
+  refresh_adapters();
+}
 
 void network_adapter_manager::refresh_adapters() {
   std::lock_guard<std::recursive_mutex> lock(mutex_);

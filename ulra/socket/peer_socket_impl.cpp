@@ -17,7 +17,9 @@ peer_socket::peer_socket(int accepted_handle) : socket(adopt_handle{}, accepted_
   timer_.start_timer();
 }
 
-peer_socket::~peer_socket() { timer_.stop_timer(); }
+peer_socket::~peer_socket() {
+  timer_.stop_timer();
+}
 
 void peer_socket::set_delimiter(const std::string& delimiter) {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
@@ -142,8 +144,9 @@ void peer_socket::process_received_bytes() {
     if (stream.size() > max_message) {
       // No delimiter in sight and no end to the bytes: a peer that does not
       // speak the framing (or attacks it) must not grow this without bound.
-      log("(" + address + ") : receive - " + std::to_string(stream.size()) + " bytes without a message delimiter (limit " +
-              std::to_string(max_message) + "). Dropping the connection.",
+      log("(" + address + ") : receive - " + std::to_string(stream.size()) +
+              " bytes without a message delimiter (limit " + std::to_string(max_message) +
+              "). Dropping the connection.",
           2);
       stream.clear();
       std::lock_guard<std::recursive_mutex> lock(mutex_);

@@ -23,8 +23,18 @@ thread_local int t_last_error = 0;
 
 bool ends_connection(int code) {
   switch (code) {
-    case 10032: case 10038: case 10045: case 10049: case 10050: case 10051:
-    case 10052: case 10053: case 10054: case 10057: case 10058: case 10093:
+    case 10032:
+    case 10038:
+    case 10045:
+    case 10049:
+    case 10050:
+    case 10051:
+    case 10052:
+    case 10053:
+    case 10054:
+    case 10057:
+    case 10058:
+    case 10093:
       return true;
     default:
       return false;
@@ -35,32 +45,63 @@ bool ends_connection(int code) {
 
 int wsa_code(int e) {
   switch (e) {
-    case 0: return 0;
-    case EINTR: return wsa_eintr;
-    case EACCES: case EPERM: return wsa_eacces;
-    case EFAULT: return wsa_efault;
-    case EINVAL: return wsa_einval;
-    case EPIPE: return wsa_epipe;
-    case EAGAIN: return wsa_ewouldblock;
-    case EINPROGRESS: case EALREADY: return wsa_einprogress;
-    case ENOTSOCK: case EBADF: return wsa_enotsock;
-    case EMSGSIZE: return wsa_emsgsize;
-    case EOPNOTSUPP: return wsa_eopnotsupp;
-    case EADDRINUSE: return wsa_eaddrinuse;
-    case EADDRNOTAVAIL: return wsa_eaddrnotavail;
-    case ENETDOWN: return wsa_enetdown;
-    case ENETUNREACH: return wsa_enetunreach;
-    case ENETRESET: return wsa_enetreset;
-    case ECONNABORTED: return wsa_econnaborted;
-    case ECONNRESET: return wsa_econnreset;
-    case ENOBUFS: case ENOMEM: return wsa_enobufs;
-    case EISCONN: return wsa_eisconn;
-    case ENOTCONN: return wsa_enotconn;
-    case ESHUTDOWN: return wsa_eshutdown;
-    case ETIMEDOUT: return wsa_etimedout;
-    case ECONNREFUSED: return wsa_econnrefused;
-    case EHOSTUNREACH: case EHOSTDOWN: return wsa_ehostunreach;
-    default: return e;
+    case 0:
+      return 0;
+    case EINTR:
+      return wsa_eintr;
+    case EACCES:
+    case EPERM:
+      return wsa_eacces;
+    case EFAULT:
+      return wsa_efault;
+    case EINVAL:
+      return wsa_einval;
+    case EPIPE:
+      return wsa_epipe;
+    case EAGAIN:
+      return wsa_ewouldblock;
+    case EINPROGRESS:
+    case EALREADY:
+      return wsa_einprogress;
+    case ENOTSOCK:
+    case EBADF:
+      return wsa_enotsock;
+    case EMSGSIZE:
+      return wsa_emsgsize;
+    case EOPNOTSUPP:
+      return wsa_eopnotsupp;
+    case EADDRINUSE:
+      return wsa_eaddrinuse;
+    case EADDRNOTAVAIL:
+      return wsa_eaddrnotavail;
+    case ENETDOWN:
+      return wsa_enetdown;
+    case ENETUNREACH:
+      return wsa_enetunreach;
+    case ENETRESET:
+      return wsa_enetreset;
+    case ECONNABORTED:
+      return wsa_econnaborted;
+    case ECONNRESET:
+      return wsa_econnreset;
+    case ENOBUFS:
+    case ENOMEM:
+      return wsa_enobufs;
+    case EISCONN:
+      return wsa_eisconn;
+    case ENOTCONN:
+      return wsa_enotconn;
+    case ESHUTDOWN:
+      return wsa_eshutdown;
+    case ETIMEDOUT:
+      return wsa_etimedout;
+    case ECONNREFUSED:
+      return wsa_econnrefused;
+    case EHOSTUNREACH:
+    case EHOSTDOWN:
+      return wsa_ehostunreach;
+    default:
+      return e;
   }
 }
 
@@ -114,39 +155,68 @@ int socket::get_library_users() {
 
 std::string socket::get_error_name(int code) {
   switch (code) {
-    case 10004: return "ULRA_SOCKET_ERROR_INTR";
-    case 10013: return "ULRA_SOCKET_ERROR_ACCES";
-    case 10014: return "ULRA_SOCKET_ERROR_FAULT";
-    case 10022: return "ULRA_SOCKET_ERROR_INVAL";
-    case 10032: return "ULRA_SOCKET_ERROR_PIPE";
-    case 10035: return "ULRA_SOCKET_ERROR_WOULDBLOCK";
-    case 10036: return "ULRA_SOCKET_ERROR_INPROGRESS";
-    case 10038: return "ULRA_SOCKET_ERROR_NOTSOCK";
-    case 10040: return "ULRA_SOCKET_ERROR_MSGSIZE";
-    case 10045: return "ULRA_SOCKET_ERROR_OPNOTSUPP";
-    case 10048: return "ULRA_SOCKET_ERROR_ADDRINUSE";
-    case 10049: return "ULRA_SOCKET_ERROR_ADDRNOTAVAIL";
-    case 10050: return "ULRA_SOCKET_ERROR_NETDOWN";
-    case 10051: return "ULRA_SOCKET_ERROR_NETUNREACH";
-    case 10052: return "ULRA_SOCKET_ERROR_NETRESET";
-    case 10053: return "ULRA_SOCKET_ERROR_CONNABORTED";
-    case 10054: return "ULRA_SOCKET_ERROR_CONNRESET";
-    case 10055: return "ULRA_SOCKET_ERROR_NOBUFS";
-    case 10056: return "ULRA_SOCKET_ERROR_ISCONN";
-    case 10057: return "ULRA_SOCKET_ERROR_NOTCONN";
-    case 10058: return "ULRA_SOCKET_ERROR_SHUTDOWN";
-    case 10060: return "ULRA_SOCKET_ERROR_TIMEDOUT";
-    case 10061: return "ULRA_SOCKET_ERROR_CONNREFUSED";
-    case 10065: return "ULRA_SOCKET_ERROR_HOSTUNREACH";
-    case 10093: return "ULRA_SOCKET_ERROR_NOTINITIALISED";
+    case 10004:
+      return "ULRA_SOCKET_ERROR_INTR";
+    case 10013:
+      return "ULRA_SOCKET_ERROR_ACCES";
+    case 10014:
+      return "ULRA_SOCKET_ERROR_FAULT";
+    case 10022:
+      return "ULRA_SOCKET_ERROR_INVAL";
+    case 10032:
+      return "ULRA_SOCKET_ERROR_PIPE";
+    case 10035:
+      return "ULRA_SOCKET_ERROR_WOULDBLOCK";
+    case 10036:
+      return "ULRA_SOCKET_ERROR_INPROGRESS";
+    case 10038:
+      return "ULRA_SOCKET_ERROR_NOTSOCK";
+    case 10040:
+      return "ULRA_SOCKET_ERROR_MSGSIZE";
+    case 10045:
+      return "ULRA_SOCKET_ERROR_OPNOTSUPP";
+    case 10048:
+      return "ULRA_SOCKET_ERROR_ADDRINUSE";
+    case 10049:
+      return "ULRA_SOCKET_ERROR_ADDRNOTAVAIL";
+    case 10050:
+      return "ULRA_SOCKET_ERROR_NETDOWN";
+    case 10051:
+      return "ULRA_SOCKET_ERROR_NETUNREACH";
+    case 10052:
+      return "ULRA_SOCKET_ERROR_NETRESET";
+    case 10053:
+      return "ULRA_SOCKET_ERROR_CONNABORTED";
+    case 10054:
+      return "ULRA_SOCKET_ERROR_CONNRESET";
+    case 10055:
+      return "ULRA_SOCKET_ERROR_NOBUFS";
+    case 10056:
+      return "ULRA_SOCKET_ERROR_ISCONN";
+    case 10057:
+      return "ULRA_SOCKET_ERROR_NOTCONN";
+    case 10058:
+      return "ULRA_SOCKET_ERROR_SHUTDOWN";
+    case 10060:
+      return "ULRA_SOCKET_ERROR_TIMEDOUT";
+    case 10061:
+      return "ULRA_SOCKET_ERROR_CONNREFUSED";
+    case 10065:
+      return "ULRA_SOCKET_ERROR_HOSTUNREACH";
+    case 10093:
+      return "ULRA_SOCKET_ERROR_NOTINITIALISED";
     default:
       std::cout << "Default error : " << code << std::endl;
       return "WSA_UNKNOWN_ERROR : " + std::to_string(code);
   }
 }
 
-int socket::get_last_error() { return t_last_error; }
-void socket::set_last_error(int code) { t_last_error = code; }
+int socket::get_last_error() {
+  return t_last_error;
+}
+void socket::set_last_error(int code) {
+  t_last_error = code;
+}
 
 int socket::take_errno() {
   t_last_error = wsa_code(errno);
@@ -292,14 +362,12 @@ bool socket::enable_tcp_no_delay(bool on) {
   int value = on ? 1 : 0;
   if (::setsockopt(socket_, IPPROTO_TCP, TCP_NODELAY, &value, sizeof value) != 0) {
     take_errno();
-    log("SOCKET::enable_tcp_no_delay() - setsockopt() Failed.\nIP : " + address_ + "\nError : " + last_error_name(),
-        2);
+    log("SOCKET::enable_tcp_no_delay() - setsockopt() Failed.\nIP : " + address_ + "\nError : " + last_error_name(), 2);
   }
   socklen_t length = sizeof value;
   if (::getsockopt(socket_, IPPROTO_TCP, TCP_NODELAY, &value, &length) != 0) {
     take_errno();
-    log("SOCKET::enable_tcp_no_delay() - getsockopt() Failed.\nIP : " + address_ + "\nError : " + last_error_name(),
-        2);
+    log("SOCKET::enable_tcp_no_delay() - getsockopt() Failed.\nIP : " + address_ + "\nError : " + last_error_name(), 2);
     value = on ? 1 : 0;
   }
   return value != 0;
@@ -341,8 +409,7 @@ bool socket::set_receive_buffer_size(int size) {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
   if (::setsockopt(socket_, SOL_SOCKET, SO_RCVBUF, &size, sizeof size) != 0) {
     take_errno();
-    log("SOCKET::set_receive_buffer_size() - setsockopt() Failed.\nIP : " + address_ + "\nError : " +
-            last_error_name(),
+    log("SOCKET::set_receive_buffer_size() - setsockopt() Failed.\nIP : " + address_ + "\nError : " + last_error_name(),
         2);
     return false;
   }
@@ -426,8 +493,7 @@ int socket::receive_bytes(std::string& text) {
       int waiting = 0;
       if (::ioctl(socket_, FIONREAD, &waiting) != 0) {
         take_errno();
-        log("SOCKET::receive_bytes() - ioctlsocket() Failed.\nIP : " + address_ + "\nError : " + last_error_name(),
-            2);
+        log("SOCKET::receive_bytes() - ioctlsocket() Failed.\nIP : " + address_ + "\nError : " + last_error_name(), 2);
         break;
       }
       if (waiting == 0) break;

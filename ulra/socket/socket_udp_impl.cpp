@@ -214,8 +214,8 @@ int socket_udp::receive(std::string& out, int port, const std::string& address, 
     const int code = get_last_error();
     mark_lost(code);
     if (code == wsa_ewouldblock || code == wsa_econnreset) return -1;
-    const std::string text = "socket_udp::receive from : " + dotted(sender_ip_) + " on port [" +
-                             std::to_string(port) + "] failed with error : " + last_error_name() +
+    const std::string text = "socket_udp::receive from : " + dotted(sender_ip_) + " on port [" + std::to_string(port) +
+                             "] failed with error : " + last_error_name() +
                              "\nlocal address : " + (local_address.empty() ? "was empty" : local_address);
     const std::int64_t now = timing::get_time_ms();
     if (now - g_last_receive_error_log_ms.load() >= 5000) {
@@ -284,15 +284,13 @@ int socket_udp::send(const char* data, int length, int port, std::string host) {
   if (!parse_address(host, value)) {
     // The text is no address (an unresolved name gives "-1"): sending to the
     // all-ones value inet_addr returns would broadcast on the local network.
-    log("SOCKET_UDP_V3::send() - inet_addr Failed and returned INADDR_NONE.\nIP : " + host + ":" +
-            std::to_string(port),
+    log("SOCKET_UDP_V3::send() - inet_addr Failed and returned INADDR_NONE.\nIP : " + host + ":" + std::to_string(port),
         2);
     set_last_error(wsa_host_not_found);
     return 0;
   }
   if (value == 0)
-    log("SOCKET_UDP_V3::send() - inet_addr Failed and returned INADDR_ANY.\nIP : " + host + ":" +
-            std::to_string(port),
+    log("SOCKET_UDP_V3::send() - inet_addr Failed and returned INADDR_ANY.\nIP : " + host + ":" + std::to_string(port),
         2);
   address.sin_addr.s_addr = value;
   const ssize_t n = ::sendto(socket_, data, static_cast<std::size_t>(length), MSG_NOSIGNAL,

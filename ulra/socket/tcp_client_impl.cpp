@@ -11,7 +11,9 @@ namespace {
 
 std::atomic<bool> g_failure_reported{false};
 
-std::string thread_name(const std::string& name) { return name.empty() ? std::string("tcp_client") : name; }
+std::string thread_name(const std::string& name) {
+  return name.empty() ? std::string("tcp_client") : name;
+}
 
 }  // namespace
 
@@ -117,8 +119,8 @@ void tcp_client::update() {
   }
   if (up) {
     for (const std::string& m : taken) {
-      const int n = line_mode ? client_socket_.send_line(m)
-                              : client_socket_.send_bytes(m.data(), static_cast<int>(m.size()));
+      const int n =
+          line_mode ? client_socket_.send_line(m) : client_socket_.send_bytes(m.data(), static_cast<int>(m.size()));
       if (n <= 0) check_connection_lost();
     }
     check_connection_lost();
@@ -158,8 +160,8 @@ void tcp_client::split_messages(const std::string& chunk) {
     receive_buffer_.erase(0, begin);
     if (receive_buffer_.size() > max_message_size_) {
       log_error << log_module("network.tcp_client") << "tcp_client " << name_ << " [" << host_ << ":" << port_
-                << "] : " << receive_buffer_.size() << " bytes without a message delimiter (limit "
-                << max_message_size_ << "). Dropping the connection.";
+                << "] : " << receive_buffer_.size() << " bytes without a message delimiter (limit " << max_message_size_
+                << "). Dropping the connection.";
       receive_buffer_.clear();
       is_connected_ = false;
       client_socket_.reopen();
@@ -286,7 +288,9 @@ void tcp_client::set_max_received_messages(std::size_t limit) {
   max_received_messages_ = limit;
 }
 
-void tcp_client::set_connect_failure_pause_ms(int ms) { client_socket_.set_failure_pause_ms(ms); }
+void tcp_client::set_connect_failure_pause_ms(int ms) {
+  client_socket_.set_failure_pause_ms(ms);
+}
 
 bool tcp_client::is_finished() const {
   std::lock_guard<std::recursive_mutex> lock(state_mutex_);

@@ -55,8 +55,7 @@ bool socket_client::connect(const std::string& host, int port, bool verbose) {
     refusal_reported_ = false;
     connected_ = true;
     peer_closed_ms_ = -1;
-    if (verbose)
-      log("connected to '" + host + "' " + address_ + ":" + std::to_string(port) + "]", 3);
+    if (verbose) log("connected to '" + host + "' " + address_ + ":" + std::to_string(port) + "]", 3);
     return true;
   }
   const int code = take_errno();

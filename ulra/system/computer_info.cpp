@@ -37,7 +37,9 @@ bool proc_cpu_times(cpu_times& times) {
   return true;
 }
 
-float no_dpi() { return 0.0f; }
+float no_dpi() {
+  return 0.0f;
+}
 
 std::atomic<host_name_source> g_host_name_source{&system_host_name};
 std::atomic<cpu_times_source> g_cpu_source{&proc_cpu_times};
@@ -100,7 +102,9 @@ float get_dpi_scale() {
   return dpi > 0.0f ? dpi / 96.0f : 1.0f;
 }
 
-int get_windows_version() { return 100; }
+int get_windows_version() {
+  return 100;
+}
 
 host_name_source set_host_name_source(host_name_source source) {
   return g_host_name_source.exchange(source ? source : &system_host_name);
@@ -112,6 +116,8 @@ cpu_times_source set_cpu_times_source(cpu_times_source source) {
   return g_cpu_source.exchange(source ? source : &proc_cpu_times);
 }
 
-dpi_source set_dpi_source(dpi_source source) { return g_dpi_source.exchange(source ? source : &no_dpi); }
+dpi_source set_dpi_source(dpi_source source) {
+  return g_dpi_source.exchange(source ? source : &no_dpi);
+}
 
 }  // namespace ulra::system

@@ -32,7 +32,9 @@ struct ifile_stream::reader {
 
 ifile_stream::ifile_stream() = default;
 
-ifile_stream::~ifile_stream() { close(); }
+ifile_stream::~ifile_stream() {
+  close();
+}
 
 bool ifile_stream::open(const std::string& name, std::uint32_t mode, std::uint32_t flags) {
   close();
@@ -85,10 +87,17 @@ bool ifile_stream::seekg(std::int64_t offset, int direction) {
   if (!good()) return false;
   std::int64_t base = 0;
   switch (direction) {
-    case beg: base = 0; break;
-    case cur: base = static_cast<std::int64_t>(position_.load()); break;
-    case end: base = static_cast<std::int64_t>(size_.load()); break;
-    default: return true;
+    case beg:
+      base = 0;
+      break;
+    case cur:
+      base = static_cast<std::int64_t>(position_.load());
+      break;
+    case end:
+      base = static_cast<std::int64_t>(size_.load());
+      break;
+    default:
+      return true;
   }
   if (base + offset < 0) return false;
   position_ = static_cast<std::uint64_t>(base + offset);

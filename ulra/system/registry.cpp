@@ -1,7 +1,6 @@
 #include "ulra/system/registry.h"
 
 #include <cctype>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -173,8 +172,8 @@ bool get_raw(const std::string& key, const std::string& name, std::string& data,
     type = v.type;
     if (v.type == type_dword) {
       const auto n = static_cast<std::uint32_t>(std::strtoll(v.data.c_str(), nullptr, 10));
-      data.assign({static_cast<char>(n & 0xFF), static_cast<char>((n >> 8) & 0xFF),
-                   static_cast<char>((n >> 16) & 0xFF), static_cast<char>((n >> 24) & 0xFF)});
+      data.assign({static_cast<char>(n & 0xFF), static_cast<char>((n >> 8) & 0xFF), static_cast<char>((n >> 16) & 0xFF),
+                   static_cast<char>((n >> 24) & 0xFF)});
     } else {
       data = v.data;
     }
@@ -197,7 +196,9 @@ std::string get_registry_folder(registry_root root) {
   return g_folders[r].empty() ? default_folder(r) : g_folders[r];
 }
 
-std::string get_registry_file(registry_root root) { return get_registry_folder(root) + "/registry.dat"; }
+std::string get_registry_file(registry_root root) {
+  return get_registry_folder(root) + "/registry.dat";
+}
 
 bool create_registry_key(const std::string& key, registry_root root) {
   if (root == hkcu_else_hklm) {
@@ -212,8 +213,7 @@ bool create_registry_key(const std::string& key, registry_root root) {
   return save(file, s);
 }
 
-bool set_registry_value(const std::string& key, const std::string& name, const std::string& value,
-                        registry_root root) {
+bool set_registry_value(const std::string& key, const std::string& name, const std::string& value, registry_root root) {
   if (root == hkcu_else_hklm) {
     ULRA_ASSERT_MSG(false, "set_registry_value() doesn't support hcku_else_hklm");
     return false;

@@ -36,8 +36,7 @@ bool create_registry_key(const std::string& key, registry_root root);
 
 // Writes into an existing key; a missing key is not created (false, no
 // report).
-bool set_registry_value(const std::string& key, const std::string& name, const std::string& value,
-                        registry_root root);
+bool set_registry_value(const std::string& key, const std::string& name, const std::string& value, registry_root root);
 bool set_registry_value(const std::string& key, const std::string& name, std::int32_t value, registry_root root);
 
 // True when found; the output is left unchanged otherwise. An integer read

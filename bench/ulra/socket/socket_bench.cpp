@@ -110,9 +110,9 @@ void BM_ifile_stream_threaded_direct(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
 
   // fio with the same block size and the same number of requests in flight.
-  const std::string json = run({"fio", "--name=ref", "--filename=" + path.string(), "--rw=read", "--direct=1",
-                                "--bs=16M", "--iodepth=4", "--ioengine=libaio", "--numjobs=1",
-                                "--size=" + std::to_string(file_mb()) + "M", "--output-format=json"});
+  const std::string json =
+      run({"fio", "--name=ref", "--filename=" + path.string(), "--rw=read", "--direct=1", "--bs=16M", "--iodepth=4",
+           "--ioengine=libaio", "--numjobs=1", "--size=" + std::to_string(file_mb()) + "M", "--output-format=json"});
   std::smatch m;
   if (std::regex_search(json, m, std::regex("\"read\"\\s*:\\s*\\{[^}]*?\"bw_bytes\"\\s*:\\s*([0-9]+)"))) {
     const double fio_bps = std::stod(m[1]);
@@ -178,7 +178,8 @@ void BM_tcp_framed_round_trip(benchmark::State& state) {
   client.set_tcp_no_delay(true);
   server.set_tcp_no_delay(true);
   std::vector<std::string> got;
-  for (int i = 0; i < 5000 && server.get_num_clients() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  for (int i = 0; i < 5000 && server.get_num_clients() == 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   for (auto _ : state) {
     client.send("ping");
     std::vector<std::string> in;

@@ -54,9 +54,18 @@ TEST(Matrixn, SizeMismatchesReportAndFallBack) {
     const char* condition;
     std::function<void()> run;
   } cases[] = {
-      {"n_ == m.m_", [&] { EXPECT_EQ(a * make(2, 3, {9, 9, 9, 9, 9, 9}), a); }},
-      {"v.dimension() == n_", [&] { EXPECT_EQ(a * vectorn({1, 1}), vectorn(2)); }},
-      {"v.dimension() == m.get_row_size()", [&] { EXPECT_EQ(vectorn({1, 1, 1}) * a, vectorn(3)); }},
+      {"n_ == m.m_",
+       [&] {
+         EXPECT_EQ(a * make(2, 3, {9, 9, 9, 9, 9, 9}), a);
+       }},
+      {"v.dimension() == n_",
+       [&] {
+         EXPECT_EQ(a * vectorn({1, 1}), vectorn(2));
+       }},
+      {"v.dimension() == m.get_row_size()",
+       [&] {
+         EXPECT_EQ(vectorn({1, 1, 1}) * a, vectorn(3));
+       }},
       {"m_ == m.get_row_size() && n_ == m.get_col_size()",
        [&] {
          matrixn b = a;

@@ -3,6 +3,8 @@
 // seeded random matrices.
 
 #include <Eigen/Dense>
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <random>
 

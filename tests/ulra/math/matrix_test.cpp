@@ -75,7 +75,8 @@ TEST(Matrix, InversesMatchEigenOnRandomMatrices) {
     const Eigen::Matrix3f ef = to_eigen(m3).cast<float>().inverse();
     const auto fi = f.inverse();
     for (std::size_t i = 0; i < 3; ++i)
-      for (std::size_t j = 0; j < 3; ++j) EXPECT_NEAR(fi(i, j), ef(int(i), int(j)), 2e-2f * (1 + std::fabs(ef(int(i), int(j)))));
+      for (std::size_t j = 0; j < 3; ++j)
+        EXPECT_NEAR(fi(i, j), ef(int(i), int(j)), 2e-2f * (1 + std::fabs(ef(int(i), int(j)))));
 
     // The 3x4 affine inverse undoes the map: inverse * m is the identity map.
     const auto a = random_matrix<3, 4>(rng);

@@ -26,7 +26,8 @@ TEST(Quad, CornerIndexOutsideTheListIsReported) {
   // Fewer than four corners: the missing corner counts as (0, 0).
   EXPECT_EQ(quad(std::vector<vector<2, double>>{{1, 1}, {1, 5}}).get_size(), (vector<2, double>(-1, 4)));
   ASSERT_EQ(capture.conditions().size(), 3u);
-  for (const auto& c : capture.conditions()) EXPECT_EQ(c, "indice >= 0 && indice < static_cast< int >( vertices_.size() )");
+  for (const auto& c : capture.conditions())
+    EXPECT_EQ(c, "indice >= 0 && indice < static_cast< int >( vertices_.size() )");
 }
 
 }  // namespace

@@ -18,10 +18,10 @@ TEST(socket_base, error_names_and_errno_mapping) {
     int errno_value;
     const char* name;
   } cases[] = {
-      {EAGAIN, "ULRA_SOCKET_ERROR_WOULDBLOCK"},   {ECONNRESET, "ULRA_SOCKET_ERROR_CONNRESET"},
+      {EAGAIN, "ULRA_SOCKET_ERROR_WOULDBLOCK"},        {ECONNRESET, "ULRA_SOCKET_ERROR_CONNRESET"},
       {ECONNREFUSED, "ULRA_SOCKET_ERROR_CONNREFUSED"}, {EPIPE, "ULRA_SOCKET_ERROR_PIPE"},
-      {ENOTCONN, "ULRA_SOCKET_ERROR_NOTCONN"},    {EHOSTUNREACH, "ULRA_SOCKET_ERROR_HOSTUNREACH"},
-      {EMSGSIZE, "ULRA_SOCKET_ERROR_MSGSIZE"},    {EADDRINUSE, "ULRA_SOCKET_ERROR_ADDRINUSE"},
+      {ENOTCONN, "ULRA_SOCKET_ERROR_NOTCONN"},         {EHOSTUNREACH, "ULRA_SOCKET_ERROR_HOSTUNREACH"},
+      {EMSGSIZE, "ULRA_SOCKET_ERROR_MSGSIZE"},         {EADDRINUSE, "ULRA_SOCKET_ERROR_ADDRINUSE"},
   };
   for (const auto& c : cases) EXPECT_EQ(socket::get_error_name(ulra::socket::wsa_code(c.errno_value)), c.name);
 
@@ -107,10 +107,18 @@ TEST(ipv4_text, validation_and_conversion) {
     bool valid;
     std::uint32_t value;
   } cases[] = {
-      {"1.2.3.4", true, 16909060u},       {"255.255.255.255", true, 4294967295u}, {"0.0.0.0", false, 0},
-      {"0.0.0.1", true, 1},               {"192.168.1.256", false, 0},           {"1.2.3", false, 0},
-      {"a.b.c.d", false, 0},              {"1..2.3.4", true, 16909060u},         {"1.2.3.4.", true, 16909060u},
-      {"010.0.0.1", true, 167772161u},    {"", false, 0},                        {"1.2.3.4.5", false, 0},
+      {"1.2.3.4", true, 16909060u},
+      {"255.255.255.255", true, 4294967295u},
+      {"0.0.0.0", false, 0},
+      {"0.0.0.1", true, 1},
+      {"192.168.1.256", false, 0},
+      {"1.2.3", false, 0},
+      {"a.b.c.d", false, 0},
+      {"1..2.3.4", true, 16909060u},
+      {"1.2.3.4.", true, 16909060u},
+      {"010.0.0.1", true, 167772161u},
+      {"", false, 0},
+      {"1.2.3.4.5", false, 0},
       {"99999999999.1.1.1", false, 0},
   };
   for (const auto& c : cases) {

@@ -64,10 +64,12 @@ std::vector<std::string> python_args(const std::string& mode, int port, int list
 
 std::vector<std::string> take_all(tcp_server& server, std::size_t count, int timeout_ms = 5000) {
   std::vector<std::string> all;
-  wait_for([&] {
-    for (auto& m : server.take_messages()) all.push_back(m);
-    return all.size() >= count;
-  }, timeout_ms);
+  wait_for(
+      [&] {
+        for (auto& m : server.take_messages()) all.push_back(m);
+        return all.size() >= count;
+      },
+      timeout_ms);
   return all;
 }
 
@@ -78,8 +80,8 @@ TEST(tcp_framing, server_splits_frames_that_arrive_in_pieces) {
   // A, then the first 20 characters of the delimiter; the other 21, B, the
   // delimiter; "?" + delimiter (the probe, dropped); C + two delimiters (C
   // and one empty message); D without delimiter (kept back).
-  child_process peer(python_args("client", port, 300,
-                                 {"A" + D.substr(0, 20), D.substr(20) + "B" + D, "?" + D + "C" + D + D, "tail"}));
+  child_process peer(
+      python_args("client", port, 300, {"A" + D.substr(0, 20), D.substr(20) + "B" + D, "?" + D + "C" + D + D, "tail"}));
   const auto messages = take_all(server, 4);
   EXPECT_EQ(messages, (std::vector<std::string>{"A", "B", "C", ""}));
   EXPECT_EQ(peer.wait_exit(5000), 0);
@@ -170,9 +172,8 @@ TEST(tcp_server, show_control_clients_never_receive_the_probe) {
   server.set_check_period(50);
   const int port = server.get_port();
   // A newline show-control console: sends two commands, keeps listening.
-  child_process console({"sh", "-c",
-                         "(printf 'GO 1\\nSTOP 2\\n'; sleep 1.5) | socat -t 2 - TCP4:127.0.0.1:" +
-                             std::to_string(port)});
+  child_process console(
+      {"sh", "-c", "(printf 'GO 1\\nSTOP 2\\n'; sleep 1.5) | socat -t 2 - TCP4:127.0.0.1:" + std::to_string(port)});
   const auto messages = take_all(server, 2);
   EXPECT_EQ(messages, (std::vector<std::string>{"GO 1", "STOP 2"}));
   ASSERT_TRUE(wait_for([&] { return server.get_num_clients() == 1; }));
@@ -287,9 +288,9 @@ TEST(socket_server, port_in_use_leaves_invalid_handle) {
   ulra::test::hook_capture capture;
   socket_server server(port, 4, 1);
   EXPECT_EQ(server.get_handle(), socket::invalid_handle);
-  EXPECT_EQ(capture.count("failed to bind to port : " + std::to_string(port) +
-                          " with error : ULRA_SOCKET_ERROR_ADDRINUSE"),
-            1);
+  EXPECT_EQ(
+      capture.count("failed to bind to port : " + std::to_string(port) + " with error : ULRA_SOCKET_ERROR_ADDRINUSE"),
+      1);
   ::close(s);
 }
 

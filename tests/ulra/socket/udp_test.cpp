@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <thread>
 
-#include "ulra/socket/test_peers.h"
 #include "ulra/socket/socket_udp.h"
+#include "ulra/socket/test_peers.h"
 #include "ulra/system/hook_capture.h"
 #include "ulra/timing/clock.h"
 
@@ -131,8 +131,8 @@ TEST(udp, send_paths) {
 TEST(udp, socat_peer_both_directions) {
   if (!ulra::test::tool_available("socat")) GTEST_SKIP() << "socat not installed";
   const int to_socat = free_port(SOCK_DGRAM);
-  ulra::test::child_process socat({"socat", "-u", "UDP4-RECV:" + std::to_string(to_socat) + ",bind=127.0.0.1",
-                                   "STDOUT"});
+  ulra::test::child_process socat(
+      {"socat", "-u", "UDP4-RECV:" + std::to_string(to_socat) + ",bind=127.0.0.1", "STDOUT"});
   ASSERT_TRUE(socat.started());
   socket_udp s(1);
   std::string expected;
@@ -187,7 +187,9 @@ TEST(udp, interrupt_wakes_a_blocked_receiver) {
 // in a child process of this binary started with `unshare -n`, whose only
 // interface is its own loopback.
 
-bool in_private_namespace() { return std::getenv("ULRA_TEST_IN_NETNS") != nullptr; }
+bool in_private_namespace() {
+  return std::getenv("ULRA_TEST_IN_NETNS") != nullptr;
+}
 
 TEST(udp_netns, runs_namespace_tests_in_a_private_network) {
   if (in_private_namespace()) GTEST_SKIP() << "already inside";

@@ -79,7 +79,9 @@ TEST(computer_info, cpu_load_is_busy_share_since_previous_call) {
   EXPECT_LE(real, 100.0);
 }
 
-float dpi_144() { return 144.0f; }
+float dpi_144() {
+  return 144.0f;
+}
 
 TEST(computer_info, dpi_memory_working_set) {
   EXPECT_EQ(ulra::system::get_dpi_scale(), 1.0f);  // no display source installed

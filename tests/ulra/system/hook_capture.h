@@ -70,7 +70,8 @@ class hook_capture {
   }
   static void on_assert(const char* expression, const char*, std::uint32_t, const char* message) {
     std::lock_guard<std::mutex> lock(mutex());
-    if (current()) current()->asserts_.push_back(std::string(expression) + (message ? std::string(" | ") + message : ""));
+    if (current())
+      current()->asserts_.push_back(std::string(expression) + (message ? std::string(" | ") + message : ""));
   }
 
   std::vector<captured_record> records_;

@@ -1,7 +1,7 @@
 #include "ulra/system/ifile_stream.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -43,7 +43,8 @@ fs::path test_folder() {
 }
 
 struct aligned_buffer {
-  explicit aligned_buffer(std::uint64_t n) : size(n), data(static_cast<char*>(std::aligned_alloc(4096, (n + 4095) / 4096 * 4096))) {}
+  explicit aligned_buffer(std::uint64_t n)
+      : size(n), data(static_cast<char*>(std::aligned_alloc(4096, (n + 4095) / 4096 * 4096))) {}
   ~aligned_buffer() { std::free(data); }
   std::uint64_t size;
   char* data;
@@ -176,8 +177,8 @@ TEST(ifile_stream, end_of_file_and_failed_open) {
 TEST(ifile_stream, read_in_progress_is_refused_without_touching_readers) {
   temp_file file(test_folder(), "busy", 48 * MiB);
   ifile_stream s;
-  ASSERT_TRUE(s.open(file.path.string(), ifile_stream::mode_in | ifile_stream::mode_threaded,
-                     ifile_stream::flag_overlapped));
+  ASSERT_TRUE(
+      s.open(file.path.string(), ifile_stream::mode_in | ifile_stream::mode_threaded, ifile_stream::flag_overlapped));
   aligned_buffer first(48 * MiB), second(MiB);
   ulra::test::hook_capture capture;
   s.read_file(first.data, 48 * MiB);
@@ -195,8 +196,8 @@ TEST(ifile_stream, close_waits_for_threaded_read_in_flight) {
   aligned_buffer buffer(64 * MiB);
   {
     ifile_stream s;
-    ASSERT_TRUE(s.open(file.path.string(), ifile_stream::mode_in | ifile_stream::mode_threaded,
-                       ifile_stream::flag_overlapped));
+    ASSERT_TRUE(
+        s.open(file.path.string(), ifile_stream::mode_in | ifile_stream::mode_threaded, ifile_stream::flag_overlapped));
     s.read_file(buffer.data, 64 * MiB);
     EXPECT_EQ(s.close(), 64 * MiB);
     EXPECT_EQ(s.reader_count(), 0u);

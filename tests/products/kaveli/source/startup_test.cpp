@@ -69,7 +69,7 @@ class kaveli_startup : public ::testing::Test {
 };
 
 TEST_F(kaveli_startup, writes_a_dated_log_file_in_the_logs_folder_and_prints_its_path) {
-  const run_result r = run_kaveli({"--data-dir", dir_.string()});
+  const run_result r = run_kaveli({"--data-dir", dir_.string(), "--no-window"});
   ASSERT_EQ(r.exit_code, 0);
   // The run's last line names the log file; the log's console echo comes before it.
   std::string out = r.out;
