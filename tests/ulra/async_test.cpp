@@ -20,36 +20,42 @@ bool wait_for(Pred done) {
   return done();
 }
 
-TEST(async_test, busy_until_the_job_returns) {
+// State shared with the jobs lives on the heap and is captured by value, so
+// no job refers to the test's stack frame.
+struct shared_flags {
   std::atomic<bool> release{false};
+  std::atomic<bool> first_done{false};
+  std::atomic<int> second_runs{0};
+};
+
+TEST(async_test, busy_until_the_job_returns) {
+  auto flags = std::make_shared<shared_flags>();
   std::unique_ptr<ulra::async> slot;
-  ulra::async::launch(slot, [&] {
-    while (!release) std::this_thread::yield();
+  ulra::async::launch(slot, [flags] {
+    while (!flags->release) std::this_thread::yield();
   });
   EXPECT_TRUE(slot->is_busy());
   EXPECT_EQ(slot->get_name(), "async");
-  release = true;
+  flags->release = true;
   EXPECT_TRUE(wait_for([&] { return !slot->is_busy(); }));
 }
 
 TEST(async_test, replacing_a_running_job_waits_for_it) {
-  std::atomic<bool> release{false};
-  std::atomic<bool> first_done{false};
+  auto flags = std::make_shared<shared_flags>();
   std::unique_ptr<ulra::async> slot;
-  ulra::async::launch(slot, [&] {
-    while (!release) std::this_thread::yield();
-    first_done = true;
+  ulra::async::launch(slot, [flags] {
+    while (!flags->release) std::this_thread::yield();
+    flags->first_done = true;
   });
-  std::thread releaser([&] {
+  std::thread releaser([flags] {
     std::this_thread::sleep_for(20ms);
-    release = true;
+    flags->release = true;
   });
-  std::atomic<int> second_runs{0};
-  ulra::async::launch(slot, [&] { ++second_runs; });
-  EXPECT_TRUE(first_done.load());  // the replacement returned only after the old job
+  ulra::async::launch(slot, [flags] { ++flags->second_runs; });
+  EXPECT_TRUE(flags->first_done.load());  // the replacement returned only after the old job
   releaser.join();
   slot.reset();
-  EXPECT_EQ(second_runs.load(), 1);
+  EXPECT_EQ(flags->second_runs.load(), 1);
 }
 
 TEST(async_test, throwing_or_empty_job_is_reported_and_stays_busy) {

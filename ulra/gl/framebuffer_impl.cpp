@@ -226,21 +226,39 @@ framebuffer::context_data* framebuffer::current_context_data() {
 }
 
 void framebuffer::release_contexts() {
-  std::lock_guard lock(mutex_);
-  while (!contexts_.empty()) {
-    gl_context* c = *contexts_.begin();
-    if (c == gl_context::get_current_context()) {
-      c->release_framebuffer_data(this);
-      contexts_.erase(c);  // also when the context held no record
-      continue;
+  // Records are created and destroyed with their context's record mutex held,
+  // and they enter and leave `contexts_` under this framebuffer's mutex from
+  // there: the record mutex comes first. This framebuffer's mutex is
+  // therefore never held while a context's record mutex is taken here.
+  for (;;) {
+    gl_context* c = nullptr;
+    {
+      std::lock_guard lock(mutex_);
+      if (contexts_.empty()) break;
+      c = *contexts_.begin();
     }
-    context_data* record = context_data_for(c);
-    record->detached_ = true;
-    contexts_.erase(c);
-    // The command holds the two pointers only: this framebuffer is gone when
-    // it runs.
-    const void* key = this;
-    c->post_command([c, key] { c->release_framebuffer_data(key); });
+    if (c == gl_context::get_current_context()) {
+      c->release_framebuffer_data(this);  // the record leaves `contexts_` itself
+    } else {
+      bool has_record = false;
+      {
+        std::lock_guard lock(c->data_mutex());
+        auto& map = c->framebuffer_records();
+        auto it = map.find(this);
+        if (it != map.end()) {
+          static_cast<context_data*>(it->second.get())->detached_ = true;
+          has_record = true;
+        }
+      }
+      if (has_record) {
+        // The command holds the two pointers only: this framebuffer is gone
+        // when it runs.
+        const void* key = this;
+        c->post_command([c, key] { c->release_framebuffer_data(key); });
+      }
+    }
+    std::lock_guard lock(mutex_);
+    contexts_.erase(c);  // also when the context held no record
   }
 }
 

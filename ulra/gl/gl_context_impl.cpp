@@ -166,7 +166,9 @@ Display* display() {
   static Display* dpy = [] {
     XInitThreads();
     XSetErrorHandler(&on_x_error);
-    return XOpenDisplay(nullptr);
+    Display* opened = XOpenDisplay(nullptr);
+    if (opened) install_dpi_source();
+    return opened;
   }();
   return dpy;
 }

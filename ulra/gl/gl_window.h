@@ -11,6 +11,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ulra/gl/gl_context.h"
@@ -111,6 +112,8 @@ class gl_window : public gl_window_base {
   bool wnd_proc(const window_message& message) override;
 
   const std::string& name() const { return name_; }
+  // The thread that created the window; it receives the window's events.
+  std::thread::id owner_thread() const { return owner_; }
 
   // Ctrl+Shift+Alt+F11 in any GL window toggles it; while set, keyboard and
   // mouse input is not forwarded (characters still are).
@@ -123,6 +126,7 @@ class gl_window : public gl_window_base {
   int x_ = 0, y_ = 0, width_ = 0, height_ = 0;
   native_window handle_ = 0;
   unsigned long colormap_ = 0;
+  std::thread::id owner_;
   gl_context context_;
 };
 
@@ -132,8 +136,14 @@ namespace gl_window_manager {
 // window has it or its handler did not handle it. Exceptions from the
 // handler are logged, never passed on.
 bool window_event_callback(native_window handle, const window_message& message);
-// Reads and delivers every pending X event of the GL windows.
+// Reads and delivers every pending X event of the GL windows, whichever
+// thread owns them.
 void process_events();
+// Delivers the pending X events of the windows the calling thread created
+// (and drops those of windows closed since); never waits. Returns how many
+// reached a window. Every thread that creates a window registers this with
+// the platform's message pump (`ulra::system::dispatch_pending_messages`).
+std::uint32_t process_thread_events();
 // Set when a window asked to close (the Windows quit message); cleared by
 // the reader.
 bool take_quit_request();

@@ -11,6 +11,7 @@
 #include "ulra/gl/gl_window.h"
 #include "ulra/gl/x11_support.h"
 #include "ulra/log_stream.h"
+#include "ulra/system/message_pump.h"
 
 namespace ulra::gl {
 namespace {
@@ -264,24 +265,82 @@ bool window_event_callback(native_window handle, const window_message& message) 
   return false;
 }
 
+namespace {
+
+// Translates one X event and hands it (and the characters a key press
+// yields) to its window; true when a listed window received it.
+bool deliver(Display* dpy, XEvent& event) {
+  window_message message;
+  std::vector<std::uint32_t> chars;
+  if (!translate(dpy, event, message, chars)) return false;
+  const native_window handle = event.xany.window;
+  bool listed = false;
+  {
+    std::lock_guard lock(mutex());
+    for (gl_window* w : window_list()) listed = listed || w->get_hwnd() == handle;
+  }
+  window_event_callback(handle, message);
+  for (auto c : chars) {
+    window_message ch;
+    ch.kind = window_message::character;
+    ch.char_code = c;
+    window_event_callback(handle, ch);
+  }
+  return listed;
+}
+
+// Windows of the calling thread, and every listed window, for the event
+// filter of `process_thread_events`.
+struct window_sets {
+  std::vector<native_window> mine;
+  std::vector<native_window> all;
+};
+
+Bool thread_event_filter(Display*, XEvent* event, XPointer arg) {
+  const auto* sets = reinterpret_cast<const window_sets*>(arg);
+  const native_window w = event->xany.window;
+  // Events of this thread's windows, and those of windows no longer listed
+  // (left behind by a closed window), which nobody else would ever take.
+  return std::find(sets->mine.begin(), sets->mine.end(), w) != sets->mine.end() ||
+         std::find(sets->all.begin(), sets->all.end(), w) == sets->all.end();
+}
+
+// Each thread that owns windows pumps them through the platform's message
+// pump; the registration ends with the thread.
+void register_thread_event_source() {
+  thread_local ulra::system::event_source_registration registration;
+  if (!registration.active()) registration = ulra::system::add_event_source(&process_thread_events);
+}
+
+}  // namespace
+
 void process_events() {
   Display* dpy = x11::display();
   if (!dpy) return;
   while (XPending(dpy) > 0) {
     XEvent event;
     XNextEvent(dpy, &event);
-    window_message message;
-    std::vector<std::uint32_t> chars;
-    if (!translate(dpy, event, message, chars)) continue;
-    const native_window handle = event.xany.window;
-    window_event_callback(handle, message);
-    for (auto c : chars) {
-      window_message ch;
-      ch.kind = window_message::character;
-      ch.char_code = c;
-      window_event_callback(handle, ch);
+    deliver(dpy, event);
+  }
+}
+
+std::uint32_t process_thread_events() {
+  Display* dpy = x11::display();
+  if (!dpy) return 0;
+  window_sets sets;
+  {
+    std::lock_guard lock(mutex());
+    const auto self = std::this_thread::get_id();
+    for (gl_window* w : window_list()) {
+      sets.all.push_back(w->get_hwnd());
+      if (w->owner_thread() == self) sets.mine.push_back(w->get_hwnd());
     }
   }
+  std::uint32_t delivered = 0;
+  XEvent event;
+  while (XCheckIfEvent(dpy, &event, &thread_event_filter, reinterpret_cast<XPointer>(&sets)))
+    if (deliver(dpy, event)) ++delivered;
+  return delivered;
 }
 
 bool take_quit_request() {
@@ -293,7 +352,7 @@ bool take_quit_request() {
 // --- gl_window ---------------------------------------------------------------------
 
 gl_window::gl_window(const std::string& name, int x, int y, int width, int height, unsigned long style, bool show)
-    : name_(name), x_(x), y_(y), width_(width), height_(height) {
+    : name_(name), x_(x), y_(y), width_(width), height_(height), owner_(std::this_thread::get_id()) {
   Display* dpy = x11::display();
   XVisualInfo* visual = dpy ? x11::visual_for_format(-1) : nullptr;
   if (!visual) {
@@ -335,6 +394,7 @@ gl_window::gl_window(const std::string& name, int x, int y, int width, int heigh
     std::lock_guard lock(gl_window_manager::mutex());
     window_list().push_back(this);
   }
+  gl_window_manager::register_thread_event_source();
   if (debug_settings().get_debug_output()) log_info << "successfully created gl_window";
 }
 

@@ -266,9 +266,13 @@ void tex_manager::async_put_data(pbo* p, std::int32_t width, std::int32_t height
     stop_.store(false);
     upload_thread_ = std::thread([this] { upload_thread_main(); });
   }
+  // The offset is read before the job mutex is taken: `pbo::init` holds its
+  // pbo's mutex while it takes the job mutex (creating the upload context).
+  // The hand-off mutex already keeps other producers out.
+  const std::uint32_t offset = p->buffer_offset();
   {
     std::lock_guard lock(job_mutex_);
-    job_ = {p, width, height, p->buffer_offset(), format, internal_format, type};
+    job_ = {p, width, height, offset, format, internal_format, type};
     job_pending_ = true;
   }
   work_->release();

@@ -12,6 +12,7 @@
 
 #include "ulra/gl/gl_fence_sync.h"
 #include "ulra/gl/gl_types.h"
+#include "ulra/picture.h"
 
 namespace ulra::gl {
 
@@ -223,5 +224,12 @@ void add_copy_statistics(double megabytes);
 // A width or height of 0 or less reads nothing.
 void read_pixels(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height, gl_enum format, gl_enum type,
                  void* destination);
+// The same into a picture of 8-bit channels (GL_UNSIGNED_BYTE, `format`
+// giving that many channels), first reshaped to `width` x `height` when it
+// has no pixels or another size. Rows come bottom first.
+void read_pixels(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height, gl_enum format,
+                 ulra::picture<std::uint8_t, 1>& destination);
+void read_pixels(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height, gl_enum format,
+                 ulra::picture<std::uint8_t, 3>& destination);
 
 }  // namespace ulra::gl

@@ -522,4 +522,47 @@ void read_pixels(std::int32_t x, std::int32_t y, std::int32_t width_, std::int32
   add_read_statistics(static_cast<double>(width_) * height_ * bytes_per_pixel(format, type) / 1048576.0);
 }
 
+namespace {
+// Components per pixel that glReadPixels writes for `format`.
+std::int32_t read_components(gl_enum format) {
+  switch (format) {
+    case GL_RG:
+    case GL_LUMINANCE_ALPHA:
+      return 2;
+    case GL_RGB:
+    case GL_BGR:
+      return 3;
+    case GL_RGBA:
+    case GL_BGRA:
+      return 4;
+    default:
+      return 1;
+  }
+}
+
+template <int Channels>
+void read_into_picture(std::int32_t x, std::int32_t y, std::int32_t width_, std::int32_t height_, gl_enum format,
+                       ulra::picture<std::uint8_t, Channels>& destination) {
+  if (!ULRA_ASSERT(width_ > 0 && height_ > 0)) return;
+  // More components than the picture has channels would write past its end.
+  if (!ULRA_ASSERT(read_components(format) <= Channels)) return;
+  if (!destination.is_valid() || destination.width() != width_ || destination.height() != height_)
+    destination.resize(width_, height_);
+  if (!destination.is_valid()) return;
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(x, y, width_, height_, format, GL_UNSIGNED_BYTE, destination.data());
+  add_read_statistics(static_cast<double>(width_) * height_ * bytes_per_pixel(format, GL_UNSIGNED_BYTE) / 1048576.0);
+}
+}  // namespace
+
+void read_pixels(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height, gl_enum format,
+                 ulra::picture<std::uint8_t, 1>& destination) {
+  read_into_picture(x, y, width, height, format, destination);
+}
+
+void read_pixels(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height, gl_enum format,
+                 ulra::picture<std::uint8_t, 3>& destination) {
+  read_into_picture(x, y, width, height, format, destination);
+}
+
 }  // namespace ulra::gl

@@ -24,4 +24,12 @@ void clear_last_error();
 // default 8-bit RGBA format for -1; null when there is none. Free with XFree.
 XVisualInfo* visual_for_format(int pixel_format);
 
+// Logical pixels per inch of the default screen: the "Xft.dpi" resource when
+// the root window carries one, else the screen's size in pixels over its
+// size in millimetres; 0 without a display.
+float screen_dpi();
+// Points the platform layer's DPI query at `screen_dpi`. Done once, when the
+// connection opens (the first GL window or context).
+void install_dpi_source();
+
 }  // namespace ulra::gl::x11

@@ -163,6 +163,8 @@ class network_communication : public ulra::threading::thread {
   void execute(void* argument) override;  // run
 
  private:
+  std::unique_ptr<tcp_server> make_peer_server(int port);
+  std::unique_ptr<tcp_server> make_show_control_server(int port);
   void update_clients();
   void update_connection_lists();
   void dispatch_messages();

@@ -46,14 +46,34 @@ void guarded(const char* operation, F&& body) {
 // ---------------------------------------------------------------------------
 // Construction and control
 
+std::unique_ptr<tcp_server> network_communication::make_peer_server(int port) {
+  auto server = std::make_unique<tcp_server>(port);
+  server->set_max_queued_messages(100);
+  // Peers send nothing but keep-alive probes to this server.
+  server->set_max_message_size(max_peer_message_size);
+  server->set_max_gathered_messages(max_received_messages);
+  return server;
+}
+
+std::unique_ptr<tcp_server> network_communication::make_show_control_server(int port) {
+  auto server = std::make_unique<tcp_server>(port);
+  // Show-control clients speak newline-delimited text: the server never
+  // writes the systems' keep-alive probe into their streams.
+  server->set_delimiter("\n");
+  server->set_check_period(1000);
+  server->set_max_message_size(max_show_control_message_size);
+  server->set_max_gathered_messages(max_received_messages);
+  return server;
+}
+
 network_communication::network_communication(int multicast_port, network_communication_options options)
     : thread("network_communication"), options_(std::move(options)), multicast_port_(multicast_port) {
   own_name_ = host_key(options_.own_name.empty() ? system::get_computer_name() : options_.own_name);
   udp_show_control_port_ = options_.show_control_port;
   assistant_socket_ = std::make_unique<socket_udp>(1);
   assistant_socket_->set_socket_shared(true);
-  show_control_server_ = std::make_unique<tcp_server>(options_.show_control_port);
-  peer_server_ = std::make_unique<tcp_server>(options_.peer_port);
+  show_control_server_ = make_show_control_server(options_.show_control_port);
+  peer_server_ = make_peer_server(options_.peer_port);
   create_udp_sockets();
   load_config();
   network_adapter adapter;
@@ -61,16 +81,6 @@ network_communication::network_communication(int multicast_port, network_communi
     set_network_id(adapter.network_);
     register_host(own_name_, adapter.ip_, own_name_);
   }
-  peer_server_->set_max_queued_messages(100);
-  // Peers send nothing but keep-alive probes to this server.
-  peer_server_->set_max_message_size(max_peer_message_size);
-  peer_server_->set_max_gathered_messages(max_received_messages);
-  // Show-control clients speak newline-delimited text: the server never
-  // writes the systems' keep-alive probe into their streams.
-  show_control_server_->set_delimiter("\n");
-  show_control_server_->set_check_period(1000);
-  show_control_server_->set_max_message_size(max_show_control_message_size);
-  show_control_server_->set_max_gathered_messages(max_received_messages);
 }
 
 network_communication::~network_communication() {
@@ -141,7 +151,10 @@ void network_communication::set_tcp_port(int port, bool keep_clients) {
   }
   {
     std::lock_guard<std::recursive_mutex> lock(server_mutex_);
-    peer_server_->set_port(port);
+    if (peer_server_->get_port() != port) {
+      peer_server_.reset();
+      peer_server_ = make_peer_server(port);
+    }
   }
   std::lock_guard<std::recursive_mutex> lock(clients_mutex_);
   if (keep_clients) {
@@ -158,7 +171,9 @@ void network_communication::set_show_control_port(int port) {
     udp_show_control_port_ = port;
   }
   std::lock_guard<std::recursive_mutex> lock(server_mutex_);
-  show_control_server_->set_port(port);
+  if (show_control_server_->get_port() == port) return;
+  show_control_server_.reset();
+  show_control_server_ = make_show_control_server(port);
 }
 
 int network_communication::get_tcp_port() const {
@@ -351,11 +366,14 @@ void network_communication::remove_message_handler(std::uint32_t type) {
 
 void network_communication::send_message(std::uint32_t type, const std::string& payload) {
   if (paused_.load()) return;
-  peer_server_->send_to_all(build_typed_message(type, payload));
+  const std::string message = build_typed_message(type, payload);
+  std::lock_guard<std::recursive_mutex> lock(server_mutex_);
+  peer_server_->send_to_all(message);
 }
 
 void network_communication::send_to_peers(const std::string& text) {
   if (paused_.load()) return;
+  std::lock_guard<std::recursive_mutex> lock(server_mutex_);
   peer_server_->send_to_all(text);
 }
 
@@ -533,9 +551,13 @@ void network_communication::reset_connections() {
     show_port = udp_show_control_port_;
   }
   {
+    // New servers drop every connection; the old ones go first so the new
+    // ones can listen on the same ports.
     std::lock_guard<std::recursive_mutex> lock(server_mutex_);
-    peer_server_->restart(tcp_port);
-    show_control_server_->restart(show_port);
+    peer_server_.reset();
+    peer_server_ = make_peer_server(tcp_port);
+    show_control_server_.reset();
+    show_control_server_ = make_show_control_server(show_port);
   }
   {
     // The sockets must move to the new network even when the mode stays the
@@ -664,7 +686,10 @@ std::string network_communication::get_udp_message() {
 std::vector<std::string> network_communication::get_show_control_udp_message() {
   std::vector<std::string> out;
   guarded("get_show_control_udp_message", [&] {
-    out = show_control_server_->take_messages();
+    {
+      std::lock_guard<std::recursive_mutex> lock(server_mutex_);
+      out = show_control_server_->take_messages();
+    }
     std::lock_guard<std::recursive_mutex> lock(udp_mutex_);
     std::string datagram;
     if (show_control_socket_->receive(datagram, get_show_control_port()) > 0 && !datagram.empty()) {
@@ -679,6 +704,7 @@ void network_communication::send_show_control_reply(const std::string& text) {
     std::lock_guard<std::recursive_mutex> lock(udp_mutex_);
     show_control_socket_->send_text(text, get_show_control_port(), get_udp_destination());
   }
+  std::lock_guard<std::recursive_mutex> lock(server_mutex_);
   show_control_server_->send_to_all(text);
 }
 

@@ -1,5 +1,7 @@
 #include "gl_test_support.h"
 
+#include "ulra/gl/tex_manager.h"
+
 namespace ulra::gl::test {
 namespace {
 std::mutex g_mutex;
@@ -52,6 +54,13 @@ void gl_fixture::SetUpTestSuite() {
 }
 
 void gl_fixture::TearDownTestSuite() {
+  // The next suite's window may start a new share group, where names pooled
+  // by the texture manager would not exist: give them back while this
+  // suite's context is current.
+  if (window_ && window_->get_context().make_current() && tex_manager::exists()) {
+    tex_manager::instance()->clear_pools();
+    tex_manager::instance()->collect();
+  }
   delete window_;
   window_ = nullptr;
 }
