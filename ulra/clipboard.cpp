@@ -89,7 +89,9 @@ class clipboard::desktop {
     {
       std::lock_guard<std::mutex> lock(x_lock_);
       XSetSelectionOwner(display_, clipboard_atom_, window_, CurrentTime);
-      XFlush(display_);
+      // A round trip, so that another application asking right after the copy
+      // already finds us as the owner.
+      XSync(display_, False);
     }
     wake();
   }

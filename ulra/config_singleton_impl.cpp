@@ -674,7 +674,14 @@ void config_singleton::read_xml(std::istream& is) {
       }
       is >> token;
       trim(text);
-      apply_open_groups(string_utils::split(text, ';'));
+      // Titles never start or end with blanks; trimming each one keeps a
+      // saved list stable across loads.
+      std::vector<std::string> titles;
+      for (auto& title : string_utils::split(text, ';')) {
+        trim(title);
+        if (!title.empty()) titles.push_back(std::move(title));
+      }
+      apply_open_groups(titles);
       report_close(token, "</open_groups>", __LINE__);
     } else {
       const auto& tags = toggle_open_tags();

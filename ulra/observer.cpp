@@ -11,8 +11,8 @@ void notify(observable* from, const Call& call) {
   if (from == nullptr) return;
   auto* manager = observer_manager::instance();
   const std::string& topic = from->get_name();
-  for (observer* o : manager->get_observers(topic)) {
-    if (manager->is_alive(o)) call(o);
+  for (const auto& [o, serial] : manager->snapshot(topic)) {
+    if (manager->is_alive(o, serial)) call(o);
   }
 }
 
@@ -21,7 +21,7 @@ void notify(observable* from, const Call& call) {
 observer::observer() {
   auto* manager = observer_manager::instance();
   std::lock_guard<std::mutex> lock(manager->lock_);
-  manager->alive_.insert(this);
+  manager->alive_[this] = manager->next_serial_++;
 }
 
 observer::observer(const std::string& topic) : observer() {
@@ -92,9 +92,20 @@ bool observer_manager::is_subscribed(const std::string& topic, observer* o) cons
   return it != topics_.end() && it->second.count(o) != 0;
 }
 
-bool observer_manager::is_alive(observer* o) const {
+std::vector<std::pair<observer*, std::uint64_t>> observer_manager::snapshot(const std::string& topic) {
   std::lock_guard<std::mutex> lock(lock_);
-  return alive_.count(o) != 0;
+  std::vector<std::pair<observer*, std::uint64_t>> out;
+  for (observer* o : topics_[topic]) {
+    auto it = alive_.find(o);
+    if (it != alive_.end()) out.emplace_back(o, it->second);
+  }
+  return out;
+}
+
+bool observer_manager::is_alive(observer* o, std::uint64_t serial) const {
+  std::lock_guard<std::mutex> lock(lock_);
+  auto it = alive_.find(o);
+  return it != alive_.end() && it->second == serial;
 }
 
 void notify_observers(observable* from, const std::string& text) {

@@ -23,6 +23,7 @@
 // destroyed by a handler on the notifying thread is not called afterwards.
 // Observers must be destroyed before the manager (process exit).
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -110,13 +111,18 @@ class observer_manager : public singleton<observer_manager>, noncopyable {
   std::set<observer*> get_observers(const std::string& topic);
   bool has_topic(const std::string& topic) const;
   bool is_subscribed(const std::string& topic, observer* o) const;
-  // Whether `o` has been constructed and not yet destroyed.
-  bool is_alive(observer* o) const;
+  // The topic's observers with their construction serials, ascending
+  // address order; creates the topic.
+  std::vector<std::pair<observer*, std::uint64_t>> snapshot(const std::string& topic);
+  // Whether the observer constructed with `serial` still lives at `o` (a
+  // new observer that reuses a freed address has another serial).
+  bool is_alive(observer* o, std::uint64_t serial) const;
 
  private:
   mutable std::mutex lock_;
   std::map<std::string, std::set<observer*>> topics_;
-  std::set<observer*> alive_;
+  std::map<observer*, std::uint64_t> alive_;
+  std::uint64_t next_serial_ = 0;
   friend class observer;
 };
 

@@ -134,7 +134,7 @@ class peer_client {
   // Copies: takes the selection and serves `text` from a thread.
   void copy(const std::string& text) {
     XSetSelectionOwner(display_, clipboard_, window_, CurrentTime);
-    XFlush(display_);
+    XSync(display_, False);  // the server knows the new owner before we return
     server_ = std::thread([this, text] {
       while (!stop_) {
         XEvent event;

@@ -269,6 +269,7 @@ TEST(network_communication, show_control_text_and_replies) {
   line_client client(s.show_port);
   ASSERT_TRUE(client.connected);
   client.send("GO 1\n");
+  hub.get_show_control_udp_message();  // binds the show-control socket (first use)
   {
     socket_udp udp(0);
     udp.send_text("PLAY", s.show_port, "127.0.0.1");
