@@ -13,12 +13,14 @@
 // the log manager's writer, `receive` by the transport's receiving thread,
 // `set_transport` by the application; all may overlap.
 
-#include <cstddef>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <iosfwd>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "ulra/noncopyable.h"
 #include "ulra/signal.h"
@@ -42,6 +44,22 @@ class log_transport {
   virtual void send(const char* bytes, std::size_t length) = 0;
   // This system's name in the mesh.
   virtual std::string own_name() const = 0;
+
+  // What the log window shows and changes: the known systems, whether one
+  // is unreachable, and which system sends its records to which (a system
+  // shows another's records when that one sends to it).
+  virtual std::vector<std::string> server_names() const { return {}; }
+  virtual bool is_unreachable(const std::string& /*name*/) const { return true; }
+  virtual bool has_destination(const std::string& /*server*/, const std::string& /*destination*/) const {
+    return false;
+  }
+  virtual void set_destination(const std::string& /*server*/, const std::string& /*destination*/, bool /*on*/) {}
+
+  // The mesh's own element of the project data store (known systems and
+  // their destinations, the port, the group) and its reader, which starts at
+  // the element's opening tag.
+  virtual void write_section(std::ostream& /*os*/) const {}
+  virtual void read_section(std::istream& /*is*/) {}
 };
 
 class network_log_manager : noncopyable {
@@ -73,6 +91,30 @@ class network_log_manager : noncopyable {
   // The remote log record text: "id", "time", "module", "level", "message"
   // and "server_name" elements in that order, texts escaped.
   static std::string serialize_record(const log_record& record);
+
+  // The record read back from a remote log record text; missing elements
+  // keep the defaults (sequence number -1, level 0, empty texts), unknown
+  // ones are skipped.
+  static log_record parse_record(const std::string& text);
+
+  // The bytes of one message received from another system (transport
+  // thread). Texts longer than `max_record_size` are dropped. A record
+  // whose server name is missing or is no plain system name is logged under
+  // `unknown_server_name`, so it is never taken for this system's own record
+  // and sent on.
+  void on_receive(const char* bytes, std::uint64_t count);
+  static constexpr std::uint64_t max_record_size = 65507;
+  static constexpr const char* unknown_server_name = "unknown";
+
+  // The section of the project data store: "<network_log_manager>",
+  // "<network>", the mesh's element, "</network>", "</network_log_manager>",
+  // each followed by a line feed.
+  std::ostream& save(std::ostream& os) const;
+  // Reads the section back, called right after the store's reader has read
+  // its own enclosing "<network_log_manager>": when the next element is this
+  // section, its "network" element goes to the transport; otherwise the
+  // stream is set back and nothing is read.
+  void load(std::istream& is);
 
   // Emitted (on the transport's thread) when the list of known systems
   // changes.

@@ -7,6 +7,7 @@
 #include <streambuf>
 #include <utility>
 
+#include "ulra/arena.h"
 #include "ulra/assert.h"
 #include "ulra/xml_utils.h"
 
@@ -35,6 +36,19 @@ class buffer_access : public std::streambuf {
   }
 };
 
+// Position of the first `c` in `text` at or after `from`, or npos. Lines of
+// the tag format are mostly a few characters long, where a plain loop beats a
+// call to the library's search; longer text goes to the library.
+inline std::size_t find_byte(std::string_view text, char c, std::size_t from = 0) {
+  const std::size_t n = text.size();
+  const std::size_t quick = std::min(n, from + 32);
+  for (std::size_t p = from; p < quick; ++p)
+    if (text[p] == c) return p;
+  if (quick >= n) return npos;
+  const void* found = std::memchr(text.data() + quick, c, n - quick);
+  return found ? static_cast<std::size_t>(static_cast<const char*>(found) - text.data()) : npos;
+}
+
 // One line without its line feed, with the stream state `std::getline` would
 // leave. The view points into the stream's buffer (or into `storage` when the
 // line crosses a buffer refill) and is valid until the next read.
@@ -47,6 +61,21 @@ bool read_line(std::istream& is, std::string& storage, std::string_view& line) {
   if (!is.good() || !buffer) {
     is.setstate(std::ios::failbit);
     return false;
+  }
+  {
+    // The usual case: the whole line lies in the buffer.
+    char* next = buffer_access::next(*buffer);
+    char* end = buffer_access::end(*buffer);
+    if (next < end) {
+      const auto* newline = static_cast<char*>(std::memchr(next, '\n', static_cast<std::size_t>(end - next)));
+      if (newline) {
+        const auto length = static_cast<std::size_t>(newline - next);
+        line = std::string_view(next, length);
+        buffer_access::advance(*buffer, length + 1);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        return true;
+      }
+    }
   }
   constexpr auto eof = std::char_traits<char>::eof();
   bool copied = false;
@@ -102,8 +131,17 @@ xml_stream::xml_stream(std::istream& is, bool embedded) {
 xml_stream::~xml_stream() {
   // Release the subtree without recursion: a deeply nested tree read from a
   // file must not exhaust the stack when it goes away.
+  if (children_.empty()) return;
   std::vector<pointer> pending = std::move(children_);
   while (!pending.empty()) {
+    // The nodes are visited from the back; fetching the memory of one a few
+    // places ahead hides most of the wait for it in a large tree.
+    if (pending.size() > 12) {
+      const char* ahead = reinterpret_cast<const char*>(pending[pending.size() - 12].get());
+      __builtin_prefetch(ahead - 16);
+      __builtin_prefetch(ahead + 48);
+      __builtin_prefetch(ahead + 96);
+    }
     pointer node = std::move(pending.back());
     pending.pop_back();
     if (node && node.use_count() == 1) {
@@ -117,8 +155,21 @@ xml_stream::pointer xml_stream::create(std::istream& is, bool embedded) {
   return std::make_shared<xml_stream>(is, embedded);
 }
 
+namespace {
+// Read-only stream buffer over text held by the caller.
+class view_buffer : public std::streambuf {
+ public:
+  explicit view_buffer(std::string_view text) {
+    // The get area is only read from: nothing here puts characters back.
+    char* begin = const_cast<char*>(text.data());
+    setg(begin, begin, begin + text.size());
+  }
+};
+}  // namespace
+
 xml_stream::pointer xml_stream::from_text(std::string_view text) {
-  std::istringstream in{std::string(text)};
+  view_buffer buffer(text);
+  std::istream in(&buffer);
   return create(in, false);
 }
 
@@ -170,6 +221,36 @@ void xml_stream::add_child(pointer child) {
   child->is_root_ = false;
   children_.push_back(std::move(child));
 }
+
+// ---------------------------------------------------------------------------
+// Reading state
+
+// The nodes of one reading are made in one arena: a tree read from a file is
+// a few hundred thousand small nodes, and the heap's per-node bookkeeping and
+// scattered placement made reading and dropping a tree several times slower
+// than the text scan itself. Each node still has its own shared-pointer
+// count, so nodes live and die exactly as heap nodes would; the arena's memory
+// goes back to the heap when the last node made in it is gone.
+struct xml_stream::reader {
+  std::string storage;  // the current line when it does not lie in the stream's buffer
+  shared_arena* arena = nullptr;
+  // Nested elements of the open elements, in order; an element's share is
+  // moved into its children in one piece when it ends, so each children
+  // sequence is allocated once at its final size.
+  std::vector<pointer> scratch;
+
+  reader() = default;
+  reader(const reader&) = delete;
+  reader& operator=(const reader&) = delete;
+  ~reader() {
+    if (arena) arena->finish();
+  }
+
+  pointer make_node() {
+    if (!arena) arena = shared_arena::create();
+    return std::allocate_shared<xml_stream>(arena_allocator<xml_stream>(arena), parsed_node{});
+  }
+};
 
 // ---------------------------------------------------------------------------
 // Typed reads
@@ -262,53 +343,81 @@ std::vector<xml_stream::pointer> xml_stream::find_descendants(std::string_view t
 // ---------------------------------------------------------------------------
 // Writing
 
+// Written in two walks: the first adds up the exact length, the second copies
+// the pieces into a text of that length, so the text is allocated once.
 std::string xml_stream::to_string() const {
-  std::string out;
-  auto open = [&out](const xml_stream& node) {
-    const std::string& header = node.header();
-    if (!header.empty()) {
-      XML_STREAM_REPORT(node.is_root_, "is_root_",
-                        "xml_stream::to_string : header should not be present for sub stream");
-      out += header;
-      out += '\n';
-    }
-    out += '<';
-    out += node.tag_;
-    out += ">\n";
-    if (!node.value_.empty()) {
-      out += node.value_;
-      out += '\n';
-    }
-  };
-  auto close = [&out](const xml_stream& node) {
-    out += "</";
-    out += node.tag_;
-    out += ">\n";
-    const std::string& footer = node.footer();
-    if (!footer.empty()) {
-      XML_STREAM_REPORT(node.is_root_, "is_root_",
-                        "xml_stream::to_string : footer should not be present for sub stream");
-      out += footer;
-      out += '\n';
-    }
-  };
   struct frame {
     const xml_stream* node;
     std::size_t next_child;
   };
-  std::vector<frame> stack{{this, 0}};
-  open(*this);
-  while (!stack.empty()) {
-    frame& top = stack.back();
-    if (top.next_child < top.node->children_.size()) {
-      const xml_stream* child = top.node->children_[top.next_child++].get();
-      open(*child);
-      stack.push_back({child, 0});  // `top` is not used after this
-    } else {
-      close(*top.node);
-      stack.pop_back();
+  std::vector<frame> stack;
+  // Visits every node in text order: `open` before its children, `close`
+  // after them.
+  const auto walk = [this, &stack](auto&& open, auto&& close) {
+    stack.clear();
+    stack.push_back({this, 0});
+    open(*this);
+    while (!stack.empty()) {
+      frame& top = stack.back();
+      if (top.next_child < top.node->children_.size()) {
+        const xml_stream* child = top.node->children_[top.next_child++].get();
+        open(*child);
+        stack.push_back({child, 0});  // `top` is not used after this
+      } else {
+        close(*top.node);
+        stack.pop_back();
+      }
     }
-  }
+  };
+
+  std::size_t length = 0;
+  walk(
+      [&length](const xml_stream& node) {
+        if (node.texts_ && !node.texts_->header.empty()) length += node.texts_->header.size() + 1;
+        length += node.tag_.size() + 3;
+        if (!node.value_.empty()) length += node.value_.size() + 1;
+      },
+      [&length](const xml_stream& node) {
+        length += node.tag_.size() + 4;
+        if (node.texts_ && !node.texts_->footer.empty()) length += node.texts_->footer.size() + 1;
+      });
+
+  std::string out(length, '\0');
+  char* cursor = out.data();
+  const auto put = [&cursor](std::string_view text) {
+    std::memcpy(cursor, text.data(), text.size());
+    cursor += text.size();
+  };
+  walk(
+      [&](const xml_stream& node) {
+        if (node.texts_ && !node.texts_->header.empty()) {
+          XML_STREAM_REPORT(node.is_root_, "is_root_",
+                            "xml_stream::to_string : header should not be present for sub stream");
+          put(node.texts_->header);
+          *cursor++ = '\n';
+        }
+        *cursor++ = '<';
+        put(node.tag_);
+        *cursor++ = '>';
+        *cursor++ = '\n';
+        if (!node.value_.empty()) {
+          put(node.value_);
+          *cursor++ = '\n';
+        }
+      },
+      [&](const xml_stream& node) {
+        *cursor++ = '<';
+        *cursor++ = '/';
+        put(node.tag_);
+        *cursor++ = '>';
+        *cursor++ = '\n';
+        if (node.texts_ && !node.texts_->footer.empty()) {
+          XML_STREAM_REPORT(node.is_root_, "is_root_",
+                            "xml_stream::to_string : footer should not be present for sub stream");
+          put(node.texts_->footer);
+          *cursor++ = '\n';
+        }
+      });
   return out;
 }
 
@@ -321,18 +430,18 @@ namespace {
 // of the first ">" of the line (j). A line holds a tag when it has at least 3
 // characters and, with k the first character that is neither a space nor
 // "<", i < k < j: only spaces may stand ahead of the tag.
-int classify(std::string_view line, std::size_t& i, std::size_t& j) {
+int classify(std::string_view line, std::size_t& i, std::size_t& k, std::size_t& j) {
   const std::size_t n = line.size();
   if (n < 3) return xml_stream::no_tag;
   std::size_t p = 0;
   while (p < n && line[p] == ' ') ++p;
   if (p == n || line[p] != '<') return xml_stream::no_tag;
   i = p;
-  std::size_t k = i;
+  k = i;
   while (k < n && (line[k] == ' ' || line[k] == '<')) ++k;
   if (k == n) return xml_stream::no_tag;
   // Nothing ahead of k is a ">", so the first ">" after k is the line's first.
-  j = line.find('>', k);
+  j = find_byte(line, '>', k);
   if (j == npos || j <= k) return xml_stream::no_tag;
   if (line[i + 1] == '/') return xml_stream::closing_tag;
   if (line[j - 1] == '/') return xml_stream::self_closing_tag;
@@ -344,40 +453,46 @@ int classify(std::string_view line, std::size_t& i, std::size_t& j) {
 
 int xml_stream::line_kind(std::string_view line) {
   std::size_t i = 0;
+  std::size_t k = 0;
   std::size_t j = 0;
-  return classify(line, i, j);
+  return classify(line, i, k, j);
 }
 
+// The test of `classify` is the one a tag needs here too: with k the first
+// character that is none of " <>", i < k < j. Where `classify` accepts a line
+// its k has none of those characters, so both find the same i, k and j.
 int xml_stream::parse_tag(std::string_view& line) {
-  if (line.size() < 3) return no_tag;
-  const std::size_t i = line.find('<');
-  const std::size_t j = line.find('>');
-  const std::size_t k = line.find_first_not_of(" <>");
-  if (i == npos || j == npos || i + 1 >= line.size() || k == npos || !(i < k && k < j)) return no_tag;
-  int kind = opening_tag;
-  if (line[i + 1] == '/')
-    kind = closing_tag;
-  else if (line[j - 1] == '/')
-    kind = self_closing_tag;
-  else if (line[i + 1] == '?')
-    kind = declaration_tag;
+  std::size_t i = 0;
+  std::size_t k = 0;
+  std::size_t j = 0;
+  const int kind = classify(line, i, k, j);
+  if (kind == no_tag) return no_tag;
+  parse_classified(line, i, k, j, kind, nullptr);
+  return kind;
+}
+
+void xml_stream::parse_classified(std::string_view& line, std::size_t /*i*/, std::size_t k, std::size_t j, int kind,
+                                  reader* r) {
   std::size_t begin = k;
   std::size_t end = j;
   if (kind == self_closing_tag) end = j - 1;
   if (kind == declaration_tag) begin = std::min(k + 1, end);
   std::string_view text = line.substr(begin, end - begin);
-  const std::size_t space = text.find(' ');
+  const std::size_t space = find_byte(text, ' ');
   if (space != npos) {
     tag_.assign(text.substr(0, space));
-    parse_attributes(line.substr(begin + space, j - (begin + space)));
+    parse_attributes(line.substr(begin + space, j - (begin + space)), r);
   } else {
     tag_.assign(text);
   }
   line.remove_prefix(j + 1);
-  return kind;
 }
 
 void xml_stream::parse_attributes(std::string_view text) {
+  parse_attributes(text, nullptr);
+}
+
+void xml_stream::parse_attributes(std::string_view text, reader* r) {
   while (true) {
     const std::size_t p = text.find_first_not_of(" =\"/>");
     if (p == npos) return;
@@ -388,7 +503,7 @@ void xml_stream::parse_attributes(std::string_view text) {
     std::string_view name = text.substr(p, d - p);
     std::string_view value = text.substr(d + 2, g - d - 2);
     if (!name.empty() && !value.empty()) {
-      auto child = std::make_shared<xml_stream>(parsed_node{});
+      pointer child = r ? r->make_node() : std::make_shared<xml_stream>(parsed_node{});
       child->tag_.assign(name);
       child->value_.assign(value);
       child->is_root_ = false;
@@ -399,23 +514,26 @@ void xml_stream::parse_attributes(std::string_view text) {
 }
 
 void xml_stream::read_tree(std::istream& is, bool embedded) {
-  std::string storage;
+  reader r;
   std::string_view line;
   while (true) {
-    bool found = false;
+    std::size_t i = 0;
+    std::size_t k = 0;
+    std::size_t j = 0;
+    int kind = no_tag;
     while (true) {
-      const bool read = read_line(is, storage, line);
-      if (read && line_kind(line) != no_tag) {
-        found = true;
-        break;
+      const bool read = read_line(is, r.storage, line);
+      if (read) {
+        kind = classify(line, i, k, j);
+        if (kind != no_tag) break;
+        if (!line.empty()) texts().header += line;
       }
-      if (read && !line.empty()) texts().header += line;
       if (!read || !is.good()) break;
     }
-    if (!found) break;
+    if (kind == no_tag) break;
     std::string_view pending = line;
-    const int kind = parse_tag(pending);
-    if (kind == opening_tag) build(storage, pending, is);
+    parse_classified(pending, i, k, j, kind, &r);
+    if (kind == opening_tag) build(r, pending, is);
     // A declaration ahead of the root: its attributes stay as the first
     // children, and the next tag line names the root.
     if (kind == declaration_tag && is.good()) continue;
@@ -430,8 +548,11 @@ void xml_stream::read_tree(std::istream& is, bool embedded) {
 // `pending` holds a closing tag at i..j (as `classify` found it).
 bool xml_stream::consume_closing_tag(std::string_view& pending, std::size_t i, std::size_t j) const {
   if (pending.size() < 4) return false;
-  const std::string_view tag = pending.substr(i, j - i + 1);
-  if (tag.size() != tag_.size() + 3 || tag.substr(2, tag_.size()) != tag_) return false;
+  // "</" tag ">" lies at i..j; `classify` has found the "</" and the ">".
+  if (j - i + 1 != tag_.size() + 3) return false;
+  const char* name = pending.data() + i + 2;
+  for (std::size_t c = 0; c < tag_.size(); ++c)
+    if (name[c] != tag_[c]) return false;
   pending.remove_prefix(j + 1);
   return true;
 }
@@ -440,12 +561,17 @@ bool xml_stream::extract_value(std::string_view& line) {
   if (!XML_STREAM_REPORT(!line.empty(), "!line.empty()", "xml_stream::extract_value : invalid value extracted"))
     return false;
   const std::size_t before = line.size();
-  const std::size_t lt = line.find('<');
+  const std::size_t lt = find_byte(line, '<');
   if (lt == 0) {
     value_ += '<';
     line.remove_prefix(1);
   } else if (lt == npos) {
-    value_ += line;
+    // A value is mostly one line: made at its exact size rather than the
+    // doubled capacity an append would reserve.
+    if (value_.empty())
+      value_ = std::string(line);
+    else
+      value_ += line;
     line = {};
   } else {
     value_ += line.substr(0, lt);
@@ -454,19 +580,35 @@ bool xml_stream::extract_value(std::string_view& line) {
   return line.size() < before;
 }
 
-void xml_stream::build(std::string& storage, std::string_view& pending, std::istream& is) {
+void xml_stream::build(reader& r, std::string_view& pending, std::istream& is) {
   struct frame {
     xml_stream* node;
+    std::size_t first_child;  // where its nested elements start in `r.scratch`
     bool first_pass;
   };
-  std::vector<frame> stack{{this, true}};
+  std::vector<pointer>& scratch = r.scratch;
+  const auto end_element = [&scratch](const frame& f) {
+    const std::size_t count = scratch.size() - f.first_child;
+    if (count == 0) return;
+    std::vector<pointer>& children = f.node->children_;
+    children.reserve(children.size() + count);  // attributes may be there already
+    for (std::size_t c = f.first_child; c < scratch.size(); ++c) children.push_back(std::move(scratch[c]));
+    scratch.resize(f.first_child);
+  };
+  std::vector<frame> stack{{this, scratch.size(), true}};
+  // The classification of `pending` (kind, "<" at i, name at k, ">" at j),
+  // kept until `pending` changes.
+  std::size_t i = 0;
+  std::size_t k = 0;
+  std::size_t j = 0;
+  int kind = classify(pending, i, k, j);
   while (!stack.empty()) {
-    xml_stream* node = stack.back().node;
-    std::size_t i = 0;
-    std::size_t j = 0;
-    const int kind = classify(pending, i, j);
+    frame& top = stack.back();
+    xml_stream* node = top.node;
     if (kind == closing_tag && node->consume_closing_tag(pending, i, j)) {
+      end_element(top);
       stack.pop_back();
+      kind = classify(pending, i, k, j);
       continue;
     }
     if (pending.empty() && (is.eof() || is.fail())) {
@@ -474,23 +616,27 @@ void xml_stream::build(std::string& storage, std::string_view& pending, std::ist
           "xml_stream::build : an error occured during building process, cannot find closing for tag <" + node->tag_ +
           ">.";
       XML_STREAM_REPORT(false, "building_done", message.c_str());
+      end_element(top);
       stack.pop_back();
       continue;
     }
-    const bool first_pass = std::exchange(stack.back().first_pass, false);
+    const bool first_pass = std::exchange(top.first_pass, false);
     if (pending.empty()) {
       std::string_view line;
-      if (read_line(is, storage, line) && !first_pass && line_kind(line) == no_tag) node->value_ += '\n';
+      const bool read = read_line(is, r.storage, line);
+      kind = classify(line, i, k, j);
+      if (read && !first_pass && kind == no_tag) node->value_ += '\n';
       pending = line;
       continue;
     }
     if (kind == opening_tag || kind == self_closing_tag || kind == declaration_tag) {
-      auto child = std::make_shared<xml_stream>(parsed_node{});
-      child->parse_tag(pending);
-      child->is_root_ = false;
+      pointer child = r.make_node();
       xml_stream* raw = child.get();
-      node->children_.push_back(std::move(child));
-      if (kind == opening_tag) stack.push_back({raw, true});
+      raw->parse_classified(pending, i, k, j, kind, &r);
+      raw->is_root_ = false;
+      scratch.push_back(std::move(child));
+      if (kind == opening_tag) stack.push_back({raw, scratch.size(), true});  // `top` is not used after this
+      kind = classify(pending, i, k, j);
       continue;
     }
     if (!node->extract_value(pending)) {
@@ -500,6 +646,7 @@ void xml_stream::build(std::string& storage, std::string_view& pending, std::ist
       XML_STREAM_REPORT(false, "false", message.c_str());
       pending = {};
     }
+    kind = classify(pending, i, k, j);
   }
 }
 

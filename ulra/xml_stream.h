@@ -158,12 +158,18 @@ class xml_stream {
   static void read_typed(const std::string& text, char& value);
   static void read_typed(const std::string& text, std::string& value);
 
+  // State of one reading: the line storage and the arena the tree's nodes
+  // are made in (defined with the reader).
+  struct reader;
   void read_tree(std::istream& is, bool embedded);
   // Reads this element's content up to its closing tag, starting with
-  // `pending` (what is left of the current line; it may point into
-  // `storage` or into the stream's buffer). Nested elements are read
+  // `pending` (what is left of the current line; it may point into the
+  // reader's storage or into the stream's buffer). Nested elements are read
   // with an explicit stack, so no nesting depth can exhaust the call stack.
-  void build(std::string& storage, std::string_view& pending, std::istream& is);
+  void build(reader& r, std::string_view& pending, std::istream& is);
+  // `parse_tag` on a line already classified: "<" at i, name from k, ">" at j.
+  void parse_classified(std::string_view& line, std::size_t i, std::size_t k, std::size_t j, int kind, reader* r);
+  void parse_attributes(std::string_view text, reader* r);
   bool consume_closing_tag(std::string_view& pending, std::size_t i, std::size_t j) const;
   bool extract_value(std::string_view& line);
 

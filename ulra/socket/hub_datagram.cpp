@@ -98,8 +98,7 @@ std::optional<hub_datagram_item> read_element(cursor& c, std::string_view tag, s
     }
     return item;
   }
-  if (tag == "<server_discovery_request>" || tag == "<server_discovery_reply>" ||
-      tag == "<remove_server_from_ring>") {
+  if (tag == "<server_discovery_request>" || tag == "<server_discovery_reply>" || tag == "<remove_server_from_ring>") {
     std::string_view close;
     if (tag == "<server_discovery_request>") {
       item.kind = hub_datagram_kind::discovery_request;
@@ -242,7 +241,9 @@ std::string build_network_info(const std::string& id) {
   return "<kaveli_network_info>\n" + id + "\n</kaveli_network_info>";
 }
 
-std::string build_identity_query() { return "<get_local_kaveli_id>\n</get_local_kaveli_id>\n"; }
+std::string build_identity_query() {
+  return "<get_local_kaveli_id>\n</get_local_kaveli_id>\n";
+}
 
 std::string build_discovery_request(const std::string& recipients, const std::string& ports) {
   std::string out = "<server_discovery_request>\n";

@@ -25,16 +25,19 @@ std::optional<typed_message_view> parse_typed_message(std::string_view message) 
   return typed_message_view{type, message.substr(typed_message_header_size)};
 }
 
-void typed_message_dispatcher::set_handler(std::uint32_t type, handler h) { handlers_[type] = std::move(h); }
+void typed_message_dispatcher::set_handler(std::uint32_t type, handler h) {
+  handlers_[type] = std::move(h);
+}
 
-void typed_message_dispatcher::remove_handler(std::uint32_t type) { handlers_.erase(type); }
+void typed_message_dispatcher::remove_handler(std::uint32_t type) {
+  handlers_.erase(type);
+}
 
 bool typed_message_dispatcher::dispatch(std::string message, const std::string& host, const std::string& ip) {
   if (message.size() > max_typed_message_size) {
     ++dropped_;
-    log_error << log_module(module_name) << "network_communication : a message of " << message.size()
-              << " bytes from " << host << " exceeds the limit of " << max_typed_message_size
-              << " bytes and was dropped.";
+    log_error << log_module(module_name) << "network_communication : a message of " << message.size() << " bytes from "
+              << host << " exceeds the limit of " << max_typed_message_size << " bytes and was dropped.";
     return false;
   }
   if (const auto typed = parse_typed_message(message)) {

@@ -24,7 +24,9 @@ const char* const repeat_note = "\n(Note: This issue may have been triggered sev
 // Process-wide time of the last "packet too big" report.
 std::atomic<std::int64_t> g_last_too_big_report_ms{-1000000};
 
-void name_thread(std::thread& t, const char* name) { pthread_setname_np(t.native_handle(), name); }
+void name_thread(std::thread& t, const char* name) {
+  pthread_setname_np(t.native_handle(), name);
+}
 
 int effective_size(std::uint64_t size) {
   if (size == 0) return static_cast<int>(mesh_network::default_buffer_size);
@@ -40,9 +42,13 @@ constexpr int min_socket_buffer = 262144;
 
 mesh_network::mesh_network(std::uint16_t port) : port_(port) {}
 
-mesh_network::~mesh_network() { stop(); }
+mesh_network::~mesh_network() {
+  stop();
+}
 
-bool mesh_network::is_running() const { return sender_thread_.joinable(); }
+bool mesh_network::is_running() const {
+  return sender_thread_.joinable();
+}
 
 std::string mesh_network::own_address_locked() const {
   const auto it = servers_.find(server_name_);
@@ -149,8 +155,8 @@ void mesh_network::send(const char* data, std::uint64_t size) {
       const std::int64_t now = timing::get_time_ms();
       if (now - last_queue_report_ms_ > 4999) {
         last_queue_report_ms_ = now;
-        log_error << log_module(module_name) << "mesh_network::send() - the send queue is full ("
-                  << max_queued_messages << " messages); message dropped." << repeat_note;
+        log_error << log_module(module_name) << "mesh_network::send() - the send queue is full (" << max_queued_messages
+                  << " messages); message dropped." << repeat_note;
       }
       return;
     }

@@ -40,9 +40,9 @@ inline constexpr int network_assistant_request_port = 56503;
 inline constexpr int network_assistant_reply_port = 56504;
 
 // Command numbers in use.
-inline constexpr std::uint32_t network_assistant_identify = 1;   // assistant -> product
-inline constexpr std::uint32_t network_assistant_identity = 2;   // product -> assistant: path, file name
-inline constexpr std::uint32_t network_assistant_quit = 7;       // assistant -> product
+inline constexpr std::uint32_t network_assistant_identify = 1;  // assistant -> product
+inline constexpr std::uint32_t network_assistant_identity = 2;  // product -> assistant: path, file name
+inline constexpr std::uint32_t network_assistant_quit = 7;      // assistant -> product
 
 std::string build_command(std::uint32_t type, const std::string& value, const std::string& bin);
 

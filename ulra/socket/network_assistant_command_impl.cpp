@@ -13,7 +13,10 @@ using xml_utils::get_close_tag;
 std::string build_command(std::uint32_t type, const std::string& value, const std::string& bin) {
   std::string out;
   out.reserve(128 + value.size() + bin.size());
-  out.append(network_assistant_token).append("\n<command>\n<type>\n").append(std::to_string(type)).append("\n</type>\n");
+  out.append(network_assistant_token)
+      .append("\n<command>\n<type>\n")
+      .append(std::to_string(type))
+      .append("\n</type>\n");
   if (!value.empty()) out.append("<value>\n").append(value).append("\n</value>\n");
   if (!bin.empty()) {
     out.append("<bin>\n").append(std::to_string(bin.size())).append("\n").append(bin).append("\n</bin>\n");
@@ -51,7 +54,10 @@ bool parse_command(std::string_view text, std::uint32_t& type, std::string& valu
         type = t;
         has_type = true;
         token = next();
+        // The report quotes the expression as it stands, spaces included.
+        // clang-format off
         ULRA_ASSERT(get_close_tag( "type" ) == token);
+        // clang-format on
       } else if (token == "<value>") {
         std::optional<std::string> v = c.read_line_value("</value>");
         if (!v) return fail("the value is not closed");
@@ -68,7 +74,10 @@ bool parse_command(std::string_view text, std::uint32_t& type, std::string& valu
         if (!bytes) return fail("the byte count exceeds the bytes that remain");
         bin.assign(bytes->data(), bytes->size());
         token = next();
+        // The report quotes the expression as it stands, spaces included.
+        // clang-format off
         ULRA_ASSERT(get_close_tag( "bin" ) == token);
+        // clang-format on
       }
     }
     next();  // the closing framing token follows the command
@@ -79,7 +88,9 @@ bool parse_command(std::string_view text, std::uint32_t& type, std::string& valu
   return true;
 }
 
-std::string get_network_assistant_name() { return "OSK Network Assistant"; }
+std::string get_network_assistant_name() {
+  return "OSK Network Assistant";
+}
 
 std::string get_network_assistant_path() {
   std::string dir;

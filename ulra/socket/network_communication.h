@@ -159,7 +159,7 @@ class network_communication : public ulra::threading::thread {
   std::vector<host_state> get_host_states() const;
 
  protected:
-  void pre_execute() override;              // on_start
+  void pre_execute() override;            // on_start
   void execute(void* argument) override;  // run
 
  private:
@@ -217,7 +217,7 @@ class network_communication : public ulra::threading::thread {
   bool running_ = false;
   bool finished_ = true;
   bool stop_requested_ = false;  // set by the destructor
-  bool launched_ = false;  // the thread was started (set by the owner, unlike `started_`)
+  bool launched_ = false;        // the thread was started (set by the owner, unlike `started_`)
   std::atomic<bool> paused_{false};
   std::condition_variable_any wake_;
 

@@ -219,8 +219,8 @@ void network_communication::add_host(const std::string& name) {
   std::lock_guard<std::recursive_mutex> lock(state_mutex_);
   if (std::find(hosts_list_.begin(), hosts_list_.end(), key) != hosts_list_.end()) return;
   if (hosts_list_.size() >= max_hosts) {
-    log_error << log_module(module_name) << "network_communication : the host list is full (" << max_hosts
-              << "); " << key << " is not added.";
+    log_error << log_module(module_name) << "network_communication : the host list is full (" << max_hosts << "); "
+              << key << " is not added.";
     return;
   }
   hosts_list_.push_back(key);
@@ -283,8 +283,8 @@ void network_communication::register_host(const std::string& name, const std::st
   const std::string key = host_key(name);
   if (!is_valid_host_name(key) || !string_utils::is_ipv4_address(address) ||
       display_name.size() > max_host_name_length) {
-    log_error << log_module(module_name) << "network_communication : the host \"" << key.substr(0, 64)
-              << "\" at \"" << address.substr(0, 64) << "\" is refused.";
+    log_error << log_module(module_name) << "network_communication : the host \"" << key.substr(0, 64) << "\" at \""
+              << address.substr(0, 64) << "\" is refused.";
     return;
   }
   std::lock_guard<std::recursive_mutex> lock(state_mutex_);

@@ -61,6 +61,8 @@ void tcp_server::restart(int port) {
   stop_tcp_server();
   std::lock_guard<std::recursive_mutex> lock(clients_mutex_);
   close_all_connections();
+  // The old listener closes first, so a restart on the same port can bind it.
+  server_socket_.reset();
   server_socket_ = std::make_shared<socket_server>(port, SOMAXCONN, 1);
   port_ = port;
   start_tcp_server();

@@ -72,7 +72,9 @@ class inbox {
   std::vector<std::string> items_;
 };
 
-inline bool in_private_netns() { return std::getenv("ULRA_TEST_PRIVATE_NETNS") != nullptr; }
+inline bool in_private_netns() {
+  return std::getenv("ULRA_TEST_PRIVATE_NETNS") != nullptr;
+}
 
 enum class netns_place { child, parent_done, parent_skipped, unavailable };
 
@@ -104,12 +106,12 @@ inline netns_place enter_private_netns() {
 
 }  // namespace ulra::socket::test
 
-#define ULRA_RUN_IN_PRIVATE_NETNS()                                                                          \
-  do {                                                                                                     \
-    const auto place_ = ::ulra::socket::test::enter_private_netns();                                       \
-    if (place_ == ::ulra::socket::test::netns_place::unavailable)                                          \
-      GTEST_SKIP() << "network namespaces cannot be made here (unshare -n failed); multicast and broadcast " \
-                      "stay off real networks";                                                            \
+#define ULRA_RUN_IN_PRIVATE_NETNS()                                                                              \
+  do {                                                                                                           \
+    const auto place_ = ::ulra::socket::test::enter_private_netns();                                             \
+    if (place_ == ::ulra::socket::test::netns_place::unavailable)                                                \
+      GTEST_SKIP() << "network namespaces cannot be made here (unshare -n failed); multicast and broadcast "     \
+                      "stay off real networks";                                                                  \
     if (place_ == ::ulra::socket::test::netns_place::parent_skipped) GTEST_SKIP() << "skipped in the namespace"; \
-    if (place_ == ::ulra::socket::test::netns_place::parent_done) return;                                  \
+    if (place_ == ::ulra::socket::test::netns_place::parent_done) return;                                        \
   } while (false)

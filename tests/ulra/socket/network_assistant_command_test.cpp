@@ -70,8 +70,8 @@ TEST(network_assistant_command, mismatched_closing_tags_are_reported) {
   ulra::testing::report_capture reports;
   std::uint32_t type = 0;
   std::string value, bin;
-  EXPECT_TRUE(parse_command(token + "\n<command>\n<type>\n7\n</typo>\n<bin>\n1\nx\n</bim>\n</command>\nnot-token",
-                            type, value, bin));
+  EXPECT_TRUE(parse_command(token + "\n<command>\n<type>\n7\n</typo>\n<bin>\n1\nx\n</bim>\n</command>\nnot-token", type,
+                            value, bin));
   EXPECT_EQ(type, 7u);
   EXPECT_EQ(bin, "x");
   EXPECT_EQ(reports.expressions(),

@@ -35,8 +35,12 @@ std::string temp_dir(const std::string& name) {
 struct system_setup {
   system_setup(const std::string& name, const std::string& ip, const std::string& mask,
                const std::vector<std::string>& hosts, int tcp, int show, int multicast, int assistant)
-      : own_name(name), adapter(ip, mask, "test", "00-00-00-00-00-00"), tcp_port(tcp), show_port(show),
-        multicast_port(multicast), assistant_port(assistant) {
+      : own_name(name),
+        adapter(ip, mask, "test", "00-00-00-00-00-00"),
+        tcp_port(tcp),
+        show_port(show),
+        multicast_port(multicast),
+        assistant_port(assistant) {
     dir = temp_dir(name);
     config_path = dir + "/config/network_config.dat";
     network_config_values v;
@@ -143,11 +147,10 @@ TEST(network_communication, host_list_and_registrations) {
   int changes = 0;
   std::vector<host_state> states;
   auto t1 = hub.hosts_changed_.connect([&] { ++changes; });
-  auto t2 = hub.host_states_changed_.connect(
-      [&](const std::string& own, const std::vector<host_state>& list) {
-        EXPECT_EQ(own, "hub-a");
-        states = list;
-      });
+  auto t2 = hub.host_states_changed_.connect([&](const std::string& own, const std::vector<host_state>& list) {
+    EXPECT_EQ(own, "hub-a");
+    states = list;
+  });
   hub.add_host("Server-A");
   hub.add_host("server-a");
   EXPECT_EQ(changes, 1);
@@ -218,10 +221,10 @@ TEST(network_communication, typed_messages_travel_and_hosts_become_reachable) {
   EXPECT_EQ(handled.items(), std::vector<std::string>{"payload|peer-b|127.0.0.1"});
 
   hub.send_to_peers("abcd");  // 4 bytes: kept as unhandled
+  std::vector<std::string> unhandled;
   ASSERT_TRUE(wait_until([&] {
-    static std::vector<std::string> got;
-    for (auto& m : hub.get_unhandled_messages()) got.push_back(m);
-    return got == std::vector<std::string>{"abcd"};
+    for (auto& m : hub.get_unhandled_messages()) unhandled.push_back(m);
+    return unhandled == std::vector<std::string>{"abcd"};
   }));
 
   // While paused the lists are hidden and nothing is sent: only the message
@@ -301,11 +304,12 @@ TEST(network_communication, assistant_channel_on_the_loopback) {
   }));
   EXPECT_EQ(got, std::vector<std::string>{"request"});
 
-  socket_udp reply_socket(0);
-  reply_socket.bind(s.assistant_port + 1, "127.0.0.1");
-  EXPECT_GT(hub.send_network_assistant_reply("reply"), 0);
+  socket_udp reply_socket(1);
   std::string reply;
-  ASSERT_TRUE(wait_until([&] { return reply_socket.receive(reply, s.assistant_port + 1) > 0; }));
+  auto receive_reply = [&] { return reply_socket.receive(reply, s.assistant_port + 1, "", -1, "127.0.0.1") > 0; };
+  EXPECT_FALSE(receive_reply());  // binds
+  EXPECT_GT(hub.send_network_assistant_reply("reply"), 0);
+  ASSERT_TRUE(wait_until(receive_reply));
   EXPECT_EQ(reply, "reply");
 }
 
@@ -324,7 +328,7 @@ TEST(network_communication, unknown_network_is_reported_once_per_period) {
       ++reports;
   EXPECT_LE(reports, 1u);
   EXPECT_EQ(hub.get_udp_destination(), "236.11.11.8");  // nothing changed
-  hub.set_network_id(0);                                 // 0 changes nothing
+  hub.set_network_id(0);                                // 0 changes nothing
   EXPECT_EQ(hub.get_network_id(), 0u);
 }
 
@@ -387,8 +391,8 @@ TEST(network_communication_netns, two_systems_find_each_other_and_exchange_messa
     a->send_udp_message(build_name_ip_beacon("sys-a", "10.99.0.1"));
     ns.in_other([&] {
       b->send_udp_message(build_name_ip_beacon("sys-b", "10.99.0.2"));
-      while (!b_knows_a && discover(*b, "sys-a")) b_knows_a = true;
-      b_knows_a = b_knows_a || discover(*b, "sys-a");
+      // Each side also hears its own beacon: read two datagrams.
+      b_knows_a = b_knows_a || discover(*b, "sys-a") || discover(*b, "sys-a");
     });
     a_knows_b = a_knows_b || discover(*a, "sys-b") || discover(*a, "sys-b");
     return a_knows_b && b_knows_a;
@@ -425,6 +429,7 @@ TEST(network_communication_netns, two_systems_find_each_other_and_exchange_messa
 
   // The assistant socket listens on the loopback only: another machine
   // cannot reach it.
+  EXPECT_EQ(a->get_network_assistant_messages(), std::vector<std::string>{""});  // binds
   ns.in_other([&] {
     socket_udp s(0);
     s.send_text("quit from afar", assist, "10.99.0.1");

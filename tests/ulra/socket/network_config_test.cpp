@@ -63,15 +63,29 @@ TEST(network_config, reports_damaged_files_and_keeps_what_was_read) {
     int show_port;
   };
   const case_t cases[] = {
-      {"wrong close", "<tcp_port> 6000 </udp_port> <udp_show_control_port> 6003 </udp_show_control_port>",
-       {"token == \"</tcp_port>\""}, 6000, 6003},
-      {"ends inside hosts", "<tcp_port> 6000 </tcp_port> <hosts_list> a b", {"token == \"</hosts_list>\""}, 6000,
+      {"wrong close",
+       "<tcp_port> 6000 </udp_port> <udp_show_control_port> 6003 </udp_show_control_port>",
+       {"token == \"</tcp_port>\""},
+       6000,
+       6003},
+      {"ends inside hosts",
+       "<tcp_port> 6000 </tcp_port> <hosts_list> a b",
+       {"token == \"</hosts_list>\""},
+       6000,
        55503},
       {"ends after value", "<udp_show_control_port> 6003", {"token == \"</udp_show_control_port>\""}, 55501, 6003},
-      {"not a number stops reading", "<tcp_port> 6000 </tcp_port> <udp_show_control_port> x </udp_show_control_port> "
-       "<tcp_port> 7000 </tcp_port>", {}, 6000, 55503},
-      {"port out of range is ignored", "<tcp_port> 70000 </tcp_port> <udp_show_control_port> 0 "
-       "</udp_show_control_port>", {}, 55501, 55503},
+      {"not a number stops reading",
+       "<tcp_port> 6000 </tcp_port> <udp_show_control_port> x </udp_show_control_port> "
+       "<tcp_port> 7000 </tcp_port>",
+       {},
+       6000,
+       55503},
+      {"port out of range is ignored",
+       "<tcp_port> 70000 </tcp_port> <udp_show_control_port> 0 "
+       "</udp_show_control_port>",
+       {},
+       55501,
+       55503},
   };
   for (const case_t& c : cases) {
     SCOPED_TRACE(c.name);

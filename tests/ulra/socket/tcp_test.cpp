@@ -295,3 +295,13 @@ TEST(socket_server, port_in_use_leaves_invalid_handle) {
 }
 
 }  // namespace
+
+TEST(tcp_server, restart_on_the_same_port_listens_again) {
+  const int port = ulra::test::free_port();
+  tcp_server server(port);
+  server.restart(port);
+  EXPECT_EQ(server.get_port(), port);
+  child_process client(python_args("client", port, 800, {}));
+  EXPECT_TRUE(wait_for([&] { return server.get_num_clients() == 1; }));
+  client.wait_exit(5000);
+}

@@ -1,0 +1,73 @@
+// Feeds arbitrary bytes to the parsers of what arrives as hub datagrams:
+// the discovery and system-state texts, their port lists, and the
+// network-assistant commands. Nothing may crash or read past the input,
+// every accepted item must carry confined names and addresses, and a parsed
+// assistant command must survive its own round trip.
+//
+// The parsers live in the networking library, which the fuzz targets do not
+// link; their sources are compiled in here.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "ulra/report_hooks.h"
+#include "ulra/socket/hub_datagram.h"
+#include "ulra/socket/network_assistant_command.h"
+#include "ulra/socket/network_config.h"
+
+namespace {
+
+void silent_assert(const char*, const char*, std::uint32_t, const char*) {}
+void silent_log(int, const std::string&, const std::string&) {}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const bool quiet = [] {
+    ulra::report_hooks::assert_hook.store(&silent_assert);
+    ulra::report_hooks::log_hook.store(&silent_log);
+    return true;
+  }();
+  (void)quiet;
+  using namespace ulra::socket;
+
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
+  const hub_datagram_result r = parse_hub_datagram(input);
+  if (r.items.size() > max_hub_datagram_items) std::abort();
+  for (const hub_datagram_item& item : r.items) {
+    switch (item.kind) {
+      case hub_datagram_kind::network_info:
+      case hub_datagram_kind::discovery_reply:
+      case hub_datagram_kind::remove_server:
+        if (!is_valid_host_name(item.server_name)) std::abort();
+        break;
+      case hub_datagram_kind::name_ip:
+        if (!is_valid_host_name(item.server_name) || !ulra::string_utils::is_ipv4_address(item.ip)) std::abort();
+        break;
+      default:
+        break;
+    }
+    if (const auto ports = parse_ports(item.ports)) {
+      for (int p : *ports)
+        if (p < 1 || p > 65535) std::abort();
+    }
+  }
+  (void)is_addressed(input, "render-01");
+
+  std::uint32_t type = 0;
+  std::string value, bin;
+  if (parse_command(input, type, value, bin)) {
+    // A value that holds a line "</value>" cannot be carried; others must
+    // come back unchanged.
+    if (value.find("\n</value>") == std::string::npos && value.rfind("</value>", 0) != 0) {
+      std::uint32_t t2 = 0;
+      std::string v2, b2;
+      if (!parse_command(build_command(type, value, bin), t2, v2, b2) || t2 != type || v2 != value || b2 != bin)
+        std::abort();
+    }
+  }
+  return 0;
+}
