@@ -15,6 +15,8 @@
 
 #include "ulra/report_hooks.h"
 #include "ulra/socket/hub_datagram.h"
+#include "ulra/socket/ipv4_text.h"
+#include "ulra/string_utils.h"
 #include "ulra/socket/network_assistant_command.h"
 #include "ulra/socket/network_config.h"
 
