@@ -18,8 +18,16 @@ struct demo_window_options {
   bool visible = true;
 };
 
+// What the window showed: the frames drawn and the centre pixel of the last
+// frame, read back before it was presented.
+struct demo_window_report {
+  int frames_drawn = 0;
+  std::uint8_t centre_rgba[4] = {0, 0, 0, 0};
+};
+
 // 0 after the frames were drawn (or the window was closed), 1 when no X
-// display or GL context could be had.
-int run_demo_window(const demo_window_options& options);
+// display or GL context could be had. `report`, when given, receives what
+// was drawn.
+int run_demo_window(const demo_window_options& options, demo_window_report* report = nullptr);
 
 }  // namespace ulra::gl

@@ -75,7 +75,7 @@ TEST_F(drawing_gl_test, keepers_restore_what_they_found) {
   scissor.set_suppressed(false);
   scissor.enable(false);
 
-  log_capture capture;
+  ulra::test::report_capture capture;
   GFX::instance().set_polygon_mode(4, 3);
   EXPECT_TRUE(capture.contains("engine::translate_graphic_cull_face_mode_to_gl() : mode not translated yet : 4"));
 }
@@ -110,7 +110,7 @@ TEST_F(drawing_gl_test, primitives_draw_through_the_vertex_arrays) {
 TEST_F(drawing_gl_test, vertex_array_mapping_protocol_and_ranges) {
   gl_vertex_array<gl_vertex_v2f> array(false);
   ASSERT_TRUE(array.init(4, GL_STREAM_DRAW));
-  log_capture capture;
+  ulra::test::report_capture capture;
   gl_vertex_v2f* first = array.map_buffer();
   EXPECT_EQ(array.map_buffer(), first);
   EXPECT_TRUE(capture.contains("gl_vertex_array::map_buffer : a buffer is already mapped"));
@@ -198,8 +198,16 @@ TEST_F(drawing_gl_test, demo_window_draws_its_frames_and_closes) {
   options.visible = false;
   options.width = 32;
   options.height = 32;
+  options.red = 1.0f;
+  options.green = 0.5f;
+  options.blue = 0.0f;
   const std::size_t windows_before = gl_window_manager::windows().size();
-  EXPECT_EQ(run_demo_window(options), 0);
+  demo_window_report report;
+  EXPECT_EQ(run_demo_window(options, &report), 0);
+  EXPECT_EQ(report.frames_drawn, 3);
+  EXPECT_EQ(report.centre_rgba[0], 255);
+  EXPECT_NEAR(report.centre_rgba[1], 128, 1);
+  EXPECT_EQ(report.centre_rgba[2], 0);
   EXPECT_EQ(gl_window_manager::windows().size(), windows_before);
   ASSERT_TRUE(context().make_current());
 }
