@@ -1,6 +1,7 @@
 #include "ulra/xml_stream.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cstring>
 #include <sstream>
@@ -37,16 +38,35 @@ class buffer_access : public std::streambuf {
 };
 
 // Position of the first `c` in `text` at or after `from`, or npos. Lines of
-// the tag format are mostly a few characters long, where a plain loop beats a
-// call to the library's search; longer text goes to the library.
+// the tag format are mostly a few characters long, where testing eight bytes
+// at a time inline beats a call to the library's search; longer text goes to
+// the library.
 inline std::size_t find_byte(std::string_view text, char c, std::size_t from = 0) {
+  const char* data = text.data();
   const std::size_t n = text.size();
-  const std::size_t quick = std::min(n, from + 32);
-  for (std::size_t p = from; p < quick; ++p)
-    if (text[p] == c) return p;
-  if (quick >= n) return npos;
-  const void* found = std::memchr(text.data() + quick, c, n - quick);
-  return found ? static_cast<std::size_t>(static_cast<const char*>(found) - text.data()) : npos;
+  std::size_t p = from;
+  constexpr std::uint64_t ones = 0x0101010101010101ull;
+  constexpr std::uint64_t highs = 0x8080808080808080ull;
+  const std::uint64_t pattern = ones * static_cast<unsigned char>(c);
+  const std::size_t quick = std::min(n, from + 64);
+  for (; p + 8 <= quick; p += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, data + p, 8);
+    word ^= pattern;  // a byte equal to `c` is now zero
+    // The lowest set high bit marks the first zero byte exactly.
+    const std::uint64_t zero = (word - ones) & ~word & highs;
+    if (zero) {
+      if constexpr (std::endian::native == std::endian::little)
+        return p + static_cast<std::size_t>(std::countr_zero(zero) >> 3);
+      else
+        break;  // found within these eight: the loop below finds it
+    }
+  }
+  for (; p < quick; ++p)  // the last few bytes (or, big-endian, the word that matched)
+    if (data[p] == c) return p;
+  if (p >= n) return npos;
+  const void* found = std::memchr(data + p, c, n - p);
+  return found ? static_cast<std::size_t>(static_cast<const char*>(found) - data) : npos;
 }
 
 // One line without its line feed, with the stream state `std::getline` would
@@ -55,27 +75,11 @@ inline std::size_t find_byte(std::string_view text, char c, std::size_t from = 0
 //
 // Files saved in text mode on the systems of older installations end their
 // lines with "\r\n"; the carriage return is not part of the line.
-bool read_line(std::istream& is, std::string& storage, std::string_view& line) {
-  line = {};
+[[gnu::noinline]] bool read_line_slow(std::istream& is, std::string& storage, std::string_view& line) {
   std::streambuf* buffer = is.rdbuf();
   if (!is.good() || !buffer) {
     is.setstate(std::ios::failbit);
     return false;
-  }
-  {
-    // The usual case: the whole line lies in the buffer.
-    char* next = buffer_access::next(*buffer);
-    char* end = buffer_access::end(*buffer);
-    if (next < end) {
-      const auto* newline = static_cast<char*>(std::memchr(next, '\n', static_cast<std::size_t>(end - next)));
-      if (newline) {
-        const auto length = static_cast<std::size_t>(newline - next);
-        line = std::string_view(next, length);
-        buffer_access::advance(*buffer, length + 1);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        return true;
-      }
-    }
   }
   constexpr auto eof = std::char_traits<char>::eof();
   bool copied = false;
@@ -118,6 +122,26 @@ bool read_line(std::istream& is, std::string& storage, std::string_view& line) {
   return !is.fail();
 }
 
+inline bool read_line(std::istream& is, std::string& storage, std::string_view& line) {
+  line = {};
+  // The usual case: the whole line lies in the buffer.
+  std::streambuf* buffer = is.rdbuf();
+  if (buffer && is.good()) {
+    char* next = buffer_access::next(*buffer);
+    char* end = buffer_access::end(*buffer);
+    if (next < end) {
+      const std::size_t length = find_byte(std::string_view(next, static_cast<std::size_t>(end - next)), '\n');
+      if (length != npos) {
+        line = std::string_view(next, length);
+        buffer_access::advance(*buffer, length + 1);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        return true;
+      }
+    }
+  }
+  return read_line_slow(is, storage, line);
+}
+
 }  // namespace
 
 xml_stream::xml_stream(std::string tag) : tag_(std::move(tag)) {
@@ -128,27 +152,41 @@ xml_stream::xml_stream(std::istream& is, bool embedded) {
   read_tree(is, embedded);
 }
 
+namespace {
+// The nodes waiting to be released by the outermost node destructor running
+// on this thread; null when none runs.
+thread_local std::vector<xml_stream::pointer>* release_queue = nullptr;
+}  // namespace
+
 xml_stream::~xml_stream() {
   // Release the subtree without recursion: a deeply nested tree read from a
-  // file must not exhaust the stack when it goes away.
+  // file must not exhaust the stack when it goes away. A node destroyed while
+  // another one's release runs on this thread hands its children to that
+  // release instead of releasing them itself. Only a node's own destructor
+  // touches its children, after the shared-pointer count has ordered it
+  // behind every other owner's last use, so a subtree held and dropped on
+  // another thread needs no further care.
   if (children_.empty()) return;
-  std::vector<pointer> pending = std::move(children_);
-  while (!pending.empty()) {
-    // The nodes are visited from the back; fetching the memory of one a few
+  if (release_queue) {
+    for (pointer& child : children_) release_queue->push_back(std::move(child));
+    return;
+  }
+  std::vector<pointer> queue = std::move(children_);
+  release_queue = &queue;
+  while (!queue.empty()) {
+    // The nodes are taken from the back; fetching the memory of one a few
     // places ahead hides most of the wait for it in a large tree.
-    if (pending.size() > 12) {
-      const char* ahead = reinterpret_cast<const char*>(pending[pending.size() - 12].get());
+    if (queue.size() > 4) {
+      const char* ahead = reinterpret_cast<const char*>(queue[queue.size() - 4].get());
       __builtin_prefetch(ahead - 16);
       __builtin_prefetch(ahead + 48);
       __builtin_prefetch(ahead + 96);
     }
-    pointer node = std::move(pending.back());
-    pending.pop_back();
-    if (node && node.use_count() == 1) {
-      for (pointer& child : node->children_) pending.push_back(std::move(child));
-      node->children_.clear();
-    }
+    pointer node = std::move(queue.back());
+    queue.pop_back();
+    node.reset();  // may append the node's children to `queue`
   }
+  release_queue = nullptr;
 }
 
 xml_stream::pointer xml_stream::create(std::istream& is, bool embedded) {
@@ -430,7 +468,7 @@ namespace {
 // of the first ">" of the line (j). A line holds a tag when it has at least 3
 // characters and, with k the first character that is neither a space nor
 // "<", i < k < j: only spaces may stand ahead of the tag.
-int classify(std::string_view line, std::size_t& i, std::size_t& k, std::size_t& j) {
+inline int classify(std::string_view line, std::size_t& i, std::size_t& k, std::size_t& j) {
   const std::size_t n = line.size();
   if (n < 3) return xml_stream::no_tag;
   std::size_t p = 0;
@@ -458,6 +496,16 @@ int xml_stream::line_kind(std::string_view line) {
   return classify(line, i, k, j);
 }
 
+namespace {
+// A fresh node's tag is empty; appending spares the general replacement.
+inline void set_tag(std::string& tag, std::string_view text) {
+  if (tag.empty())
+    tag.append(text);
+  else
+    tag.assign(text);
+}
+}  // namespace
+
 // The test of `classify` is the one a tag needs here too: with k the first
 // character that is none of " <>", i < k < j. Where `classify` accepts a line
 // its k has none of those characters, so both find the same i, k and j.
@@ -480,10 +528,10 @@ void xml_stream::parse_classified(std::string_view& line, std::size_t /*i*/, std
   std::string_view text = line.substr(begin, end - begin);
   const std::size_t space = find_byte(text, ' ');
   if (space != npos) {
-    tag_.assign(text.substr(0, space));
+    set_tag(tag_, text.substr(0, space));
     parse_attributes(line.substr(begin + space, j - (begin + space)), r);
   } else {
-    tag_.assign(text);
+    set_tag(tag_, text);
   }
   line.remove_prefix(j + 1);
 }
@@ -589,7 +637,8 @@ void xml_stream::build(reader& r, std::string_view& pending, std::istream& is) {
   std::vector<pointer>& scratch = r.scratch;
   const auto end_element = [&scratch](const frame& f) {
     const std::size_t count = scratch.size() - f.first_child;
-    if (count == 0) return;
+    if (count == 0) [[likely]]
+      return;
     std::vector<pointer>& children = f.node->children_;
     children.reserve(children.size() + count);  // attributes may be there already
     for (std::size_t c = f.first_child; c < scratch.size(); ++c) children.push_back(std::move(scratch[c]));

@@ -5,9 +5,13 @@
 // Each iteration times both libraries on the same work. The reported time and
 // bytes_per_second are the tag stream's; "pugixml_seconds" is pugixml's time
 // for the same work and "ratio_to_pugixml" the tag stream's time divided by
-// pugixml's (below 1: faster; the goal is at most 1.5).
+// pugixml's (below 1: faster; the goal is at most 1.5). The parse benchmark
+// also reports "heap_per_text_byte": the heap a parsed tree holds (nodes,
+// their texts and children sequences) divided by the length of its text.
 
 #include <benchmark/benchmark.h>
+
+#include <malloc.h>
 
 #include <chrono>
 #include <istream>
@@ -51,6 +55,12 @@ const std::string& tree_text() {
   return text;
 }
 
+// Bytes in use from the C heap, small and mapped blocks alike.
+double heap_in_use() {
+  const auto info = mallinfo2();
+  return static_cast<double>(info.uordblks + info.hblkhd);
+}
+
 double seconds_since(clock_type::time_point start) {
   return std::chrono::duration<double>(clock_type::now() - start).count();
 }
@@ -88,6 +98,12 @@ void bm_xml_stream_parse(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
   state.counters["pugixml_seconds"] = pugi_total / static_cast<double>(state.iterations());
   state.counters["ratio_to_pugixml"] = ours_total / pugi_total;
+
+  const double before = heap_in_use();
+  memory_buffer buffer(text);
+  std::istream is(&buffer);
+  auto root = ulra::xml_stream::create(is, false);
+  state.counters["heap_per_text_byte"] = (heap_in_use() - before) / static_cast<double>(text.size());
 }
 
 void bm_xml_stream_write(benchmark::State& state) {

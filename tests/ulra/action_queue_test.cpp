@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/wait.h"
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -82,7 +84,7 @@ TEST_F(action_queue_test, post_and_wait_returns_after_the_main_thread_ran_it) {
     returned = true;
   });
   // It cannot return before the main thread drains.
-  for (int i = 0; i < 20 && queue().size() == 0; ++i) std::this_thread::sleep_for(5ms);
+  ulra::test::wait_until([&] { return queue().size() != 0; }, 100ms);
   EXPECT_FALSE(returned.load());
   EXPECT_TRUE(drain_until([&] { return returned.load(); }));
   worker.join();
@@ -100,7 +102,7 @@ TEST_F(action_queue_test, throwing_action_keeps_the_rest_and_never_strands_a_wai
     queue().post_and_wait([] { throw std::runtime_error("waited action fails"); });
     waiter_returned = true;
   });
-  while (queue().size() < 4) std::this_thread::sleep_for(1ms);
+  ASSERT_TRUE(ulra::test::wait_until([&] { return queue().size() >= 4; }));
 
   EXPECT_THROW(queue().execute(), std::runtime_error);
   EXPECT_EQ(order, std::vector<int>{1});

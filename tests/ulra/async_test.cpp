@@ -9,16 +9,11 @@
 #include <thread>
 
 #include "support/log_capture.h"
+#include "support/wait.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-
-template <class Pred>
-bool wait_for(Pred done) {
-  for (int i = 0; i < 5000 && !done(); ++i) std::this_thread::sleep_for(1ms);
-  return done();
-}
 
 // State shared with the jobs lives on the heap and is captured by value, so
 // no job refers to the test's stack frame.
@@ -37,7 +32,7 @@ TEST(async_test, busy_until_the_job_returns) {
   EXPECT_TRUE(slot->is_busy());
   EXPECT_EQ(slot->get_name(), "async");
   flags->release = true;
-  EXPECT_TRUE(wait_for([&] { return !slot->is_busy(); }));
+  EXPECT_TRUE(ulra::test::wait_until([&] { return !slot->is_busy(); }));
 }
 
 TEST(async_test, replacing_a_running_job_waits_for_it) {

@@ -6,22 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "ulra/report_hooks.h"
+#include "support/report_capture.h"
 
 namespace {
 
 using ulra::auto_parameter_selection;
 using ulra::selection_item;
-
-struct assert_capture {
-  static inline std::vector<std::string> expressions;
-  ulra::report_hooks::assert_fn previous;
-  assert_capture() : previous(ulra::report_hooks::assert_hook.exchange(&record)) { expressions.clear(); }
-  ~assert_capture() { ulra::report_hooks::assert_hook.store(previous); }
-  static void record(const char* expression, const char*, std::uint32_t, const char*) {
-    expressions.emplace_back(expression);
-  }
-};
 
 const std::vector<selection_item> three = {{0, "first"}, {1, "second"}, {1, "third"}};
 
@@ -58,7 +48,7 @@ TEST(auto_parameter_test, selection_round_trips_into_another_selection) {
   const named_case cases[] = {{"spaces", "  Blend  mode  "}, {"empty", ""}, {"plain", "Mode"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
-    assert_capture capture;
+    ulra::test::report_capture capture;
     auto_parameter_selection written(c.name, 42, {{-3, "minus three"}, {8, "eight"}}, 8);
     written.is_enabled = false;
     written.auto_undo_redo = false;
@@ -76,7 +66,7 @@ TEST(auto_parameter_test, selection_round_trips_into_another_selection) {
     EXPECT_EQ(read.value, 8);
     EXPECT_EQ(read.selected_name, "eight");
     EXPECT_EQ(read.items, written.items);
-    EXPECT_TRUE(capture.expressions.empty());
+    EXPECT_TRUE(capture.expressions().empty());
     std::string rest;
     ss >> rest;
     EXPECT_EQ(rest, "<next_element>");
@@ -113,12 +103,12 @@ TEST(auto_parameter_test, tolerant_reading) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
-    assert_capture capture;
+    ulra::test::report_capture capture;
     auto_parameter_selection s("s", 1, three, 0);
     std::istringstream is(c.text);
     s.read_xml(is);
     EXPECT_EQ(s.items, c.items);
-    EXPECT_EQ(capture.expressions, c.reports);
+    EXPECT_EQ(capture.expressions(), c.reports);
   }
 }
 

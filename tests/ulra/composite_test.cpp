@@ -6,20 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "ulra/report_hooks.h"
+#include "support/report_capture.h"
 
 namespace {
-
-// Collects assertion reports while alive.
-struct assert_capture {
-  static inline std::vector<std::string> messages;
-  ulra::report_hooks::assert_fn previous;
-  assert_capture() : previous(ulra::report_hooks::assert_hook.exchange(&record)) { messages.clear(); }
-  ~assert_capture() { ulra::report_hooks::assert_hook.store(previous); }
-  static void record(const char* expression, const char*, std::uint32_t, const char* message) {
-    messages.push_back(std::string(expression) + " | " + (message ? message : ""));
-  }
-};
 
 struct node : ulra::composite<node> {
   explicit node(int id, int* destroyed = nullptr) : destroyed_(destroyed) { id_ = id; }
@@ -37,7 +26,7 @@ std::vector<int> ids(const std::vector<node*>& nodes) {
 }
 
 TEST(composite_test, destroying_a_root_destroys_its_subtree_silently) {
-  assert_capture capture;
+  ulra::test::report_capture capture;
   int destroyed = 0;
   {
     auto root = std::make_shared<node>(0, &destroyed);
@@ -50,23 +39,23 @@ TEST(composite_test, destroying_a_root_destroys_its_subtree_silently) {
     EXPECT_EQ(ids(root->descendants()), (std::vector<int>{1, 2, 3, 4}));
   }
   EXPECT_EQ(destroyed, 5);
-  EXPECT_TRUE(assert_capture::messages.empty());
+  EXPECT_TRUE(capture.asserts().empty());
 }
 
 TEST(composite_test, node_destroyed_while_attached_reports_once) {
-  assert_capture capture;
+  ulra::test::report_capture capture;
   node parent(0);
   {
     node orphan(1);
     orphan.link_without_adding(parent);  // a faulty element type's bookkeeping
   }
-  ASSERT_EQ(assert_capture::messages.size(), 1u);
-  EXPECT_EQ(assert_capture::messages[0],
+  ASSERT_EQ(capture.summaries().size(), 1u);
+  EXPECT_EQ(capture.summaries()[0],
             "parent_ == 0 | composite : child has been deleted without being removed from its parent.");
 }
 
 TEST(composite_test, grandchild_held_outside_outlives_root_detached) {
-  assert_capture capture;
+  ulra::test::report_capture capture;
   auto grandchild = std::make_shared<node>(3);
   grandchild->add_child(std::make_shared<node>(4));
   {
@@ -77,7 +66,7 @@ TEST(composite_test, grandchild_held_outside_outlives_root_detached) {
   }
   EXPECT_EQ(grandchild->parent(), nullptr);
   EXPECT_TRUE(grandchild->children().empty());
-  EXPECT_TRUE(assert_capture::messages.empty());
+  EXPECT_TRUE(capture.asserts().empty());
 }
 
 TEST(composite_test, add_child_refuses_cycles_and_moves_attached_nodes) {

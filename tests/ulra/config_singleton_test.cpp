@@ -6,28 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "ulra/report_hooks.h"
+#include "support/report_capture.h"
 #include "ulra/threading/crash_policy.h"
 
 namespace {
 
 using ulra::config_singleton;
-
-// Collects assertion reports (expression, message) while alive.
-struct assert_capture {
-  static inline std::vector<std::string> expressions;
-  static inline std::vector<std::string> messages;
-  ulra::report_hooks::assert_fn previous;
-  assert_capture() : previous(ulra::report_hooks::assert_hook.exchange(&record)) {
-    expressions.clear();
-    messages.clear();
-  }
-  ~assert_capture() { ulra::report_hooks::assert_hook.store(previous); }
-  static void record(const char* expression, const char*, std::uint32_t, const char* message) {
-    expressions.emplace_back(expression);
-    messages.emplace_back(message ? message : "");
-  }
-};
 
 // Every test starts from a fresh object and the default toggles and outside
 // settings, and leaves them so.
@@ -61,17 +45,17 @@ std::vector<bool> recycler_calls;
 std::vector<std::uint64_t> cache_limits;
 
 TEST_F(config_singleton_test, toggle_ids_outside_the_table_are_reported_and_ignored) {
-  assert_capture capture;
+  ulra::test::report_capture capture;
   EXPECT_FALSE(config_singleton::get_toggle(20));
   EXPECT_FALSE(config_singleton::get_toggle(71));
   config_singleton::set_toggle(71, true);
-  ASSERT_EQ(capture.messages.size(), 3u);
-  for (const auto& m : capture.messages) EXPECT_EQ(m, "id > menu_cs_begin_static && id < menu_cs_end_static");
+  ASSERT_EQ(capture.messages().size(), 3u);
+  for (const auto& m : capture.messages()) EXPECT_EQ(m, "id > menu_cs_begin_static && id < menu_cs_end_static");
 
-  capture.messages.clear();
+  capture.clear();
   EXPECT_FALSE(config_singleton::get_toggle(21));
   EXPECT_TRUE(config_singleton::get_toggle(70));
-  EXPECT_TRUE(capture.messages.empty());
+  EXPECT_TRUE(capture.messages().empty());
 }
 
 TEST_F(config_singleton_test, recycler_toggle_and_cache_size_reach_the_texture_manager) {
@@ -148,7 +132,7 @@ TEST_F(config_singleton_test, default_element_is_written_exactly) {
 }
 
 TEST_F(config_singleton_test, element_round_trips_every_setting) {
-  assert_capture capture;
+  ulra::test::report_capture capture;
   auto& c = config();
   c.set_zlib(true);
   c.set_d_show_control(true);
@@ -208,7 +192,7 @@ TEST_F(config_singleton_test, element_round_trips_every_setting) {
   EXPECT_FALSE(config_singleton::get_toggle(ulra::menu_cs_multicast_udp_data));  // version 1: kept as saved
   EXPECT_TRUE(config_singleton::get_toggle(ulra::menu_cs_fast_quit));
   EXPECT_EQ(r.open_groups(), (std::vector<std::string>{"3D Scene", "P2P options"}));
-  EXPECT_TRUE(capture.expressions.empty());
+  EXPECT_TRUE(capture.expressions().empty());
 }
 
 struct read_case {
@@ -234,17 +218,17 @@ TEST_F(config_singleton_test, version_and_legacy_elements) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    assert_capture capture;
+    ulra::test::report_capture capture;
     reset();
     read(std::string("<config_singleton>\n") + c.body + "\n</config_singleton>\n");
     EXPECT_EQ(config_singleton::get_toggle(ulra::menu_cs_multicast_udp_data), c.multicast_after);
     EXPECT_EQ(config().gpu_pbo_num_buffers(), c.pbo_buffers_after);
-    EXPECT_TRUE(capture.expressions.empty());
+    EXPECT_TRUE(capture.expressions().empty());
   }
 }
 
 TEST_F(config_singleton_test, tolerant_reading_of_toggles_and_unknown_elements) {
-  assert_capture capture;
+  ulra::test::report_capture capture;
   read(
       "<config_singleton>\n<version> 1 </version> <opti_jpeg> 5</opti_jpeg> <Fast_Quit> 1 </Fast_Quit> "
       "<Dev_Mode_Debug> 1 </Dev_Mode_Debug> <some_future_setting> 42 </some_future_setting> "
@@ -253,7 +237,7 @@ TEST_F(config_singleton_test, tolerant_reading_of_toggles_and_unknown_elements) 
   EXPECT_TRUE(config_singleton::get_toggle(ulra::menu_cs_fast_quit));
   EXPECT_TRUE(config_singleton::get_toggle(ulra::menu_cs_dev_mode_debug));
   EXPECT_EQ(config().open_groups(), (std::vector<std::string>{"3D Scene", "P2P options"}));
-  EXPECT_TRUE(capture.expressions.empty());
+  EXPECT_TRUE(capture.expressions().empty());
 }
 
 TEST_F(config_singleton_test, stream_not_at_the_element_is_left_untouched) {
@@ -294,9 +278,9 @@ TEST_F(config_singleton_test, bad_input_is_reported_and_nothing_crashes) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     reset();
-    assert_capture capture;
+    ulra::test::report_capture capture;
     read(c.text);
-    EXPECT_EQ(capture.expressions, c.expressions);
+    EXPECT_EQ(capture.expressions(), c.expressions);
   }
   // The last case kept every previous value.
   EXPECT_EQ(config().gpu_pbo_num_buffers(), 3);
@@ -307,7 +291,7 @@ TEST_F(config_singleton_test, bad_input_is_reported_and_nothing_crashes) {
 }
 
 TEST_F(config_singleton_test, wrong_closing_tag_still_stores_the_value) {
-  assert_capture capture;
+  ulra::test::report_capture capture;
   read("<config_singleton>\n<version> 1 </version> <zlib> 1 </zlub> <opti_jpeg> 3</opti_jpeg> \n</config_singleton>");
   EXPECT_TRUE(config().zlib());
   EXPECT_EQ(config().opti_jpeg(), 3);

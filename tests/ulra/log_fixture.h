@@ -4,7 +4,6 @@
 // of the test's own, separate from the process-wide one.
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <chrono>
 #include <ctime>
@@ -15,6 +14,8 @@
 #include <string>
 #include <thread>
 
+#include "support/temp_folder.h"
+#include "support/wait.h"
 #include "ulra/log_manager.h"
 #include "ulra/timing/clock.h"
 
@@ -47,9 +48,8 @@ class log_fixture : public ::testing::Test {
   static constexpr std::int32_t long_period_ms = 3'600'000;  // the writer waits; tests flush by hand
 
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "ulra_log_test_XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
+    ASSERT_FALSE(temp_.path().empty());
+    folder_ = temp_.path();
     saved_folder_ = log_manager::log_folder_;
     log_manager::log_folder_ = folder_.string();
     saved_settings_ = log_manager::set_settings_source(&quiet_settings);
@@ -60,8 +60,6 @@ class log_fixture : public ::testing::Test {
     log_manager::log_folder_ = saved_folder_;
     log_manager::set_host_name_source(saved_host_);
     log_manager::set_settings_source(saved_settings_);
-    std::error_code ec;
-    std::filesystem::remove_all(folder_, ec);
   }
 
   std::unique_ptr<log_manager> make(std::uint32_t cap = 500, std::int32_t period_ms = long_period_ms) {
@@ -72,7 +70,7 @@ class log_fixture : public ::testing::Test {
 
   // Bounded: the writer's first pass runs right after its start.
   static void wait_for_first_pass(const log_manager& m) {
-    for (int i = 0; i < 5000 && m.writer_passes() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    wait_until([&] { return m.writer_passes() > 0; }, std::chrono::seconds(5));
     ASSERT_GT(m.writer_passes(), 0u);
   }
 
@@ -93,6 +91,7 @@ class log_fixture : public ::testing::Test {
 
   timing::manual_clock& clock_ = reset_clock();
   timing::scoped_clock_source clock_scope_{clock_};
+  temp_folder temp_{"ulra_log_test_"};
   std::filesystem::path folder_;
   std::string saved_folder_;
   log_manager::settings_source saved_settings_ = nullptr;

@@ -7,24 +7,15 @@
 #include <utility>
 #include <vector>
 
-#include "ulra/report_hooks.h"
+#include "support/report_capture.h"
 
 namespace ulra {
 namespace {
 
-std::vector<std::string> g_asserts;
-void record_assert(const char* expression, const char*, std::uint32_t, const char*) {
-  g_asserts.push_back(expression);
-}
-
+// Every case runs with its assertion reports captured.
 class picture_test : public ::testing::Test {
  protected:
-  void SetUp() override {
-    g_asserts.clear();
-    previous_ = report_hooks::assert_hook.exchange(&record_assert);
-  }
-  void TearDown() override { report_hooks::assert_hook.store(previous_); }
-  report_hooks::assert_fn previous_ = nullptr;
+  ulra::test::report_capture capture_;
 };
 
 using rgb = picture<std::uint8_t, 3>;
@@ -87,7 +78,7 @@ TEST_F(picture_test, resize_keeps_the_same_shape_and_refuses_bad_ones) {
     EXPECT_EQ(p.width(), 2);
     EXPECT_EQ(p.height(), 5);
   }
-  EXPECT_EQ(g_asserts,
+  EXPECT_EQ(capture_.expressions(),
             (std::vector<std::string>{"width >= 0 && height >= 0", "width >= 0 && height >= 0",
                                       "element_count(width, height) <= std::numeric_limits<std::int32_t>::max()"}));
   p.resize(0, 0);

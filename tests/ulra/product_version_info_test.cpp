@@ -6,23 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "ulra/report_hooks.h"
+#include "support/report_capture.h"
 
 namespace {
 
 using ulra::product_version_info;
 using ulra::version_number;
 using ulra::timing::date_time;
-
-struct assert_capture {
-  static inline std::vector<std::string> messages;
-  ulra::report_hooks::assert_fn previous;
-  assert_capture() : previous(ulra::report_hooks::assert_hook.exchange(&record)) { messages.clear(); }
-  ~assert_capture() { ulra::report_hooks::assert_hook.store(previous); }
-  static void record(const char*, const char*, std::uint32_t, const char* message) {
-    messages.emplace_back(message ? message : "");
-  }
-};
 
 product_version_info make(const std::string& name, int major, int minor, int build, int flags = 0,
                           const std::string& label = "") {
@@ -31,9 +21,9 @@ product_version_info make(const std::string& name, int major, int minor, int bui
 
 TEST(product_version_info_test, application_version_is_set_once) {
   if (ulra::get_application_version().product_name.empty()) {
-    assert_capture capture;
+    ulra::test::report_capture capture;
     EXPECT_EQ(ulra::get_application_name(), "");
-    EXPECT_EQ(capture.messages,
+    EXPECT_EQ(capture.messages(),
               std::vector<std::string>{"get_application_name( ) was called before the application version was set!"});
   }
   ulra::set_application_version("Kaveli", 11, 5, "13437M", 133, date_time(2025, 7, 10));
@@ -130,7 +120,7 @@ TEST(product_version_info_test, json_round_trip_and_bad_types) {
   EXPECT_FALSE(plain.contains("build_date"));
   EXPECT_FALSE(plain.contains("build_info"));
 
-  assert_capture capture;
+  ulra::test::report_capture capture;
   product_version_info bad = v;
   bad.from_json(
       nlohmann::json::parse(R"({"product_name": 5, "flags": "x", "build_info": 3, "version": {"major": 2}})"));
@@ -140,8 +130,8 @@ TEST(product_version_info_test, json_round_trip_and_bad_types) {
   EXPECT_EQ(bad.build_date, v.build_date);  // missing: kept
   EXPECT_EQ(bad.version.major, 2);
   EXPECT_EQ(bad.version.minor, 0);
-  ASSERT_EQ(capture.messages.size(), 3u);
-  EXPECT_EQ(capture.messages[0].rfind("Exception caught while getting value for key 'product_name' ", 0), 0u);
+  ASSERT_EQ(capture.messages().size(), 3u);
+  EXPECT_EQ(capture.messages()[0].rfind("Exception caught while getting value for key 'product_name' ", 0), 0u);
 }
 
 }  // namespace

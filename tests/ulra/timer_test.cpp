@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "ulra/threading/capture_reports.h"
+#include "support/report_capture.h"
 #include "ulra/threading/semaphore.h"
 #include "ulra/timing/clock.h"
 
@@ -92,7 +92,7 @@ TEST(timer_test, period_is_measured_on_the_millisecond_clock) {
 }
 
 TEST(timer_test, second_start_is_refused_with_one_error) {
-  ulra::test::capture_reports capture;
+  ulra::test::report_capture capture;
   ulra::timer t(one_hour_ms);
   std::atomic<int> count{0};
   t.callback = [&] { ++count; };
@@ -102,7 +102,7 @@ TEST(timer_test, second_start_is_refused_with_one_error) {
   EXPECT_EQ(count.load(), 1);  // one worker, one immediate call
   const std::vector<ulra::test::captured_record> expected = {
       {2, "", "timer::start_timer() : thread already running, could not start timer."}};
-  EXPECT_EQ(capture.log_records(), expected);
+  EXPECT_EQ(capture.records(), expected);
 }
 
 TEST(timer_test, callback_is_copied_at_start_and_execute_runs_without_one) {

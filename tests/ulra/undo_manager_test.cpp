@@ -9,22 +9,12 @@
 #include <vector>
 
 #include "support/log_capture.h"
-#include "ulra/report_hooks.h"
+#include "support/report_capture.h"
 
 namespace {
 
 using ulra::undo_action;
 using ulra::undo_manager;
-
-struct assert_capture {
-  static inline std::vector<std::string> reports;  // "expression | message"
-  ulra::report_hooks::assert_fn previous;
-  assert_capture() : previous(ulra::report_hooks::assert_hook.exchange(&record)) { reports.clear(); }
-  ~assert_capture() { ulra::report_hooks::assert_hook.store(previous); }
-  static void record(const char* expression, const char*, std::uint32_t, const char* message) {
-    reports.push_back(std::string(expression) + (message ? std::string(" | ") + message : ""));
-  }
-};
 
 // A document whose whole content is its undo state (snapshot owner).
 class document : public ulra::undoable_object {
@@ -140,14 +130,14 @@ TEST_F(undo_manager_test, push_during_undo_is_refused_and_keeps_the_redo_stack) 
 }
 
 TEST_F(undo_manager_test, push_while_disabled_is_reported_but_recorded) {
-  assert_capture capture;
+  ulra::test::report_capture capture;
   document doc("Global");
   manager().is_enable_ = false;
   manager().push_action(nullptr);
-  EXPECT_TRUE(capture.reports.empty());
+  EXPECT_TRUE(capture.summaries().empty());
   doc.edit("v1");
-  EXPECT_EQ(capture.reports, std::vector<std::string>{"action == 0 || is_enable_ | No action should be pushed when "
-                                                      "undo_manager is disabled."});
+  EXPECT_EQ(capture.summaries(), std::vector<std::string>{"action == 0 || is_enable_ | No action should be pushed when "
+                                                          "undo_manager is disabled."});
   EXPECT_EQ(manager().undo_stack().size(), 1u);
 }
 
@@ -259,12 +249,12 @@ TEST_F(undo_manager_test, tolerant_reading_of_the_registry_element) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
-    assert_capture capture;
+    ulra::test::report_capture capture;
     global.set_undo_enabled(true);
     std::istringstream is(c.text);
     manager().read_xml(is);
     EXPECT_EQ(global.is_undo_enabled(), c.enabled_after);
-    EXPECT_EQ(capture.reports, c.reports);
+    EXPECT_EQ(capture.summaries(), c.reports);
   }
   std::istringstream other("<something_else>\n");
   manager().read_xml(other);

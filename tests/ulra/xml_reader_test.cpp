@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "ulra/xml_test_reports.h"
+#include "support/report_capture.h"
 
 using ulra::xml_utils::xml_reader;
 
@@ -150,7 +150,7 @@ TEST(xml_reader, truncated_text_ends_with_values_read_so_far) {
     std::istringstream is(text);
     int a = 0;
     int c = 0;
-    ulra::testing::report_capture reports;
+    ulra::test::report_capture reports;
     {
       xml_reader reader(is);
       reader.add_handler("a", [&] { reader.read(a); });
@@ -160,7 +160,7 @@ TEST(xml_reader, truncated_text_ends_with_values_read_so_far) {
       reader.add_handler("late", [] {});
     }  // the destructor processes the pending handler without effect
     EXPECT_EQ(a, 1) << text;
-    EXPECT_EQ(reports.size(), 0u) << text;
+    EXPECT_EQ(reports.asserts().size(), 0u) << text;
   }
 }
 
@@ -170,7 +170,7 @@ TEST(xml_reader, runaway_nesting_through_handlers_is_stopped) {
   for (int i = 0; i < 2000; ++i) text += "<item>\n";
   std::istringstream is(text);
   int depth = 0;
-  ulra::testing::report_capture reports;
+  ulra::test::report_capture reports;
   xml_reader reader(is);
   std::function<void()> on_item = [&] {
     ++depth;
@@ -180,6 +180,6 @@ TEST(xml_reader, runaway_nesting_through_handlers_is_stopped) {
   reader.process();
   EXPECT_LE(depth, xml_reader::max_depth);
   EXPECT_TRUE(is.fail());
-  ASSERT_EQ(reports.size(), 1u);
-  EXPECT_EQ(reports.reports()[0].message, "xml_reader::process : elements nested too deeply");
+  ASSERT_EQ(reports.asserts().size(), 1u);
+  EXPECT_EQ(reports.asserts()[0].message, "xml_reader::process : elements nested too deeply");
 }

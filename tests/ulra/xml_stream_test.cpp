@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <mutex>
 #include <sstream>
+#include <thread>
 
 #include "ulra/xml_test_reports.h"
 
@@ -251,4 +254,106 @@ TEST(xml_stream_read, lines_crossing_buffer_refills_read_alike) {
     std::getline(is, next);
     EXPECT_EQ(next, "next line") << chunk;
   }
+}
+
+// The nodes of a parsed tree share one block of memory; each node must still
+// live exactly as long as someone holds it.
+TEST(xml_stream_memory, subtree_outlives_its_tree) {
+  xml_stream::pointer mapping;
+  std::weak_ptr<xml_stream> watched_root;
+  {
+    auto root = xml_stream::from_text(
+        "<project>\n<mapping id=\"7\">\n<name>\nleft wall of the main stage\n</name>\n<p>\n1 2\n</p>\n</mapping>\n"
+        "<other>\nx\n</other>\n</project>\n");
+    watched_root = root;
+    mapping = root->get_child("mapping");
+  }
+  EXPECT_TRUE(watched_root.expired());
+  ASSERT_NE(mapping, nullptr);
+  EXPECT_EQ(mapping->to_string(),
+            "<mapping>\n<id>\n7\n</id>\n<name>\nleft wall of the main stage\n</name>\n<p>\n1 2\n</p>\n</mapping>\n");
+
+  // A grandchild kept alone after its parent is gone as well.
+  xml_stream::pointer name = mapping->get_child("name");
+  mapping.reset();
+  EXPECT_EQ(name->value(), "left wall of the main stage");
+  EXPECT_EQ(name.use_count(), 1);
+}
+
+TEST(xml_stream_memory, created_and_parsed_nodes_mix_in_both_directions) {
+  auto parsed = xml_stream::from_text("<config>\n<a>\n1\n</a>\n</config>\n");
+  parsed->add_child(xml_stream::create_element("b", 2));
+
+  auto built = std::make_shared<xml_stream>("root");
+  built->add_child(parsed->get_child("a"));  // a parsed node now has two parents
+  built->add_child(parsed);
+  parsed.reset();  // the created root now holds the parsed tree
+
+  const std::string expected = "<root>\n<a>\n1\n</a>\n<config>\n<a>\n1\n</a>\n<b>\n2\n</b>\n</config>\n</root>\n";
+  EXPECT_EQ(built->to_string(), expected);
+  EXPECT_EQ(xml_stream::from_text(expected)->to_string(), expected);
+
+  // Parsed trees hung under one another, dropped in either order.
+  auto outer = xml_stream::from_text("<outer>\n</outer>\n");
+  auto inner = xml_stream::from_text("<inner>\n<v>\n3\n</v>\n</inner>\n");
+  outer->add_child(inner);
+  auto v = inner->get_child("v");
+  inner.reset();
+  outer.reset();
+  EXPECT_EQ(v->to_string(), "<v>\n3\n</v>\n");
+}
+
+TEST(xml_stream_memory, deep_remainder_of_a_dropped_tree_is_released_without_recursion) {
+  constexpr int depth = 200000;
+  std::string text;
+  for (int i = 0; i < depth; ++i) text += "<a>\n";
+  for (int i = 0; i < depth; ++i) text += "</a>\n";
+  auto root = xml_stream::from_text(text);
+  xml_stream::pointer middle = root;
+  for (int i = 0; i < depth / 2; ++i) middle = middle->get_child("a");
+  root.reset();  // releases the upper half; the lower half stays with `middle`
+  ASSERT_NE(middle, nullptr);
+  EXPECT_EQ(middle->find_descendants("a").size(), static_cast<std::size_t>(depth / 2 - 1));
+  middle.reset();  // the lower half and then the shared memory go
+}
+
+TEST(xml_stream_memory, trees_on_separate_threads) {
+  // Each thread reads and writes its own trees; halfway it hands a subtree to
+  // the next thread, which drops it while the tree it came from may be
+  // dropped on the first thread at the same moment.
+  constexpr int thread_count = 4;
+  constexpr int rounds = 50;
+  std::string text = "<project>\n";
+  for (int m = 0; m < 40; ++m)
+    text += "<mapping n=\"" + std::to_string(m) + "\">\n<name>\nprojector wall number " + std::to_string(m) +
+            "\n</name>\n</mapping>\n";
+  text += "</project>\n";
+  const std::string expected = xml_stream::from_text(text)->to_string();
+
+  std::mutex mutex;
+  std::vector<xml_stream::pointer> handed[thread_count];
+  std::vector<std::thread> threads;
+  std::atomic<int> failures{0};
+  for (int t = 0; t < thread_count; ++t) {
+    threads.emplace_back([&, t] {
+      for (int r = 0; r < rounds; ++r) {
+        auto root = xml_stream::from_text(text);
+        if (root->to_string() != expected) ++failures;
+        auto kept = root->get_children("mapping")[static_cast<std::size_t>(r % 40)];
+        std::vector<xml_stream::pointer> mine;
+        {
+          std::lock_guard lock(mutex);
+          handed[(t + 1) % thread_count].push_back(std::move(kept));
+          mine.swap(handed[t]);
+        }
+        root.reset();
+        for (const auto& node : mine) {
+          std::string name;
+          if (!node->find_value("name", name) || name.rfind("projector wall number ", 0) != 0) ++failures;
+        }
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(failures.load(), 0);
 }

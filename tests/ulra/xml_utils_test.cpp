@@ -6,11 +6,11 @@
 #include <limits>
 #include <sstream>
 
+#include "support/report_capture.h"
 #include "ulra/string_utils.h"
-#include "ulra/xml_test_reports.h"
 
 namespace xu = ulra::xml_utils;
-using ulra::testing::report_capture;
+using ulra::test::report_capture;
 
 namespace {
 
@@ -84,7 +84,7 @@ TEST(xml_writer, doubles_are_shortest_round_trip_text) {
     report_capture reports;
     xu::read_value(is, "id", back);
     EXPECT_EQ(back, v) << xu::format_number(v);
-    EXPECT_EQ(reports.size(), 0u);
+    EXPECT_EQ(reports.asserts().size(), 0u);
   }
   std::istringstream nan_text(written(std::nan("")));
   std::string open;
@@ -111,15 +111,15 @@ TEST(xml_utils_read_value, int_with_any_whitespace_and_checked_close) {
     report_capture reports;
     xu::read_value(is, "id", v);
     EXPECT_EQ(v, 42) << text;
-    EXPECT_EQ(reports.size(), 0u) << text;
+    EXPECT_EQ(reports.asserts().size(), 0u) << text;
   }
   std::istringstream wrong("42 </other>");
   int v = 0;
   report_capture reports;
   xu::read_value(wrong, "id", v);
   EXPECT_EQ(v, 42);
-  ASSERT_EQ(reports.size(), 1u);
-  EXPECT_EQ(reports.reports()[0].expression, "get_close_tag( tag) == closing_tag");
+  ASSERT_EQ(reports.asserts().size(), 1u);
+  EXPECT_EQ(reports.asserts()[0].expression, "get_close_tag( tag) == closing_tag");
 }
 
 TEST(xml_utils_read_value, text_bool_and_enum) {
@@ -128,14 +128,14 @@ TEST(xml_utils_read_value, text_bool_and_enum) {
   std::string text;
   xu::read_value(two_words, "id", text);
   EXPECT_EQ(text, "first");
-  EXPECT_EQ(reports.size(), 1u);  // the second word was taken for the closing tag
+  EXPECT_EQ(reports.asserts().size(), 1u);  // the second word was taken for the closing tag
 
   reports.clear();
   std::istringstream word_true("true </id>");
   bool flag = true;
   xu::read_value(word_true, "id", flag);
   EXPECT_TRUE(word_true.fail());
-  EXPECT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports.asserts().size(), 1u);
 
   enum class mode : std::int32_t { a = 0, b = 7 };
   reports.clear();
@@ -143,7 +143,7 @@ TEST(xml_utils_read_value, text_bool_and_enum) {
   mode m = mode::a;
   xu::read_value(enum_text, "id", m);
   EXPECT_EQ(m, mode::b);
-  EXPECT_EQ(reports.size(), 0u);
+  EXPECT_EQ(reports.asserts().size(), 0u);
 }
 
 TEST(xml_utils_read_value, reads_six_digit_and_exponent_forms) {
@@ -158,7 +158,7 @@ TEST(xml_utils_read_value, reads_six_digit_and_exponent_forms) {
     report_capture reports;
     xu::read_value(is, "id", v);
     EXPECT_EQ(v, c.expected) << c.text;
-    EXPECT_EQ(reports.size(), 0u) << c.text;
+    EXPECT_EQ(reports.asserts().size(), 0u) << c.text;
   }
   std::istringstream junk("abc </id>");
   double v = 5;
@@ -208,9 +208,9 @@ TEST(xml_utils_read_until_close_tag, line_blocks) {
     std::istringstream is(c.text);
     report_capture reports;
     EXPECT_EQ(ulra::string_utils::read_until_close_tag(is, "</b>"), c.expected) << c.text;
-    EXPECT_EQ(reports.size(), c.reports) << c.text;
+    EXPECT_EQ(reports.asserts().size(), c.reports) << c.text;
     if (c.reports) {
-      EXPECT_EQ(reports.reports()[0].expression, "token == close_tag");
+      EXPECT_EQ(reports.asserts()[0].expression, "token == close_tag");
     }
   }
   std::istringstream rest("\nv\n</b>\nafter");
@@ -254,7 +254,7 @@ TEST(xml_utils_element_reader, word_loop_reads_known_children_and_skips_others) 
   EXPECT_EQ(id, 3);
   EXPECT_EQ(name, "lamp");
   EXPECT_EQ(gain, 0.5);
-  EXPECT_EQ(reports.size(), 0u);
+  EXPECT_EQ(reports.asserts().size(), 0u);
   EXPECT_EQ(xu::read_token(is), "next");
 }
 
@@ -285,7 +285,7 @@ TEST(xml_utils_element_reader, reports_wrong_child_close_and_missing_close) {
   reports.clear();
   reader.read(bad);
   EXPECT_EQ(id, 0);  // as the stream's own extraction leaves it
-  EXPECT_EQ(reports.size(), 2u);
+  EXPECT_EQ(reports.asserts().size(), 2u);
 }
 
 TEST(xml_utils_element_reader, nested_elements_through_their_own_reader) {
@@ -300,7 +300,7 @@ TEST(xml_utils_element_reader, nested_elements_through_their_own_reader) {
   EXPECT_TRUE(parent.read(is));
   EXPECT_EQ(inner, 2);
   EXPECT_EQ(outer, 1);
-  EXPECT_EQ(reports.size(), 0u);
+  EXPECT_EQ(reports.asserts().size(), 0u);
 
   // A reader that consumes nothing does not stall the loop.
   xu::element_reader lazy("parent");

@@ -10,15 +10,6 @@ namespace {
 
 using framebuffer_gl_test = gl_fixture;
 
-std::vector<unsigned char> texels(texture& t) {
-  std::vector<unsigned char> out(static_cast<std::size_t>(t.width() * t.height() * 4));
-  glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glBindTexture(t.get_target(), t.get_id());
-  glGetTexImage(t.get_target(), 0, GL_RGBA, GL_UNSIGNED_BYTE, out.data());
-  glBindTexture(t.get_target(), 0);
-  return out;
-}
-
 TEST_F(framebuffer_gl_test, multisampled_drawing_is_resolved_into_the_texture) {
   for (int samples : {0, 4}) {
     texture_rectangle target(true);
@@ -50,7 +41,7 @@ TEST_F(framebuffer_gl_test, misuse_is_refused_and_state_stays) {
   texture_rectangle target(true);
   target.put_data(4, 4, nullptr, GL_RGB, GL_RGBA8, GL_UNSIGNED_BYTE);
   framebuffer fb(0, true);
-  log_capture capture;
+  ulra::test::report_capture capture;
   fb.unbind();
   EXPECT_TRUE(capture.contains("Assertion: is_bound_"));
   fb.bind();

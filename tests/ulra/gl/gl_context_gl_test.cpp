@@ -68,7 +68,7 @@ TEST_F(gl_context_gl_test, posted_commands_run_before_the_next_swap_and_not_on_i
   gl_hooks::instance()->remove(hook3);
   gl_hooks::instance()->remove(hook4);
 
-  log_capture capture;
+  ulra::test::report_capture capture;
   gl_context empty;
   bool ran = false;
   empty.post_command([&] { ran = true; });
@@ -78,7 +78,7 @@ TEST_F(gl_context_gl_test, posted_commands_run_before_the_next_swap_and_not_on_i
 }
 
 TEST_F(gl_context_gl_test, releasing_a_missing_record_is_reported) {
-  log_capture capture;
+  ulra::test::report_capture capture;
   int object = 0;
   EXPECT_FALSE(context().release_query_data(&object));
   EXPECT_TRUE(capture.contains("Trying to destroy context data for a non-existing query."));
@@ -119,7 +119,7 @@ TEST_F(gl_context_gl_test, destroy_detaches_records_when_the_context_cannot_be_m
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   const bool mine_before = glIsFramebuffer(name);
 
-  log_capture capture;
+  ulra::test::report_capture capture;
   worker->destroy();
   destroyed.set_value();
   t.join();
@@ -176,7 +176,7 @@ TEST_F(gl_context_gl_test, pending_errors_are_listed_once_each) {
 // Mesa offers no NV swap groups: every operation takes its "not available"
 // path with the driver's message.
 TEST_F(gl_context_gl_test, swap_groups_report_their_absence) {
-  log_capture capture;
+  ulra::test::report_capture capture;
   EXPECT_FALSE(context().join_swap_group(1));
   EXPECT_FALSE(context().is_in_swap_group());
   std::uint32_t count = 0;

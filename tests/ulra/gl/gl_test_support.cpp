@@ -1,51 +1,17 @@
 #include "gl_test_support.h"
 
 #include "ulra/gl/tex_manager.h"
+#include "ulra/gl/texture.h"
 
 namespace ulra::gl::test {
-namespace {
-std::mutex g_mutex;
-std::vector<captured_record> g_records;
 
-void capture_log(int level, const std::string& module, const std::string& text) {
-  std::lock_guard lock(g_mutex);
-  g_records.push_back({level, module, text});
-}
-void capture_assert(const char* expression, const char* file, std::uint32_t line, const char* message) {
-  std::string text =
-      std::string("ULRA_ASSERT\nFile: ") + file + "\nLine: " + std::to_string(line) + "\nAssertion: " + expression;
-  if (message) text += std::string("\nMsg: ") + message;
-  std::lock_guard lock(g_mutex);
-  g_records.push_back({2, "", text + "\n"});
-}
-}  // namespace
-
-log_capture::log_capture()
-    : previous_log_(ulra::report_hooks::log_hook.exchange(&capture_log)),
-      previous_assert_(ulra::report_hooks::assert_hook.exchange(&capture_assert)) {
-  clear();
-}
-log_capture::~log_capture() {
-  ulra::report_hooks::log_hook.store(previous_log_);
-  ulra::report_hooks::assert_hook.store(previous_assert_);
-}
-std::vector<captured_record> log_capture::records() const {
-  std::lock_guard lock(g_mutex);
-  return g_records;
-}
-bool log_capture::contains(const std::string& text) const {
-  return count(text) > 0;
-}
-int log_capture::count(const std::string& text) const {
-  std::lock_guard lock(g_mutex);
-  int n = 0;
-  for (auto& r : g_records)
-    if (r.text.find(text) != std::string::npos) ++n;
-  return n;
-}
-void log_capture::clear() {
-  std::lock_guard lock(g_mutex);
-  g_records.clear();
+std::vector<unsigned char> texels(texture& t) {
+  std::vector<unsigned char> out(static_cast<std::size_t>(t.width() * t.height() * 4));
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glBindTexture(t.get_target(), t.get_id());
+  glGetTexImage(t.get_target(), 0, GL_RGBA, GL_UNSIGNED_BYTE, out.data());
+  glBindTexture(t.get_target(), 0);
+  return out;
 }
 
 void gl_fixture::SetUpTestSuite() {

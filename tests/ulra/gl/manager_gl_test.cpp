@@ -46,7 +46,7 @@ TEST(gl_manager_test, programs_are_found_or_created_by_name_and_stay_put) {
 }
 
 TEST(gl_manager_test, the_cg_context_lives_with_the_manager) {
-  log_capture capture;
+  ulra::test::report_capture capture;
   manager::destroy();
   cg::context_holder& holder = manager::instance()->get_cg_context();
   const cg::cg_context_handle handle = holder.get_context();

@@ -156,7 +156,7 @@ TEST_F(preview_renderer_gl_test, read_pixels_into_pictures_reshapes_and_refuses_
   ASSERT_EQ(red.data_size(), 6);
   EXPECT_EQ(std::vector<int>(red.data(), red.data() + 6), (std::vector<int>{10, 10, 200, 10, 10, 200}));
 
-  log_capture capture;
+  ulra::test::report_capture capture;
   rgb_picture untouched(2, 2);
   read_pixels(0, 0, 0, 4, GL_RGB, untouched);
   EXPECT_TRUE(capture.contains("width_ > 0 && height_ > 0"));

@@ -34,14 +34,6 @@ class texture_gl_test : public gl_fixture {
     for (std::size_t i = 0; i < p.size(); ++i) p[i] = static_cast<unsigned char>(i * 7 + 3);
     return p;
   }
-  static std::vector<unsigned char> read_back(texture& t) {
-    std::vector<unsigned char> out(static_cast<std::size_t>(t.width() * t.height() * 4));
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glBindTexture(t.get_target(), t.get_id());
-    glGetTexImage(t.get_target(), 0, GL_RGBA, GL_UNSIGNED_BYTE, out.data());
-    glBindTexture(t.get_target(), 0);
-    return out;
-  }
 };
 
 TEST_F(texture_gl_test, uploads_synchronously_and_reads_back_pixel_exact) {
@@ -52,8 +44,8 @@ TEST_F(texture_gl_test, uploads_synchronously_and_reads_back_pixel_exact) {
     const auto p = pattern(w, h);
     rect.put_data(w, h, p.data(), GL_RGBA, GL_RGBA8, GL_UNSIGNED_BYTE);
     flat.put_data(w, h, p.data(), GL_RGBA, GL_RGBA8, GL_UNSIGNED_BYTE);
-    EXPECT_EQ(read_back(rect), p);
-    EXPECT_EQ(read_back(flat), p);
+    EXPECT_EQ(texels(rect), p);
+    EXPECT_EQ(texels(flat), p);
     EXPECT_EQ(rect.size_in_bytes(), w * h * 4);
 
     // Read back through a framebuffer into caller memory.
@@ -103,7 +95,7 @@ TEST_F(texture_gl_test, the_pool_evicts_oldest_blocks_beyond_its_budget) {
   constexpr int w = 64, h = 64;  // 16 KiB each in GL_RGBA8
   tex_manager::instance()->set_texture_pool_limit(2 * w * h * 4);
   std::vector<gl_uint> names;
-  log_capture capture;
+  ulra::test::report_capture capture;
   {
     std::vector<texture_rectangle> held;
     for (int i = 0; i < 3; ++i) held.emplace_back(true);  // three blocks, not copies of one
@@ -138,7 +130,7 @@ TEST_F(texture_gl_test, a_pooled_block_keeps_the_fence_of_the_released_block) {
   pooled->valid_ = false;  // handed back to the pool by hand
   pooled.reset();
 
-  log_capture capture;
+  ulra::test::report_capture capture;
   texture_rectangle next(true);
   next.put_data(16, 16, nullptr, GL_RGB, GL_RGBA8, GL_UNSIGNED_BYTE);
   EXPECT_FALSE(next.block()->fence_.is_set());  // waited on when the block was taken
@@ -153,10 +145,10 @@ TEST_F(texture_gl_test, a_forced_upload_without_unpack_buffer_is_skipped) {
   texture_rectangle t(true);
   const auto p = pattern(4, 4);
   t.put_data(4, 4, p.data(), GL_RGBA, GL_RGBA8, GL_UNSIGNED_BYTE);
-  log_capture capture;
+  ulra::test::report_capture capture;
   t.put_data(4, 4, reinterpret_cast<const void*>(std::uintptr_t{64}), GL_RGBA, GL_RGBA8, GL_UNSIGNED_BYTE, true);
   EXPECT_TRUE(capture.contains("no pixel-unpack buffer bound, upload skipped."));
-  EXPECT_EQ(read_back(t), p);
+  EXPECT_EQ(texels(t), p);
 }
 
 TEST_F(texture_gl_test, handles_share_blocks_and_foreign_names_are_never_released) {
@@ -185,7 +177,7 @@ TEST_F(texture_gl_test, handles_share_blocks_and_foreign_names_are_never_release
   ui.set_scale(2);
   EXPECT_EQ(ui.width(), 200);
 
-  log_capture capture;
+  ulra::test::report_capture capture;
   texture_rectangle rect(true);
   EXPECT_FALSE(rect.generate_mipmaps());
   EXPECT_TRUE(capture.contains("Texture type does not support mipmapping."));

@@ -17,14 +17,6 @@ class texture_pbo_gl_test : public gl_fixture {
     for (std::size_t i = 0; i < p.size(); ++i) p[i] = static_cast<unsigned char>(i * 13 + seed);
     return p;
   }
-  static std::vector<unsigned char> texels(texture& t) {
-    std::vector<unsigned char> out(static_cast<std::size_t>(t.width() * t.height() * 4));
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glBindTexture(t.get_target(), t.get_id());
-    glGetTexImage(t.get_target(), 0, GL_RGBA, GL_UNSIGNED_BYTE, out.data());
-    glBindTexture(t.get_target(), 0);
-    return out;
-  }
 };
 
 TEST_F(texture_pbo_gl_test, the_ring_cycles_current_and_ready_buffers) {
@@ -45,7 +37,7 @@ TEST_F(texture_pbo_gl_test, the_ring_cycles_current_and_ready_buffers) {
 }
 
 TEST_F(texture_pbo_gl_test, misuse_is_reported_and_uploads_nothing) {
-  log_capture capture;
+  ulra::test::report_capture capture;
   pbo p;
   p.put_data(8, 8, nullptr, GL_RGBA, GL_RGBA8, GL_UNSIGNED_BYTE);
   EXPECT_TRUE(capture.contains("put_data - failed, pbo_buffer not initialized."));
@@ -122,7 +114,7 @@ TEST_F(texture_pbo_gl_test, released_buffer_sets_are_pooled_and_reused) {
   ASSERT_TRUE(q.init(8, 8, 4096, GL_RGBA8));
   EXPECT_EQ(q.pbo_buffers_for_test(), first);
 
-  log_capture capture;
+  ulra::test::report_capture capture;
   q.destroy();
   config_singleton::instance()->set_gpu_persistent_mapped_pbo(false);
   ASSERT_TRUE(q.init(8, 8, 4096, GL_RGBA8));

@@ -5,7 +5,7 @@
 #include <functional>
 #include <random>
 
-#include "ulra/math/assert_capture.h"
+#include "support/report_capture.h"
 #include "ulra/math/eigen_reference.h"
 #include "ulra/math/lu_decomposition.h"
 #include "ulra/math/matrixn.h"
@@ -14,10 +14,10 @@
 namespace ulra::math {
 namespace {
 
-using test::assert_capture;
 using test::from_eigen;
 using test::random_conditioned;
 using test::to_eigen;
+using ulra::test::report_capture;
 
 matrixn make(std::size_t m, std::size_t n, std::initializer_list<double> values) {
   matrixn a(m, n, matrixn::zeros);
@@ -27,14 +27,14 @@ matrixn make(std::size_t m, std::size_t n, std::initializer_list<double> values)
 }
 
 TEST(Vectorn, OutOfRangeIndexReportsAndUsesElementZero) {
-  assert_capture capture;
+  report_capture capture;
   vectorn v{1.0, 2.0, 3.0};
   EXPECT_EQ(v[5], 1.0);
   v[7] = 9.0;
   EXPECT_EQ(v, (vectorn{9.0, 2.0, 3.0}));
-  ASSERT_EQ(capture.conditions().size(), 2u);
-  EXPECT_EQ(capture.conditions()[0], "coordinate < dimension_");
-  EXPECT_NE(capture.files()[0].find("ulra/math/vectorn"), std::string::npos);
+  ASSERT_EQ(capture.expressions().size(), 2u);
+  EXPECT_EQ(capture.expressions()[0], "coordinate < dimension_");
+  EXPECT_NE(capture.asserts()[0].file.find("ulra/math/vectorn"), std::string::npos);
 
   vectorn empty;  // no element 0 to fall back on: a scratch value, no crash
   empty[0] = 4.0;
@@ -87,11 +87,11 @@ TEST(Matrixn, SizeMismatchesReportAndFallBack) {
       {"m_ == n_", [&] { EXPECT_EQ(a.inverse(), a); }},
   };
   for (const auto& c : cases) {
-    assert_capture capture;
+    report_capture capture;
     c.run();
-    ASSERT_EQ(capture.conditions().size(), 1u) << c.condition;
-    EXPECT_EQ(capture.conditions()[0], c.condition);
-    EXPECT_NE(capture.files()[0].find("ulra/math/matrixn"), std::string::npos);
+    ASSERT_EQ(capture.expressions().size(), 1u) << c.condition;
+    EXPECT_EQ(capture.expressions()[0], c.condition);
+    EXPECT_NE(capture.asserts()[0].file.find("ulra/math/matrixn"), std::string::npos);
   }
 }
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ulra/math/assert_capture.h"
+#include "support/report_capture.h"
 
 namespace ulra::math {
 namespace {
@@ -18,15 +18,15 @@ TEST(Quad, SizeAndCentre) {
 }
 
 TEST(Quad, CornerIndexOutsideTheListIsReported) {
-  test::assert_capture capture;
+  ulra::test::report_capture capture;
   quad q;
   q.set_vertex(4, {9, 9});
   EXPECT_EQ(q, quad());
   EXPECT_EQ(q.get_vertex(-1), (vector<2, double>()));
   // Fewer than four corners: the missing corner counts as (0, 0).
   EXPECT_EQ(quad(std::vector<vector<2, double>>{{1, 1}, {1, 5}}).get_size(), (vector<2, double>(-1, 4)));
-  ASSERT_EQ(capture.conditions().size(), 3u);
-  for (const auto& c : capture.conditions())
+  ASSERT_EQ(capture.expressions().size(), 3u);
+  for (const auto& c : capture.expressions())
     EXPECT_EQ(c, "indice >= 0 && indice < static_cast< int >( vertices_.size() )");
 }
 

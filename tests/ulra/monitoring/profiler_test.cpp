@@ -5,10 +5,10 @@
 #include <thread>
 #include <vector>
 
+#include "support/report_capture.h"
 #include "ulra/monitoring/profiler_path.h"
 #include "ulra/monitoring/profiler_repository.h"
 #include "ulra/monitoring/thread_id.h"
-#include "ulra/threading/capture_reports.h"
 
 namespace {
 
@@ -41,7 +41,7 @@ class facade_test : public ::testing::Test {
   std::shared_ptr<profiler_repository_v2> v2 = std::make_shared<profiler_repository_v2>();
   std::shared_ptr<profiler_repository_v1> v1 = std::make_shared<profiler_repository_v1>();
   profiler_repository facade{v2, v1};
-  ulra::test::capture_reports capture;
+  ulra::test::report_capture capture;
 };
 
 TEST_F(facade_test, disabled_profiler_does_nothing) {
@@ -59,7 +59,7 @@ TEST_F(facade_test, disabled_profiler_does_nothing) {
   EXPECT_EQ(v1->current_section(current_thread_id()), "draw");
   facade.end("draw");
   EXPECT_EQ(v1->current_section(current_thread_id()), "");
-  EXPECT_TRUE(capture.assertions().empty());
+  EXPECT_TRUE(capture.expressions().empty());
 }
 
 TEST_F(facade_test, sections_nest_per_thread_with_path_ids) {
@@ -87,7 +87,7 @@ TEST_F(facade_test, sections_nest_per_thread_with_path_ids) {
   });
   other.join();
   EXPECT_EQ(other_id, profiler_path_id(other_text + "\\frame"));
-  EXPECT_TRUE(capture.assertions().empty());
+  EXPECT_TRUE(capture.expressions().empty());
 }
 
 TEST_F(facade_test, broken_nesting_is_reported_and_ignored) {
@@ -97,7 +97,7 @@ TEST_F(facade_test, broken_nesting_is_reported_and_ignored) {
   // entered once.
   facade.begin("update");
   EXPECT_EQ(facade.begin("update"), 0u);
-  EXPECT_EQ(capture.assertions(), std::vector<std::string>{"current_profiler_->data_->get_name() != profiler_name"});
+  EXPECT_EQ(capture.expressions(), std::vector<std::string>{"current_profiler_->data_->get_name() != profiler_name"});
   facade.end("other");  // does not match the current section: ignored
   EXPECT_EQ(v1->current_section(thread), "update");
   facade.end("update");
@@ -116,7 +116,7 @@ TEST_F(facade_test, broken_nesting_is_reported_and_ignored) {
   EXPECT_EQ(v2->current_section(thread), "update");
   facade.end("update");
   EXPECT_EQ(v2->current_section(thread), "");
-  EXPECT_EQ(capture.assertions().size(), 1u);
+  EXPECT_EQ(capture.expressions().size(), 1u);
 }
 
 TEST_F(facade_test, unknown_section_id_is_logged) {
@@ -125,7 +125,7 @@ TEST_F(facade_test, unknown_section_id_is_logged) {
   EXPECT_FALSE(v2->begin_by_id(12345));
   const std::vector<ulra::test::captured_record> expected = {
       {1, "", "Profiler: Could not find given profiler with id 12345"}};
-  EXPECT_EQ(capture.log_records(), expected);
+  EXPECT_EQ(capture.records(), expected);
 
   // A known id re-enters its section.
   const std::uint32_t id = facade.begin("frame");

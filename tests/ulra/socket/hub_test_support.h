@@ -1,55 +1,22 @@
 #pragma once
-// Helpers of the hub and mesh tests: free loopback ports, bounded waits and
+// Helpers of the hub and mesh tests: an inbox filled from any thread, and
 // re-running a test inside a private network namespace (for multicast and
 // broadcast, which must never reach a real interface).
 
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdlib>
 #include <fstream>
-#include <functional>
 #include <mutex>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "support/wait.h"
+
 namespace ulra::socket::test {
-
-// A port that is free for UDP and TCP on loopback at the moment of the call.
-inline int free_port() {
-  for (int attempt = 0; attempt < 50; ++attempt) {
-    const int u = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    ::bind(u, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    ::getsockname(u, reinterpret_cast<sockaddr*>(&a), &len);
-    const int port = ntohs(a.sin_port);
-    ::close(u);
-    const int t = ::socket(AF_INET, SOCK_STREAM, 0);
-    const bool tcp_free = ::bind(t, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-    ::close(t);
-    if (tcp_free && port < 65000) return port;
-  }
-  return 0;
-}
-
-// Polls `done` every 5 ms for at most `limit`.
-inline bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
 
 // Collects byte strings from any thread.
 class inbox {
@@ -64,7 +31,7 @@ class inbox {
   }
   std::size_t size() const { return items().size(); }
   bool wait_for(std::size_t n, std::chrono::milliseconds limit = std::chrono::seconds(10)) const {
-    return wait_until([&] { return size() >= n; }, limit);
+    return ulra::test::wait_until([&] { return size() >= n; }, limit);
   }
 
  private:

@@ -4,7 +4,9 @@
 
 #include <sstream>
 
+#include "support/free_port.h"
 #include "support/log_capture.h"
+#include "support/wait.h"
 #include "tests/ulra/socket/hub_test_support.h"
 #include "ulra/log_manager.h"
 
@@ -66,7 +68,7 @@ TEST(network_log, received_records_are_logged_under_their_sender) {
 // Two systems' network logs over their meshes on the loopback (A on
 // 127.0.0.1 sends to B on 127.0.0.2).
 TEST(network_log, records_travel_between_two_meshes) {
-  const auto port = static_cast<std::uint16_t>(test::free_port());
+  const auto port = static_cast<std::uint16_t>(ulra::test::free_port());
   network_log_manager log_a(*log_manager::instance());
   network_log_manager log_b(*log_manager::instance());
   auto ta = std::make_shared<mesh_log_transport>(port);
@@ -90,7 +92,7 @@ TEST(network_log, records_travel_between_two_meshes) {
   log_record local = sample("");
   local.message = "from a";
   log_a.send(local);
-  ASSERT_TRUE(test::wait_until([&] {
+  ASSERT_TRUE(ulra::test::wait_until([&] {
     for (const log_record& r : capture.records())
       if (r.message == "from a" && r.server_name == "sys-a") return true;
     return false;

@@ -4,6 +4,7 @@
 
 #include <sstream>
 
+#include "support/free_port.h"
 #include "support/log_capture.h"
 #include "tests/ulra/socket/hub_test_support.h"
 #include "ulra/socket/socket_udp.h"
@@ -16,7 +17,7 @@ using test::inbox;
 // Two systems on one machine: A on 127.0.0.1, B on 127.0.0.2, one port.
 struct mesh_pair {
   explicit mesh_pair(const std::string& group = std::string())
-      : port(static_cast<std::uint16_t>(test::free_port())), a(port), b(port) {
+      : port(static_cast<std::uint16_t>(ulra::test::free_port())), a(port), b(port) {
     for (mesh_network* m : {&a, &b}) m->set_multicast_ip(group);
     a.set_servers("a", hosts());
     b.set_servers("b", hosts());
@@ -112,7 +113,7 @@ TEST(mesh_network, receiver_ignores_empty_oversize_and_foreign_datagrams) {
 }
 
 TEST(mesh_network, send_queue_is_bounded) {
-  mesh_network m(static_cast<std::uint16_t>(test::free_port()));
+  mesh_network m(static_cast<std::uint16_t>(ulra::test::free_port()));
   m.set_servers("a", {{"a", "127.0.0.1", false}, {"b", "127.0.0.2", false}});
   m.set_destination("a", "b", true);
   EXPECT_FALSE(m.has_destinations());  // the sender has not computed its list yet: send drops

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/report_capture.h"
 #include "ulra/socket/ipv4_text.h"
-#include "ulra/system/hook_capture.h"
 
 namespace {
 
@@ -42,7 +42,7 @@ TEST_F(adapters, records_derive_broadcast_network_and_last_byte) {
   g_list = {make("eth0", 2, "0.0.0.0", "0.0.0.0"), make("eth1", 3, "192.168.1.20", "255.255.255.0"),
             make("eth1", 3, "10.1.2.3", "255.0.0.0")};
   auto* m = network_adapter_manager::instance();
-  ulra::test::hook_capture capture;
+  ulra::test::report_capture capture;
   m->refresh_adapters();
   ASSERT_EQ(m->get_adapter_count(), 4);  // loopback appended
   network_adapter a;
@@ -85,7 +85,7 @@ TEST_F(adapters, loopback_only_and_failing_query) {
   EXPECT_EQ(a.description_, "localhost");
 
   g_ok = false;
-  ulra::test::hook_capture capture;
+  ulra::test::report_capture capture;
   m->refresh_adapters();
   EXPECT_EQ(m->get_adapter_count(), 1);
   EXPECT_EQ(capture.count("Socket::Adapters Error - GetAdaptersInfo() Failed"), 1);

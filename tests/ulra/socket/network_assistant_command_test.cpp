@@ -5,8 +5,8 @@
 #include <filesystem>
 
 #include "support/log_capture.h"
+#include "support/report_capture.h"
 #include "ulra/system/registry.h"
-#include "ulra/xml_test_reports.h"
 
 namespace ulra::socket {
 namespace {
@@ -18,12 +18,12 @@ TEST(network_assistant_command, identify_has_the_exact_text_and_parses) {
   EXPECT_EQ(text, token + "\n<command>\n<type>\n1\n</type>\n</command>\n" + token);
   std::uint32_t type = 0;
   std::string value = "keep", bin = "keep";
-  ulra::testing::report_capture reports;
+  ulra::test::report_capture reports;
   EXPECT_TRUE(parse_command(text, type, value, bin));
   EXPECT_EQ(type, 1u);
   EXPECT_EQ(value, "keep");
   EXPECT_EQ(bin, "keep");
-  EXPECT_EQ(reports.size(), 0u);
+  EXPECT_EQ(reports.asserts().size(), 0u);
 }
 
 TEST(network_assistant_command, value_and_bin_survive) {
@@ -31,12 +31,12 @@ TEST(network_assistant_command, value_and_bin_survive) {
   const std::string text = build_command(2, "line one\nline two", bin);
   std::uint32_t type = 0;
   std::string value, bin_out;
-  ulra::testing::report_capture reports;
+  ulra::test::report_capture reports;
   ASSERT_TRUE(parse_command(text, type, value, bin_out));
   EXPECT_EQ(type, 2u);
   EXPECT_EQ(value, "line one\nline two");
   EXPECT_EQ(bin_out, bin);
-  EXPECT_EQ(reports.size(), 0u);
+  EXPECT_EQ(reports.asserts().size(), 0u);
 }
 
 TEST(network_assistant_command, refuses_what_is_not_a_command) {
@@ -57,7 +57,7 @@ TEST(network_assistant_command, refuses_what_is_not_a_command) {
   };
   for (const case_t& c : cases) {
     SCOPED_TRACE(c.name);
-    ulra::testing::report_capture reports;
+    ulra::test::report_capture reports;
     std::uint32_t type = 99;
     std::string value, bin, error;
     EXPECT_FALSE(parse_command(c.text, type, value, bin, &error));
@@ -67,7 +67,7 @@ TEST(network_assistant_command, refuses_what_is_not_a_command) {
 }
 
 TEST(network_assistant_command, mismatched_closing_tags_are_reported) {
-  ulra::testing::report_capture reports;
+  ulra::test::report_capture reports;
   std::uint32_t type = 0;
   std::string value, bin;
   EXPECT_TRUE(parse_command(token + "\n<command>\n<type>\n7\n</typo>\n<bin>\n1\nx\n</bim>\n</command>\nnot-token", type,

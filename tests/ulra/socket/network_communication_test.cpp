@@ -11,7 +11,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/free_port.h"
 #include "support/log_capture.h"
+#include "support/wait.h"
 #include "tests/ulra/socket/hub_test_support.h"
 #include "ulra/socket/hub_datagram.h"
 #include "ulra/socket/network_adapter.h"
@@ -22,7 +24,7 @@ namespace ulra::socket {
 namespace {
 
 namespace fs = std::filesystem;
-using test::wait_until;
+using ulra::test::wait_until;
 
 std::string temp_dir(const std::string& name) {
   const fs::path dir = fs::path(::testing::TempDir()) / ("hub_" + name + "_" + std::to_string(::getpid()));
@@ -78,8 +80,8 @@ struct system_setup {
 // A system on the loopback alone: its "broadcast" address is its own
 // (mask /32), so no datagram of these tests is a real broadcast.
 system_setup loopback_system(const std::vector<std::string>& hosts) {
-  return system_setup("hub-a", "127.0.0.1", "255.255.255.255", hosts, test::free_port(), test::free_port(),
-                      test::free_port(), test::free_port());
+  return system_setup("hub-a", "127.0.0.1", "255.255.255.255", hosts, ulra::test::free_port(), ulra::test::free_port(),
+                      ulra::test::free_port(), ulra::test::free_port());
 }
 
 // A plain TCP connection for the show-control side (newline-delimited text).
@@ -367,7 +369,8 @@ TEST(network_communication_netns, two_systems_find_each_other_and_exchange_messa
   ULRA_RUN_IN_PRIVATE_NETNS();
   two_namespaces ns;
   ASSERT_TRUE(ns.ok);
-  const int tcp = test::free_port(), show = test::free_port(), mcast = test::free_port(), assist = test::free_port();
+  const int tcp = ulra::test::free_port(), show = ulra::test::free_port(), mcast = ulra::test::free_port(),
+            assist = ulra::test::free_port();
   system_setup sa("sys-a", "10.99.0.1", "255.255.255.0", {"sys-a", "sys-b"}, tcp, show, mcast, assist);
   system_setup sb("sys-b", "10.99.0.2", "255.255.255.0", {"sys-a", "sys-b"}, tcp, show, mcast, assist);
   std::unique_ptr<network_communication> a, b;

@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "support/log_capture.h"
-#include "ulra/xml_test_reports.h"
+#include "support/report_capture.h"
 
 namespace ulra::socket {
 namespace {
@@ -89,7 +89,7 @@ TEST(network_config, reports_damaged_files_and_keeps_what_was_read) {
   };
   for (const case_t& c : cases) {
     SCOPED_TRACE(c.name);
-    ulra::testing::report_capture reports;
+    ulra::test::report_capture reports;
     const network_config_values v = read_text(c.text);
     EXPECT_EQ(reports.expressions(), c.expressions);
     EXPECT_EQ(v.tcp_port, c.tcp_port);

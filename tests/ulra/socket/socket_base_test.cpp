@@ -2,11 +2,11 @@
 
 #include <cerrno>
 
+#include "support/report_capture.h"
 #include "ulra/socket/host_info.h"
 #include "ulra/socket/ipv4_text.h"
 #include "ulra/socket/socket.h"
 #include "ulra/socket/socket_udp.h"
-#include "ulra/system/hook_capture.h"
 #include "ulra/timing/clock.h"
 
 namespace {
@@ -45,7 +45,7 @@ TEST(socket_base, only_connection_ending_codes_mark_lost) {
 
 TEST(socket_base, library_is_started_by_first_and_ended_by_last_socket) {
   if (socket::get_library_users() != 0) GTEST_SKIP() << "another test left sockets alive";
-  ulra::test::hook_capture capture;
+  ulra::test::report_capture capture;
   for (int round = 0; round < 2; ++round) {
     auto a = std::make_unique<ulra::socket::socket_udp>();
     auto b = std::make_unique<ulra::socket::socket_udp>();
@@ -69,7 +69,7 @@ TEST(socket_base, log_cap_per_second) {
   clock.set_monotonic_ms(100000);
   capped_logger logger;
   logger.set_max_logs_per_second(2);
-  ulra::test::hook_capture capture;
+  ulra::test::report_capture capture;
   for (int i = 0; i < 5; ++i) logger.log("record " + std::to_string(i), 1);
   // The first record opens the window (not counted), two more fit, the next
   // refused one becomes the single "TOO MANY LOGS..." record.
@@ -92,7 +92,7 @@ TEST(socket_base, close_twice_only_empties_address) {
   ulra::socket::socket_udp s;
   s.close();
   s.set_address("10.0.0.1");
-  ulra::test::hook_capture capture;
+  ulra::test::report_capture capture;
   s.close();
   EXPECT_EQ(s.get_address(), "");
   EXPECT_EQ(s.get_handle(), socket::invalid_handle);

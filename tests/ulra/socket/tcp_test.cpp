@@ -1,19 +1,23 @@
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 #include <thread>
 
+#include "support/free_port.h"
+#include "support/report_capture.h"
+#include "support/wait.h"
 #include "ulra/socket/peer_socket.h"
 #include "ulra/socket/tcp_client.h"
 #include "ulra/socket/tcp_server.h"
 #include "ulra/socket/tcp_socket.h"
 #include "ulra/socket/test_peers.h"
-#include "ulra/system/hook_capture.h"
 
 namespace {
 
 using namespace ulra::socket;
 using ulra::test::child_process;
-using ulra::test::wait_for;
+using ulra::test::wait_until;
 
 const std::string D = tcp_message_delimiter;
 
@@ -64,12 +68,12 @@ std::vector<std::string> python_args(const std::string& mode, int port, int list
 
 std::vector<std::string> take_all(tcp_server& server, std::size_t count, int timeout_ms = 5000) {
   std::vector<std::string> all;
-  wait_for(
+  wait_until(
       [&] {
         for (auto& m : server.take_messages()) all.push_back(m);
         return all.size() >= count;
       },
-      timeout_ms);
+      std::chrono::milliseconds(timeout_ms));
   return all;
 }
 
@@ -95,7 +99,7 @@ TEST(tcp_framing, client_thread_sends_framed_and_drops_probe_and_empty_pieces) {
   client->set_line_mode(true);
   client->send("x");
   std::vector<std::string> messages;
-  wait_for([&] {
+  wait_until([&] {
     client->take_messages(messages);
     return !messages.empty();
   });
@@ -115,7 +119,7 @@ TEST(tcp_framing, client_without_delimiter_takes_chunks_whole) {
   client.set_line_mode(false);
   client.send("STATUS?\r");
   std::vector<std::string> all, messages;
-  wait_for([&] {
+  wait_until([&] {
     client.take_messages(messages);
     all.insert(all.end(), messages.begin(), messages.end());
     return all.size() >= 2;
@@ -138,11 +142,11 @@ TEST(tcp_client_thread, empty_host_never_connects) {
 }
 
 TEST(tcp_client_thread, stops_after_too_many_failed_attempts) {
-  ulra::test::hook_capture capture;
+  ulra::test::report_capture capture;
   tcp_client client("127.0.0.1", ulra::test::free_port(), D, "doomed");
   client.set_connect_failure_pause_ms(0);
   client.set_max_failed_attempts(2);
-  ASSERT_TRUE(wait_for([&] { return client.is_finished(); }, 5000));
+  ASSERT_TRUE(wait_until([&] { return client.is_finished(); }, std::chrono::milliseconds(5000)));
   EXPECT_EQ(client.get_failed_attempts(), 3);
   EXPECT_EQ(capture.count("] has been failing for too long. Stopping client thread"), 1);
   // A refused target is logged once by the socket, then silently retried.
@@ -162,7 +166,7 @@ TEST(tcp_client_thread, collector_deletes_in_order) {
   auto* gc = tcp_client_garbage_collector::instance();
   for (int i = 0; i < 3; ++i) gc->add(new tcp_client("", 1, D, "gc " + std::to_string(i)));
   gc->add(nullptr);
-  EXPECT_TRUE(wait_for([&] { return gc->queued() == 0; }, 3000));
+  EXPECT_TRUE(wait_until([&] { return gc->queued() == 0; }, std::chrono::milliseconds(3000)));
 }
 
 TEST(tcp_server, show_control_clients_never_receive_the_probe) {
@@ -176,7 +180,7 @@ TEST(tcp_server, show_control_clients_never_receive_the_probe) {
       {"sh", "-c", "(printf 'GO 1\\nSTOP 2\\n'; sleep 1.5) | socat -t 2 - TCP4:127.0.0.1:" + std::to_string(port)});
   const auto messages = take_all(server, 2);
   EXPECT_EQ(messages, (std::vector<std::string>{"GO 1", "STOP 2"}));
-  ASSERT_TRUE(wait_for([&] { return server.get_num_clients() == 1; }));
+  ASSERT_TRUE(wait_until([&] { return server.get_num_clients() == 1; }));
   server.send_to_all("OK");
   std::this_thread::sleep_for(std::chrono::milliseconds(400));  // several check periods
   console.wait_exit(5000);
@@ -185,14 +189,14 @@ TEST(tcp_server, show_control_clients_never_receive_the_probe) {
   EXPECT_FALSE(server.probes_clients());
   // The console has gone: dropped after its end of stream was seen for a
   // whole check period.
-  EXPECT_TRUE(wait_for([&] { return server.get_num_clients() == 0; }, 3000));
+  EXPECT_TRUE(wait_until([&] { return server.get_num_clients() == 0; }, std::chrono::milliseconds(3000)));
 }
 
 TEST(tcp_server, hub_peers_are_probed_and_closed_clients_removed) {
   tcp_server server(ulra::test::free_port());
   server.set_check_period(50);
   const int port = server.get_port();
-  ulra::test::hook_capture capture;
+  ulra::test::report_capture capture;
   {
     child_process peer(python_args("client", port, 300, {"hello" + D}));
     EXPECT_EQ(take_all(server, 1), (std::vector<std::string>{"hello"}));
@@ -201,7 +205,7 @@ TEST(tcp_server, hub_peers_are_probed_and_closed_clients_removed) {
     EXPECT_NE(peer.output().find(hex("?" + D)), std::string::npos) << "hub peers get the keep-alive probe";
     peer.wait_exit(5000);
   }
-  EXPECT_TRUE(wait_for([&] { return server.get_num_clients() == 0; }, 3000));
+  EXPECT_TRUE(wait_until([&] { return server.get_num_clients() == 0; }, std::chrono::milliseconds(3000)));
   EXPECT_GE(capture.count("TCP-server  (" + std::to_string(port) + ") - accepts new client 127.0.0.1"), 1);
   EXPECT_GE(capture.count("\" is shutting down - "), 1);
 }
@@ -210,11 +214,11 @@ TEST(tcp_server, peer_without_delimiter_is_dropped_at_its_limit) {
   tcp_server server(0);
   server.set_max_message_size(64 * 1024);
   const int port = server.get_port();
-  ulra::test::hook_capture capture;
+  ulra::test::report_capture capture;
   // Two pieces (an argument may hold at most 128 KiB).
   child_process flood(python_args("client", port, 1000, {std::string(50 * 1024, 'z'), std::string(50 * 1024, 'z')}));
-  EXPECT_TRUE(wait_for([&] { return capture.count("bytes without a message delimiter (limit 65536)") == 1; }));
-  EXPECT_TRUE(wait_for([&] { return server.get_num_clients() == 0; }, 3000));
+  EXPECT_TRUE(wait_until([&] { return capture.count("bytes without a message delimiter (limit 65536)") == 1; }));
+  EXPECT_TRUE(wait_until([&] { return server.get_num_clients() == 0; }, std::chrono::milliseconds(3000)));
   EXPECT_TRUE(server.take_messages().empty());
 }
 
@@ -222,7 +226,7 @@ TEST(tcp_server, set_port_moves_and_send_to_reaches_first_match) {
   tcp_server server(0);
   const int first = server.get_port();
   {
-    ulra::test::hook_capture capture;
+    ulra::test::report_capture capture;
     server.start_tcp_server();
     EXPECT_EQ(capture.count("tcp_server::start_tcp_server() : thread already running."), 1);
   }
@@ -232,9 +236,9 @@ TEST(tcp_server, set_port_moves_and_send_to_reaches_first_match) {
   server.set_port(second);
   EXPECT_EQ(server.get_port(), second);
   child_process a(python_args("client", second, 800, {}));
-  ASSERT_TRUE(wait_for([&] { return server.get_num_clients() == 1; }));
+  ASSERT_TRUE(wait_until([&] { return server.get_num_clients() == 1; }));
   child_process b(python_args("client", second, 800, {}));
-  ASSERT_TRUE(wait_for([&] { return server.get_num_clients() == 2; }));
+  ASSERT_TRUE(wait_until([&] { return server.get_num_clients() == 2; }));
   server.send_to("only one", "127.0.0.1");
   a.wait_exit(5000);
   b.wait_exit(5000);
@@ -250,10 +254,10 @@ TEST(peer_socket, queues_are_limited) {
   // A client that connects and never reads or sends.
   child_process idle(python_args("client", port, 3000, {}));
   int handle = -1;
-  ASSERT_TRUE(wait_for([&] { return (handle = listening.accept_handle()) >= 0; }));
+  ASSERT_TRUE(wait_until([&] { return (handle = listening.accept_handle()) >= 0; }));
   peer_socket peer(handle);
   peer.set_max_queued_messages(5);
-  ulra::test::hook_capture capture;
+  ulra::test::report_capture capture;
   auto big = std::make_shared<const std::string>(std::string(1 << 20, 'p'));
   for (int i = 0; i < 50; ++i) peer.send_packet(big);
   EXPECT_LE(peer.send_queue_length(), 5u);
@@ -261,7 +265,7 @@ TEST(peer_socket, queues_are_limited) {
 }
 
 TEST(socket_client, refused_target_is_logged_once_until_success) {
-  ulra::test::hook_capture capture;
+  ulra::test::report_capture capture;
   socket_client c;
   c.set_failure_pause_ms(0);
   const int port = ulra::test::free_port();
@@ -285,7 +289,7 @@ TEST(socket_server, port_in_use_leaves_invalid_handle) {
   socklen_t n = sizeof a;
   ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
   const int port = ntohs(a.sin_port);
-  ulra::test::hook_capture capture;
+  ulra::test::report_capture capture;
   socket_server server(port, 4, 1);
   EXPECT_EQ(server.get_handle(), socket::invalid_handle);
   EXPECT_EQ(
@@ -302,6 +306,6 @@ TEST(tcp_server, restart_on_the_same_port_listens_again) {
   server.restart(port);
   EXPECT_EQ(server.get_port(), port);
   child_process client(python_args("client", port, 800, {}));
-  EXPECT_TRUE(wait_for([&] { return server.get_num_clients() == 1; }));
+  EXPECT_TRUE(wait_until([&] { return server.get_num_clients() == 1; }));
   client.wait_exit(5000);
 }

@@ -1,19 +1,18 @@
 #pragma once
 // Independent peers for the socket tests: child processes (socat, python3)
-// started with an argv list, their standard output read through a pipe, and
-// free loopback ports. Every wait is bounded.
+// started with an argv list, their standard output read through a pipe.
+// Every wait is bounded. Free ports and waits for a condition are in
+// support/free_port.h and support/wait.h.
 
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <functional>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,32 +21,9 @@ extern char** environ;
 
 namespace ulra::test {
 
-// A port no one listens on right now (TCP or UDP).
-inline int free_port(int type = SOCK_STREAM) {
-  const int s = ::socket(AF_INET, type, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t n = sizeof a;
-  ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
-  ::close(s);
-  return ntohs(a.sin_port);
-}
-
 inline bool tool_available(const std::string& name) {
   const std::string command = "command -v " + name + " >/dev/null 2>&1";
   return std::system(command.c_str()) == 0;
-}
-
-// Polls `condition` every millisecond for at most `timeout_ms`.
-inline bool wait_for(const std::function<bool()>& condition, int timeout_ms = 5000) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
 }
 
 class child_process {

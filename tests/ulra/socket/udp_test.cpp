@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstdlib>
 #include <thread>
 
+#include "support/free_port.h"
+#include "support/report_capture.h"
+#include "support/wait.h"
 #include "ulra/socket/socket_udp.h"
 #include "ulra/socket/test_peers.h"
-#include "ulra/system/hook_capture.h"
 #include "ulra/timing/clock.h"
 
 namespace {
@@ -29,22 +33,23 @@ void raw_send(int port, const std::string& data) {
 // Polls a non-blocking socket with the arguments of its bind.
 int receive_within(socket_udp& s, std::string& out, int port, const std::string& local = "127.0.0.1", int size = -1) {
   int n = -1;
-  ulra::test::wait_for([&] { return (n = s.receive(out, port, "", size, local)) != -1; }, 3000);
+  ulra::test::wait_until([&] { return (n = s.receive(out, port, "", size, local)) != -1; },
+                         std::chrono::milliseconds(3000));
   return n;
 }
 
 TEST(udp, nonblocking_receive_with_nothing_waiting) {
   socket_udp s(1);
   std::string out = "unchanged";
-  ulra::test::hook_capture capture;
-  EXPECT_EQ(s.receive(out, free_port(SOCK_DGRAM), "", -1, "127.0.0.1"), -1);
+  ulra::test::report_capture capture;
+  EXPECT_EQ(s.receive(out, free_port(), "", -1, "127.0.0.1"), -1);
   EXPECT_EQ(out, "unchanged");
   EXPECT_TRUE(capture.records().empty());
 }
 
 TEST(udp, binds_once_per_port_and_address) {
   socket_udp s(1);
-  const int port = free_port(SOCK_DGRAM);
+  const int port = free_port();
   std::string out;
   s.receive(out, port, "", -1, "127.0.0.1");
   const int handle = s.get_handle();
@@ -69,10 +74,10 @@ TEST(udp, empty_and_oversize_datagrams_never_end_a_receiver) {
   clock.set_monotonic_ms(1'000'000);
   socket_udp::reset_log_throttles();
   socket_udp s(1);
-  const int port = free_port(SOCK_DGRAM);
+  const int port = free_port();
   std::string out = "before";
   s.receive(out, port, "", 1000, "127.0.0.1");
-  ulra::test::hook_capture capture;
+  ulra::test::report_capture capture;
 
   raw_send(port, "");
   raw_send(port, std::string(2000, 'x'));
@@ -81,7 +86,7 @@ TEST(udp, empty_and_oversize_datagrams_never_end_a_receiver) {
   // The empty datagram is skipped; each oversize one gives 0 and is dropped;
   // the receiver then gets the next datagram whole.
   std::vector<int> results;
-  ulra::test::wait_for([&] {
+  ulra::test::wait_until([&] {
     const int n = s.receive(out, port, "", 1000, "127.0.0.1");
     if (n != -1) results.push_back(n);
     return n > 0;
@@ -101,24 +106,24 @@ TEST(udp, empty_and_oversize_datagrams_never_end_a_receiver) {
 TEST(udp, address_parameter_is_reported_once) {
   socket_udp s(1);
   std::string out;
-  ulra::test::hook_capture capture;
-  const int port = free_port(SOCK_DGRAM);
+  ulra::test::report_capture capture;
+  const int port = free_port();
   s.receive(out, port, "10.0.0.1", -1, "127.0.0.1");
   s.receive(out, port, "10.0.0.1", -1, "127.0.0.1");
-  ASSERT_EQ(capture.asserts().size(), 1u);
-  EXPECT_EQ(capture.asserts()[0].rfind("address.empty() | The third parameter 'address'", 0), 0u);
+  ASSERT_EQ(capture.summaries().size(), 1u);
+  EXPECT_EQ(capture.summaries()[0].rfind("address.empty() | The third parameter 'address'", 0), 0u);
 }
 
 TEST(udp, send_paths) {
   socket_udp s(1);
-  ulra::test::hook_capture capture;
+  ulra::test::report_capture capture;
   EXPECT_EQ(s.send_text("x", 9, ""), 0);  // empty host: nothing
   // A dotted text that is no address is refused, not sent anywhere.
   EXPECT_EQ(s.send_text("x", 9, "1.2.3.x"), 0);
   EXPECT_EQ(capture.count("SOCKET_UDP_V3::send() - inet_addr Failed and returned INADDR_NONE.\nIP : 1.2.3.x:9"), 1);
 
   socket_udp receiver(1);
-  const int port = free_port(SOCK_DGRAM);
+  const int port = free_port();
   std::string out;
   receiver.receive(out, port, "", -1, "127.0.0.1");
   EXPECT_EQ(s.send_text("by name", port, "localhost"), 7);  // resolved
@@ -130,7 +135,7 @@ TEST(udp, send_paths) {
 
 TEST(udp, socat_peer_both_directions) {
   if (!ulra::test::tool_available("socat")) GTEST_SKIP() << "socat not installed";
-  const int to_socat = free_port(SOCK_DGRAM);
+  const int to_socat = free_port();
   ulra::test::child_process socat(
       {"socat", "-u", "UDP4-RECV:" + std::to_string(to_socat) + ",bind=127.0.0.1", "STDOUT"});
   ASSERT_TRUE(socat.started());
@@ -146,7 +151,7 @@ TEST(udp, socat_peer_both_directions) {
   // A socket that has sent is bound by the system already; receive on a
   // fresh one.
   socket_udp r(1);
-  const int to_us = free_port(SOCK_DGRAM);
+  const int to_us = free_port();
   std::string out;
   r.receive(out, to_us, "", -1, "127.0.0.1");
   ulra::test::child_process sender(
@@ -157,7 +162,7 @@ TEST(udp, socat_peer_both_directions) {
 
 TEST(udp, interrupt_wakes_a_blocked_receiver) {
   socket_udp s(0);
-  const int port = free_port(SOCK_DGRAM);
+  const int port = free_port();
   s.bind(port, "127.0.0.1");
   std::atomic<int> result{1000};
   std::atomic<int> received{0};
@@ -174,7 +179,7 @@ TEST(udp, interrupt_wakes_a_blocked_receiver) {
   });
   raw_send(port, "");  // an empty datagram does not end the receiver
   raw_send(port, "one");
-  ulra::test::wait_for([&] { return received == 1; });
+  ulra::test::wait_until([&] { return received == 1; });
   s.interrupt_receive();
   receiver.join();
   EXPECT_EQ(received, 1);
@@ -216,7 +221,7 @@ class udp_in_netns : public ::testing::Test {
 };
 
 TEST_F(udp_in_netns, multicast_on_loopback) {
-  const int port = free_port(SOCK_DGRAM);
+  const int port = free_port();
   socket_udp receiver(1), sender(1);
   receiver.set_socket_shared(true);
   std::string out;
@@ -228,19 +233,19 @@ TEST_F(udp_in_netns, multicast_on_loopback) {
   ASSERT_EQ(receive_within(receiver, out, port, ""), 9);
   EXPECT_EQ(out, "hub hello");
   EXPECT_EQ(receiver.leave_multicast_group("236.11.11.8", "127.0.0.1"), 0);
-  ulra::test::hook_capture capture;
+  ulra::test::report_capture capture;
   EXPECT_LT(receiver.leave_multicast_group("236.11.11.8", "127.0.0.1"), 0);  // not a member any more
   EXPECT_EQ(capture.count("SOCKET::socket_udp::leave_multicast_group() - Failed.\nError : "), 1);
 }
 
 TEST_F(udp_in_netns, unresolved_host_is_an_error_not_a_broadcast) {
-  const int port = free_port(SOCK_DGRAM);
+  const int port = free_port();
   socket_udp listener(1);
   listener.set_socket_shared(true);
   std::string out;
   listener.receive(out, port, "", -1, "");  // would see a datagram to 255.255.255.255 sent here
   socket_udp s(1);
-  ulra::test::hook_capture capture;
+  ulra::test::report_capture capture;
   EXPECT_EQ(s.send_text("x", port, "no-such-host-kaveli-test"), 0);
   EXPECT_EQ(capture.count("SOCKET_UDP_V3::send() - inet_addr Failed and returned INADDR_NONE.\nIP : -1:" +
                           std::to_string(port)),
@@ -250,7 +255,7 @@ TEST_F(udp_in_netns, unresolved_host_is_an_error_not_a_broadcast) {
 }
 
 TEST_F(udp_in_netns, broadcast_reaches_socket_bound_to_any) {
-  const int port = free_port(SOCK_DGRAM);
+  const int port = free_port();
   socket_udp receiver(1), sender(1);
   std::string out;
   receiver.receive(out, port, "", -1, "");
@@ -261,7 +266,7 @@ TEST_F(udp_in_netns, broadcast_reaches_socket_bound_to_any) {
 }
 
 TEST_F(udp_in_netns, interface_filter_binds_any_and_keeps_its_interface) {
-  const int port = free_port(SOCK_DGRAM);
+  const int port = free_port();
   socket_udp receiver(1), sender(1);
   receiver.set_interface_filter(true);
   std::string out;

@@ -10,8 +10,9 @@
 #include <memory>
 #include <random>
 
+#include "support/report_capture.h"
+#include "support/temp_folder.h"
 #include "ulra/system/handle_closer.h"
-#include "ulra/system/hook_capture.h"
 
 namespace {
 
@@ -36,10 +37,10 @@ struct temp_file {
   fs::path path;
 };
 
-fs::path test_folder() {
-  fs::path p = fs::temp_directory_path() / ("kaveli_ifile_" + std::to_string(::getpid()));
-  fs::create_directories(p);
-  return p;
+// One folder for the whole run, removed when the tests end.
+const fs::path& test_folder() {
+  static const ulra::test::temp_folder folder("kaveli_ifile_");
+  return folder.path();
 }
 
 struct aligned_buffer {
@@ -180,15 +181,15 @@ TEST(ifile_stream, read_in_progress_is_refused_without_touching_readers) {
   ASSERT_TRUE(
       s.open(file.path.string(), ifile_stream::mode_in | ifile_stream::mode_threaded, ifile_stream::flag_overlapped));
   aligned_buffer first(48 * MiB), second(MiB);
-  ulra::test::hook_capture capture;
+  ulra::test::report_capture capture;
   s.read_file(first.data, 48 * MiB);
   s.read_file(second.data, MiB);  // one chunk: would have rebuilt the three readers
   EXPECT_EQ(s.reader_count(), 3u);
   s.wait_async();
   EXPECT_EQ(s.gcount(), 48 * MiB);
   EXPECT_TRUE(same_as_file(file.path, first.data, 48 * MiB));
-  ASSERT_EQ(capture.asserts().size(), 1u);
-  EXPECT_EQ(capture.asserts()[0], "!async_in_progress_");
+  ASSERT_EQ(capture.summaries().size(), 1u);
+  EXPECT_EQ(capture.summaries()[0], "!async_in_progress_");
 }
 
 TEST(ifile_stream, close_waits_for_threaded_read_in_flight) {
@@ -214,10 +215,10 @@ TEST(handle_closer, closes_queued_descriptors_off_the_caller_thread) {
   for (int i = 0; i < 2000 && ::fcntl(fds[7], F_GETFD) != -1; ++i) ::usleep(1000);
   for (int fd : fds) EXPECT_EQ(::fcntl(fd, F_GETFD), -1) << fd;
 
-  ulra::test::hook_capture capture;
+  ulra::test::report_capture capture;
   ulra::system::handle_closer::instance().close_later(-1);
-  ASSERT_EQ(capture.asserts().size(), 1u);
-  EXPECT_EQ(capture.asserts()[0], "h");
+  ASSERT_EQ(capture.summaries().size(), 1u);
+  EXPECT_EQ(capture.summaries()[0], "h");
 }
 
 }  // namespace

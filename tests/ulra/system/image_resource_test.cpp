@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <jpeglib.h>
 #include <png.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <cstdlib>
@@ -12,8 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "support/report_capture.h"
+#include "support/temp_folder.h"
 #include "ulra/directory_manager.h"
-#include "ulra/system/hook_capture.h"
 
 namespace {
 
@@ -112,12 +112,7 @@ std::vector<int> pixels_of(const bitmap& image) {
 
 class image_resource : public ::testing::Test {
  protected:
-  void SetUp() override {
-    folder_ = fs::temp_directory_path() / ("kaveli_image_resource_" + std::to_string(::getpid()));
-    fs::remove_all(folder_);
-    fs::create_directories(folder_ / "res");
-  }
-  void TearDown() override { fs::remove_all(folder_); }
+  void SetUp() override { fs::create_directories(folder_ / "res"); }
 
   std::string res() const { return (folder_ / "res").string(); }
   void write(const fs::path& path, const bytes& content) const {
@@ -126,7 +121,8 @@ class image_resource : public ::testing::Test {
   }
   void write_res(const std::string& name, const bytes& content) const { write(folder_ / "res" / name, content); }
 
-  fs::path folder_;
+  ulra::test::temp_folder temp_{"kaveli_image_resource_"};
+  const fs::path folder_ = temp_.path();
 };
 
 // ---- Decoding -------------------------------------------------------------------
@@ -134,14 +130,14 @@ class image_resource : public ::testing::Test {
 TEST_F(image_resource, png_is_found_by_name_and_premultiplied_over_black) {
   // Opaque red, half-transparent green, fully transparent blue, quarter white.
   write_res("Splash.PNG", png_bytes(2, 2, {255, 0, 0, 255, 0, 255, 0, 128, 0, 0, 255, 0, 255, 255, 255, 64}));
-  ulra::test::hook_capture capture;
+  ulra::test::report_capture capture;
   auto image = load_image_resource(res(), "splash", resource_type_raw_data);
   ASSERT_TRUE(image);
   EXPECT_EQ(image->width, 2);
   EXPECT_EQ(image->height, 2);
   EXPECT_EQ(image->stride, 8);
   EXPECT_EQ(pixels_of(*image), (std::vector<int>{0, 0, 255, 255, 0, 128, 0, 128, 0, 0, 0, 0, 64, 64, 64, 64}));
-  EXPECT_TRUE(capture.asserts().empty());
+  EXPECT_TRUE(capture.summaries().empty());
   EXPECT_TRUE(capture.records().empty());
 }
 
@@ -214,11 +210,11 @@ TEST_F(image_resource, bitmap_files_decode_in_every_supported_layout) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     write_res("picture.bmp", c.file);
-    ulra::test::hook_capture capture;
+    ulra::test::report_capture capture;
     auto image = load_image_resource(res(), "PICTURE", resource_type_bitmap);
     ASSERT_TRUE(image);
     EXPECT_EQ(pixels_of(*image), c.expected);
-    EXPECT_TRUE(capture.asserts().empty());
+    EXPECT_TRUE(capture.summaries().empty());
   }
 }
 
@@ -275,9 +271,9 @@ TEST_F(image_resource, failures_give_null_with_exactly_the_documented_reports) {
     fs::remove_all(folder_ / "res");
     fs::create_directories(folder_ / "res");
     if (!c.file.empty()) write_res(c.file, c.content);
-    ulra::test::hook_capture capture;
+    ulra::test::report_capture capture;
     EXPECT_FALSE(load_image_resource(res(), "notes", c.type));
-    EXPECT_EQ(capture.asserts(), c.asserts);
+    EXPECT_EQ(capture.summaries(), c.asserts);
   }
 }
 
@@ -290,10 +286,10 @@ TEST_F(image_resource, names_are_confined_to_the_resource_folder) {
        std::vector<std::string>{"../outside", "../outside.png", "..", ".", "", "sub/inner", "sub\\inner",
                                 (folder_ / "outside.png").string(), std::string("outside\0.png", 12)}) {
     SCOPED_TRACE(name);
-    ulra::test::hook_capture capture;
+    ulra::test::report_capture capture;
     EXPECT_FALSE(load_image_resource(res(), name, resource_type_raw_data));
     EXPECT_EQ(capture.count("load_image_resource : refused resource name"), 1);
-    EXPECT_TRUE(capture.asserts().empty());
+    EXPECT_TRUE(capture.summaries().empty());
   }
 }
 

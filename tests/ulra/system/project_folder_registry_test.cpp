@@ -1,12 +1,12 @@
 #include "ulra/system/project_folder_registry.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
 
 #include "support/log_capture.h"
+#include "tests/ulra/system/registry_fixture.h"
 #include "ulra/system/registry.h"
 
 namespace {
@@ -14,21 +14,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace ulra::system;
 
-class project_folder_registry_test : public ::testing::Test {
- protected:
-  void SetUp() override {
-    base_ = fs::temp_directory_path() / ("ulra_project_registry_" + std::to_string(::getpid()));
-    fs::remove_all(base_);
-    set_registry_folder(hkcu, (base_ / "user").string());
-    set_registry_folder(hklm, (base_ / "system").string());
-  }
-  void TearDown() override {
-    set_registry_folder(hkcu, "");
-    set_registry_folder(hklm, "");
-    fs::remove_all(base_);
-  }
-  fs::path base_;
-};
+using project_folder_registry_test = ulra::system::test::registry_fixture;
 
 TEST_F(project_folder_registry_test, application_keys) {
   struct key_case {

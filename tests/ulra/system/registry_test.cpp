@@ -5,27 +5,16 @@
 #include <filesystem>
 #include <fstream>
 
-#include "ulra/system/hook_capture.h"
+#include "support/report_capture.h"
+#include "tests/ulra/system/registry_fixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace ulra::system;
 
-class registry : public ::testing::Test {
+class registry : public ulra::system::test::registry_fixture {
  protected:
-  void SetUp() override {
-    base_ = fs::temp_directory_path() / ("kaveli_registry_" + std::to_string(::getpid()));
-    fs::remove_all(base_);
-    set_registry_folder(hkcu, (base_ / "user").string());
-    set_registry_folder(hklm, (base_ / "system").string());
-  }
-  void TearDown() override {
-    set_registry_folder(hkcu, "");
-    set_registry_folder(hklm, "");
-    fs::remove_all(base_);
-  }
-  fs::path base_;
   const std::string key_ = "Software\\OSK\\software";
 };
 
@@ -84,11 +73,11 @@ TEST_F(registry, user_value_wins_over_system_value) {
 }
 
 TEST_F(registry, combined_root_is_refused_for_writes) {
-  ulra::test::hook_capture capture;
+  ulra::test::report_capture capture;
   EXPECT_FALSE(create_registry_key(key_, hkcu_else_hklm));
   EXPECT_FALSE(set_registry_value(key_, "a", "b", hkcu_else_hklm));
   EXPECT_FALSE(set_registry_value(key_, "a", 1, hkcu_else_hklm));
-  const auto reports = capture.asserts();
+  const auto reports = capture.summaries();
   ASSERT_EQ(reports.size(), 3u);
   EXPECT_EQ(reports[0], "false | create_registry_key() doesn't support hcku_else_hklm");
   EXPECT_EQ(reports[1], "false | set_registry_value() doesn't support hcku_else_hklm");
@@ -105,7 +94,7 @@ TEST_F(registry, damaged_store_keeps_what_was_sound) {
     std::ofstream out(get_registry_file(hkcu), std::ios::trunc);
     out << content << "<key>\n<path>\nbroken\n</path>\n<value>\n<name>\n";  // cut off
   }
-  ulra::test::hook_capture capture;
+  ulra::test::report_capture capture;
   std::string text;
   EXPECT_TRUE(get_registry_value(key_, "Good", text, hkcu));
   EXPECT_EQ(text, "kept");

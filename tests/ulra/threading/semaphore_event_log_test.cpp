@@ -4,7 +4,7 @@
 #include <thread>
 #include <vector>
 
-#include "ulra/threading/capture_reports.h"
+#include "support/report_capture.h"
 #include "ulra/threading/event_log.h"
 #include "ulra/threading/semaphore.h"
 
@@ -46,13 +46,13 @@ bool failing_sink(const std::string&, const std::string&, int) {
 }
 
 TEST(event_log_test, a_failing_sink_is_logged_and_reported) {
-  ulra::test::capture_reports capture;
+  ulra::test::report_capture capture;
   auto previous = ulra::threading::set_event_log_sink(&failing_sink);
   EXPECT_FALSE(ulra::threading::write_to_event_log("Kaveli", "text"));
   ulra::threading::set_event_log_sink(previous);
   const std::vector<ulra::test::captured_record> expected = {
       {2, "", "::ulra::win32::write_to_event_log error : cannot write to event log "}};
-  EXPECT_EQ(capture.log_records(), expected);
+  EXPECT_EQ(capture.records(), expected);
 }
 
 }  // namespace

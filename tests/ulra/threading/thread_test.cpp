@@ -14,15 +14,15 @@
 #include <string>
 #include <vector>
 
+#include "support/report_capture.h"
 #include "ulra/monitoring/profiler_repository.h"
-#include "ulra/threading/capture_reports.h"
 #include "ulra/threading/crash_policy.h"
 #include "ulra/threading/event_log.h"
 
 namespace {
 
-using ulra::test::capture_reports;
 using ulra::test::captured_record;
+using ulra::test::report_capture;
 
 // A worker in the shape every worker of the program has: its own
 // keep-running flag under its own mutex, cleared by the owner before `stop`.
@@ -80,7 +80,7 @@ class test_worker : public ulra::threading::thread {
 };
 
 TEST(thread_test, start_stop_and_restart) {
-  capture_reports capture;
+  report_capture capture;
   test_worker worker("decoder");
   EXPECT_FALSE(worker.stop());  // never started: returns at once
   EXPECT_EQ(worker.get_thread_id(), 0u);
@@ -111,8 +111,8 @@ TEST(thread_test, start_stop_and_restart) {
   const std::vector<captured_record> one_run = {{3, "thread", "decoder started."}, {3, "thread", "decoder finished."}};
   std::vector<captured_record> expected;
   for (int i = 0; i < 3; ++i) expected.insert(expected.end(), one_run.begin(), one_run.end());
-  EXPECT_EQ(capture.log_records("thread"), expected);
-  EXPECT_TRUE(capture.assertions().empty());
+  EXPECT_EQ(capture.records("thread"), expected);
+  EXPECT_TRUE(capture.expressions().empty());
 }
 
 TEST(thread_test, destroying_a_never_started_or_finished_worker_does_not_block) {
@@ -134,7 +134,7 @@ TEST(thread_test, names_keep_their_full_text_and_the_os_name_is_cut_to_15_charac
       {"exactly 15 char", "exactly 15 char"},
       {"media task executor 3", "media task exec"},
   };
-  capture_reports capture;
+  report_capture capture;
   auto& profiler = ulra::monitoring::profiler_repository::instance();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -145,7 +145,7 @@ TEST(thread_test, names_keep_their_full_text_and_the_os_name_is_cut_to_15_charac
     EXPECT_EQ(worker.get_name(), c.name);
     EXPECT_EQ(profiler.active().get_thread_name(worker.get_thread_id()), c.name);
   }
-  const auto records = capture.log_records("thread");
+  const auto records = capture.records("thread");
   ASSERT_EQ(records.size(), 2 * cases.size());
   EXPECT_EQ(records.back().text, "media task executor 3 finished.");
 }
@@ -201,12 +201,12 @@ TEST_F(thread_crash_test, an_escaping_exception_is_reported_and_ends_the_run) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    capture_reports capture;
+    report_capture capture;
     test_worker worker("async", c.body);
     worker.launch();
     EXPECT_TRUE(worker.stop());  // the run still signals its end
     const std::vector<captured_record> expected = {{3, "thread", "async started."}, {2, "thread", c.error_text}};
-    EXPECT_EQ(capture.log_records("thread"), expected);
+    EXPECT_EQ(capture.records("thread"), expected);
     const auto events = take_events();
     if (c.event_log_entry) {
       EXPECT_EQ(events, std::vector<std::string>{"Kaveli 11.5.13437|" + c.error_text + "|-1"});
@@ -223,18 +223,18 @@ TEST_F(thread_crash_test, an_escaping_exception_is_reported_and_ends_the_run) {
 TEST_F(thread_crash_test, restart_policy_calls_the_restart_routine) {
   ulra::threading::set_restart_on_thread_crash_query([] { return true; });
   {
-    capture_reports capture;
+    report_capture capture;
     test_worker worker("no routine", [] { throw std::runtime_error("x"); });
     worker.launch();
     EXPECT_TRUE(worker.stop());
-    const auto records = capture.log_records("thread");
+    const auto records = capture.records("thread");
     ASSERT_EQ(records.size(), 4u);
     EXPECT_EQ(records[2], (captured_record{2, "thread", "Rebooting software to recover ... "}));
   }
   ulra::threading::set_restart_routine(&record_restart);
   restarts = 0;
   {
-    capture_reports capture;
+    report_capture capture;
     test_worker worker("with routine", [] { throw std::runtime_error("x"); });
     worker.launch();
     EXPECT_TRUE(worker.stop());
@@ -244,7 +244,7 @@ TEST_F(thread_crash_test, restart_policy_calls_the_restart_routine) {
 }
 
 TEST(thread_test, owner_operations_from_the_worker_itself_are_refused_instead_of_deadlocking) {
-  capture_reports capture;
+  report_capture capture;
   std::atomic<int> stop_result{-1};
   test_worker* self = nullptr;
   test_worker worker("self stopper", [&] {
@@ -255,7 +255,7 @@ TEST(thread_test, owner_operations_from_the_worker_itself_are_refused_instead_of
   worker.launch();
   EXPECT_TRUE(worker.stop());
   EXPECT_EQ(stop_result.load(), 0);
-  EXPECT_EQ(capture.assertions().size(), 2u);
+  EXPECT_EQ(capture.expressions().size(), 2u);
 }
 
 TEST(thread_test, many_workers_start_and_stop_independently) {

@@ -8,13 +8,13 @@
 #include <optional>
 #include <sstream>
 
+#include "support/report_capture.h"
 #include "ulra/timing/clock.h"
-#include "ulra/timing/report_capture.h"
 
 namespace ulra::timing {
 namespace {
 
-using testing::report_capture;
+using ulra::test::report_capture;
 
 // Runs the test in a fixed time zone (POSIX TZ text), then restores the
 // process's zone.
@@ -218,7 +218,7 @@ TEST(date_time_json, lenient_member_types_and_silent_missing_members) {
   EXPECT_EQ(d.hour(), -1);
   EXPECT_EQ(d.second(), 0);        // missing
   EXPECT_EQ(d.milliseconds(), 0);  // missing
-  EXPECT_TRUE(capture.reports().empty());
+  EXPECT_TRUE(capture.asserts().empty());
 }
 
 TEST(date_time_json, wrong_types_read_as_zero_and_are_reported) {
@@ -228,29 +228,29 @@ TEST(date_time_json, wrong_types_read_as_zero_and_are_reported) {
   EXPECT_EQ(d.year(), 2025);
   EXPECT_EQ(d.hour(), 0);
   EXPECT_EQ(d.minute(), 0);
-  ASSERT_EQ(capture.reports().size(), 2u);
-  EXPECT_EQ(capture.reports()[0].expression, "false");
-  EXPECT_EQ(capture.reports()[0].message,
+  ASSERT_EQ(capture.asserts().size(), 2u);
+  EXPECT_EQ(capture.asserts()[0].expression, "false");
+  EXPECT_EQ(capture.asserts()[0].message,
             "Exception caught while getting value for key 'hour' "
             "[json.exception.type_error.302] type must be number, but is string");
-  EXPECT_EQ(capture.reports()[1].message,
+  EXPECT_EQ(capture.asserts()[1].message,
             "Exception caught while getting value for key 'minute' "
             "[json.exception.type_error.302] type must be number, but is array");
 
   // Not an object: every member is reported and reads as 0.
-  capture.reports().clear();
+  capture.clear();
   d.from_json(nlohmann::json("2025-07-10"));
-  EXPECT_EQ(capture.reports().size(), 8u);
+  EXPECT_EQ(capture.asserts().size(), 8u);
   EXPECT_TRUE(d == stamp(0, 0, 0));
 }
 
 TEST(date_time_json, from_json_key_falls_back_to_the_default_stamp) {
   report_capture capture;
   EXPECT_TRUE(date_time::from_json_key("build_date", nlohmann::json::object()) == date_time());
-  EXPECT_TRUE(capture.reports().empty());
+  EXPECT_TRUE(capture.asserts().empty());
   EXPECT_TRUE(date_time::from_json_key("build_date", nlohmann::json::array()) == date_time());
-  ASSERT_EQ(capture.reports().size(), 1u);
-  EXPECT_EQ(capture.reports()[0].message.rfind("Exception caught while getting value for key 'build_date' ", 0), 0u);
+  ASSERT_EQ(capture.asserts().size(), 1u);
+  EXPECT_EQ(capture.asserts()[0].message.rfind("Exception caught while getting value for key 'build_date' ", 0), 0u);
 }
 
 TEST(date_time_clock, now_is_local_time_of_the_wall_clock) {

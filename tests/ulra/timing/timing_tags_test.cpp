@@ -5,13 +5,13 @@
 #include <limits>
 #include <sstream>
 
-#include "ulra/timing/report_capture.h"
+#include "support/report_capture.h"
 #include "ulra/xml_utils.h"
 
 namespace ulra::timing {
 namespace {
 
-using testing::report_capture;
+using ulra::test::report_capture;
 
 time at_rate(double usec, std::int64_t rate) {
   time t(usec);
@@ -38,7 +38,7 @@ TEST(time_tags, round_trip_keeps_the_reader_rate) {
     EXPECT_EQ(back.microseconds(), usec);
     EXPECT_EQ(back.frame_rate(), 25000);
   }
-  EXPECT_TRUE(capture.reports().empty());
+  EXPECT_TRUE(capture.asserts().empty());
 }
 
 TEST(time_tags, reads_frames_and_skips_unknown_children) {
@@ -48,7 +48,7 @@ TEST(time_tags, reads_frames_and_skips_unknown_children) {
   ASSERT_TRUE(read_tag(in, t));
   EXPECT_EQ(t.microseconds(), 2'000'000.0);
   EXPECT_EQ(xml_utils::read_token(in), "next");
-  EXPECT_TRUE(capture.reports().empty());
+  EXPECT_TRUE(capture.asserts().empty());
 }
 
 TEST(time_tags, absent_element_leaves_value_and_stream_position) {
@@ -66,24 +66,24 @@ TEST(time_tags, malformed_elements_are_reported_and_reading_goes_on) {
     time t;
     EXPECT_TRUE(read_tag(in, t));
     EXPECT_EQ(t.microseconds(), 1'500'000.0);
-    ASSERT_EQ(capture.reports().size(), 1u);
-    EXPECT_EQ(capture.reports()[0].expression, "token == \"</usec>\"");
+    ASSERT_EQ(capture.asserts().size(), 1u);
+    EXPECT_EQ(capture.asserts()[0].expression, "token == \"</usec>\"");
   }
-  capture.reports().clear();
+  capture.clear();
   {
     std::istringstream in("<time> <time_frame> 5 </time_frame>");  // truncated
     time t;
     EXPECT_TRUE(read_tag(in, t));
-    ASSERT_EQ(capture.reports().size(), 1u);
-    EXPECT_EQ(capture.reports()[0].expression, "token == \"</time>\"");
+    ASSERT_EQ(capture.asserts().size(), 1u);
+    EXPECT_EQ(capture.asserts()[0].expression, "token == \"</time>\"");
   }
-  capture.reports().clear();
+  capture.clear();
   {
     std::istringstream in("<time> <usec> abc </usec> </time>");
     time t(7.0);
     EXPECT_TRUE(read_tag(in, t));
     EXPECT_EQ(t.microseconds(), 7.0);  // nothing read, nothing lost
-    EXPECT_FALSE(capture.reports().empty());
+    EXPECT_FALSE(capture.asserts().empty());
   }
 }
 
@@ -106,7 +106,7 @@ TEST(time_tags, both_types_work_with_the_element_writer_and_reader) {
   ASSERT_TRUE(reader.read(io));
   EXPECT_TRUE(stamp_back == stamp);
   EXPECT_EQ(start_back.microseconds(), 40'000.0);
-  EXPECT_TRUE(capture.reports().empty());
+  EXPECT_TRUE(capture.asserts().empty());
 }
 
 }  // namespace

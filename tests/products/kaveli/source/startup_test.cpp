@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_folder.h"
+
 extern char** environ;
 
 namespace {
@@ -57,15 +59,8 @@ run_result run_kaveli(const std::vector<std::string>& args) {
 
 class kaveli_startup : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("kaveli_startup_" + std::to_string(getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-  std::filesystem::path dir_;
+  ulra::test::temp_folder temp_{"kaveli_startup_"};
+  const std::filesystem::path dir_ = temp_.path();
 };
 
 TEST_F(kaveli_startup, writes_a_dated_log_file_in_the_logs_folder_and_prints_its_path) {

@@ -4,7 +4,7 @@
 
 #include <random>
 
-#include "ulra/math/assert_capture.h"
+#include "support/report_capture.h"
 
 namespace ulra::math::geom {
 namespace {
@@ -44,14 +44,14 @@ TEST(FitAffineTransform, RefusesShortOrMismatchedLists) {
     const char* condition;
   } cases[] = {{three, three, "source.size() >= 4"}, {three, four, "source.size() == destination.size()"}};
   for (const auto& c : cases) {
-    test::assert_capture capture;
+    ulra::test::report_capture capture;
     matrix<3, 4, double> m(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12);
     const auto before = m;
     EXPECT_FALSE(fit_affine_transform(m, c.source, c.destination));
     EXPECT_EQ(m, before);
-    ASSERT_EQ(capture.conditions().size(), 1u);
-    EXPECT_EQ(capture.conditions()[0], c.condition);
-    EXPECT_NE(capture.files()[0].find("ulra/math/geom/matrix_solver"), std::string::npos);
+    ASSERT_EQ(capture.expressions().size(), 1u);
+    EXPECT_EQ(capture.expressions()[0], c.condition);
+    EXPECT_NE(capture.asserts()[0].file.find("ulra/math/geom/matrix_solver"), std::string::npos);
   }
 }
 
