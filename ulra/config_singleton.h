@@ -32,6 +32,7 @@
 
 #include "ulra/noncopyable.h"
 #include "ulra/singleton.h"
+#include "ulra/serializable.h"
 
 namespace ulra {
 
@@ -99,7 +100,7 @@ struct config_toggle_record {
   bool saved;  // whether the settings element writes this toggle
 };
 
-class config_singleton : public singleton<config_singleton>, noncopyable {
+class config_singleton : public singleton<config_singleton>, public serializable<config_singleton>, noncopyable {
  public:
   config_singleton();
   ~config_singleton();

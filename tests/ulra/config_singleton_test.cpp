@@ -298,3 +298,19 @@ TEST_F(config_singleton_test, wrong_closing_tag_still_stores_the_value) {
 }
 
 }  // namespace
+
+// The data store writes and reads the settings element through the stream
+// operators; they must be the element's own write and read.
+TEST_F(config_singleton_test, stream_operators_write_and_read_the_settings_element) {
+  config().set_zlib(true);
+  std::ostringstream direct, through_operator;
+  config().write_xml(direct);
+  through_operator << config();
+  EXPECT_EQ(through_operator.str(), direct.str());
+
+  reset();
+  ASSERT_FALSE(config().zlib());
+  std::istringstream is(through_operator.str());
+  is >> config();
+  EXPECT_TRUE(config().zlib());
+}

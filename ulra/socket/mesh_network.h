@@ -43,6 +43,7 @@
 #include <thread>
 #include <vector>
 
+#include "ulra/serializable.h"
 #include "ulra/signal.h"
 
 namespace ulra::socket {
@@ -56,7 +57,7 @@ struct host_state {
   bool unreachable = false;
 };
 
-class mesh_network {
+class mesh_network : public ulra::serializable<mesh_network> {
  public:
   static constexpr std::uint64_t default_buffer_size = 32768;
   static constexpr std::size_t max_queued_messages = 1024;
