@@ -222,3 +222,57 @@ TEST(handle_closer, closes_queued_descriptors_off_the_caller_thread) {
 }
 
 }  // namespace
+
+namespace {
+
+// A sparse file past 4 GiB whose data regions straddle the 2^31 and 2^32
+// byte offsets, where 32-bit offset arithmetic would go wrong.
+struct sparse_file {
+  static constexpr std::uint64_t region = 8 * MiB;
+  sparse_file(const fs::path& folder, std::uint64_t total) : path(folder / ("sparse_" + std::to_string(::getpid()))) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ok = fd >= 0 && ::ftruncate(fd, static_cast<off_t>(total)) == 0;
+    std::mt19937_64 random(total);
+    std::vector<std::uint64_t> block(region / 8);
+    for (std::uint64_t offset : offsets(total)) {
+      for (auto& w : block) w = random();
+      ok = ok && ::pwrite(fd, block.data(), region, static_cast<off_t>(offset)) == static_cast<ssize_t>(region);
+    }
+    if (fd >= 0) ::close(fd);
+  }
+  ~sparse_file() { fs::remove(path); }
+  static std::vector<std::uint64_t> offsets(std::uint64_t total) {
+    return {0, (1ull << 31) - region / 2, (1ull << 32) - region / 2, total - region};
+  }
+  fs::path path;
+  bool ok = false;
+};
+
+}  // namespace
+
+TEST(ifile_stream, multi_gigabyte_file_reads_past_the_32_bit_offsets_in_every_mode) {
+  const std::uint64_t total = (1ull << 32) + 16 * MiB + 777;
+  if (fs::space(test_folder()).available < 64 * MiB) GTEST_SKIP() << "not enough disk space for the data regions";
+  sparse_file file(test_folder(), total);
+  ASSERT_TRUE(file.ok) << "the file system refused a sparse file of " << total << " bytes";
+  aligned_buffer buffer(sparse_file::region);
+  for (const auto& m : modes) {
+    SCOPED_TRACE(m.name);
+    ifile_stream s;
+    ASSERT_TRUE(s.open(file.path.string(), m.mode, m.flags));
+    ASSERT_EQ(s.size(), total);
+    for (std::uint64_t offset : sparse_file::offsets(total)) {
+      SCOPED_TRACE(offset);
+      s.seekg(offset);
+      s.read(buffer.data, sparse_file::region);
+      ASSERT_EQ(s.gcount(), sparse_file::region);
+      EXPECT_TRUE(same_as_file(file.path, buffer.data, sparse_file::region, offset));
+    }
+    // A read across the end returns the short count.
+    s.seekg(total - 1000);
+    s.read(buffer.data, sparse_file::region);
+    EXPECT_EQ(s.gcount(), 1000u);
+    EXPECT_TRUE(s.eof());
+    EXPECT_TRUE(same_as_file(file.path, buffer.data, 1000, total - 1000));
+  }
+}
