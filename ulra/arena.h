@@ -77,7 +77,9 @@ class shared_arena {
   }
 
   // Bytes taken from the heap for blocks (for measurements).
-  std::size_t reserved_bytes() const { return reserved_; }
+  std::size_t reserved_bytes() const {
+    return reserved_;
+  }
 
  private:
   static constexpr std::size_t bias = std::size_t{1} << (sizeof(std::size_t) * 8 - 2);

@@ -10,7 +10,6 @@
 // their texts and children sequences) divided by the length of its text.
 
 #include <benchmark/benchmark.h>
-
 #include <malloc.h>
 
 #include <chrono>

@@ -104,9 +104,8 @@ TEST(tcp_framing, client_thread_sends_framed_and_drops_probe_and_empty_pieces) {
     return !messages.empty();
   });
   EXPECT_EQ(messages, (std::vector<std::string>{"A"}));  // B waits for its delimiter
-  ASSERT_TRUE(peer.wait_output("received ", 5000));
-  peer.wait_output("\n", 3000);
   // Line mode: message, delimiter, newline.
+  peer.wait_output("received " + hex("x" + D + "\n"), 5000);
   EXPECT_NE(peer.output().find("received " + hex("x" + D + "\n")), std::string::npos) << peer.output();
   delete client;
 }
@@ -128,8 +127,8 @@ TEST(tcp_framing, client_without_delimiter_takes_chunks_whole) {
   // The liveness check must not write the keep-alive message into a device
   // protocol.
   EXPECT_TRUE(client.is_connected());
-  peer.wait_output("received ", 5000);
-  peer.wait_output("\n", 3000);
+  // Wait for the whole line: the peer's output may arrive in pieces.
+  peer.wait_output("received " + hex("STATUS?\r") + "\n", 5000);
   EXPECT_NE(peer.output().find("received " + hex("STATUS?\r") + "\n"), std::string::npos) << peer.output();
 }
 
@@ -200,8 +199,7 @@ TEST(tcp_server, hub_peers_are_probed_and_closed_clients_removed) {
   {
     child_process peer(python_args("client", port, 300, {"hello" + D}));
     EXPECT_EQ(take_all(server, 1), (std::vector<std::string>{"hello"}));
-    peer.wait_output("received ", 5000);
-    peer.wait_output("\n", 3000);
+    peer.wait_output(hex("?" + D), 5000);
     EXPECT_NE(peer.output().find(hex("?" + D)), std::string::npos) << "hub peers get the keep-alive probe";
     peer.wait_exit(5000);
   }
