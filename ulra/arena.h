@@ -76,11 +76,6 @@ class shared_arena {
     if (live_.fetch_sub(drop, std::memory_order_acq_rel) == drop) delete this;
   }
 
-  // Bytes taken from the heap for blocks (for measurements).
-  std::size_t reserved_bytes() const {
-    return reserved_;
-  }
-
  private:
   static constexpr std::size_t bias = std::size_t{1} << (sizeof(std::size_t) * 8 - 2);
   static constexpr std::size_t first_block = 2048;
@@ -103,7 +98,6 @@ class shared_arena {
     char* block = static_cast<char*>(::operator new(size));
     *reinterpret_cast<char**>(block) = blocks_;
     blocks_ = block;
-    reserved_ += size;
 #ifdef ULRA_ARENA_ASAN
     __asan_poison_memory_region(block + header, size - header);
 #endif
@@ -119,7 +113,6 @@ class shared_arena {
   std::size_t capacity_ = 0;
   std::size_t used_ = 0;
   std::size_t next_block_ = first_block;
-  std::size_t reserved_ = 0;
 };
 
 // Standard allocator over a shared arena; copies are plain pointers, and

@@ -8,6 +8,11 @@
 // pugixml's (below 1: faster; the goal is at most 1.5). The parse benchmark
 // also reports "heap_per_text_byte": the heap a parsed tree holds (nodes,
 // their texts and children sequences) divided by the length of its text.
+//
+// Writing: both sides produce a fresh text in each iteration, as a caller
+// saving a project does. Blocks of this size come from the C heap's fresh
+// mappings or from reused memory depending on what was freed before, so the
+// writing figures of both sides move with the heap's history.
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>

@@ -8,10 +8,10 @@
 #include <sstream>
 #include <thread>
 
-#include "ulra/xml_test_reports.h"
+#include "support/report_capture.h"
 
 using ulra::xml_stream;
-using ulra::testing::report_capture;
+using ulra::test::report_capture;
 
 namespace {
 
@@ -43,7 +43,7 @@ TEST(xml_stream_read, values_and_line_feeds) {
     EXPECT_EQ(root->get_tag(), "a") << c.text;
     EXPECT_EQ(root->value(), c.value) << c.text;
     EXPECT_TRUE(root->children().empty()) << c.text;
-    EXPECT_EQ(reports.size(), 0u) << c.text;
+    EXPECT_EQ(reports.asserts().size(), 0u) << c.text;
   }
   EXPECT_EQ(xml_stream::from_text("<a>\nvalue\n</a>\n")->to_string(), "<a>\nvalue\n</a>\n");
 }
@@ -56,7 +56,7 @@ TEST(xml_stream_read, nested_elements_attributes_and_self_closing_tags) {
       "  <flag/>\n"
       "  <inner><deep>1</deep></inner> tail\n"
       "</mapping>\n");
-  EXPECT_EQ(reports.size(), 0u);
+  EXPECT_EQ(reports.asserts().size(), 0u);
   EXPECT_EQ(tags_of(root->children()), (std::vector<std::string>{"id", "name", "size", "flag", "inner"}));
   EXPECT_EQ(root->get_child("id")->value(), "3");
   EXPECT_EQ(root->get_child("name")->value(), "wall left");
@@ -96,14 +96,14 @@ TEST(xml_stream_read, truncated_input_reports_each_open_element_innermost_first)
   report_capture reports;
   auto root = xml_stream::from_text("<a>\n<b>\n<c>\n5\n");
   std::vector<std::string> messages;
-  for (const auto& r : reports.reports()) messages.push_back(r.message);
+  for (const auto& r : reports.asserts()) messages.push_back(r.message);
   EXPECT_EQ(messages,
             (std::vector<std::string>{
                 "xml_stream::build : an error occured during building process, cannot find closing for tag <c>.",
                 "xml_stream::build : an error occured during building process, cannot find closing for tag <b>.",
                 "xml_stream::build : an error occured during building process, cannot find closing for tag <a>.",
             }));
-  EXPECT_EQ(reports.reports()[0].expression, "building_done");
+  EXPECT_EQ(reports.asserts()[0].expression, "building_done");
   std::string c;
   EXPECT_TRUE(root->find_value("c", c));
   EXPECT_EQ(c, "5");
@@ -177,14 +177,14 @@ TEST(xml_stream_build, created_elements_and_element_text) {
   double gain = 0;
   EXPECT_TRUE(xml_stream::from_text(root->to_string())->get_value("gain", gain));
   EXPECT_EQ(gain, 0.1234567);
-  EXPECT_EQ(reports.size(), 0u);
+  EXPECT_EQ(reports.asserts().size(), 0u);
 
   EXPECT_EQ(xml_stream::make_element_text("on", false), "<on>\n0\n</on>\n");
   EXPECT_EQ(xml_stream::make_element_text("t", std::string_view("a b")), "<t>\na b\n</t>\n");
 
   xml_stream empty("");
-  ASSERT_EQ(reports.size(), 1u);
-  EXPECT_EQ(reports.reports()[0].message, "xml_stream::xml_stream : invalid tag");
+  ASSERT_EQ(reports.asserts().size(), 1u);
+  EXPECT_EQ(reports.asserts()[0].message, "xml_stream::xml_stream : invalid tag");
 }
 
 TEST(xml_stream_build, header_on_a_sub_stream_is_reported_but_written) {
@@ -193,8 +193,8 @@ TEST(xml_stream_build, header_on_a_sub_stream_is_reported_but_written) {
   root->add_child(child);
   report_capture reports;
   EXPECT_EQ(root->to_string(), "<r>\nhdr\n<c>\n</c>\n</r>\n");
-  ASSERT_EQ(reports.size(), 1u);
-  EXPECT_EQ(reports.reports()[0].message, "xml_stream::to_string : header should not be present for sub stream");
+  ASSERT_EQ(reports.asserts().size(), 1u);
+  EXPECT_EQ(reports.asserts()[0].message, "xml_stream::to_string : header should not be present for sub stream");
 }
 
 TEST(xml_stream_read, deep_nesting_neither_recurses_nor_overflows) {
@@ -205,7 +205,7 @@ TEST(xml_stream_read, deep_nesting_neither_recurses_nor_overflows) {
   for (int i = 0; i < depth; ++i) text += "</a>\n";
   report_capture reports;
   auto root = xml_stream::from_text(text);
-  EXPECT_EQ(reports.size(), 0u);
+  EXPECT_EQ(reports.asserts().size(), 0u);
   EXPECT_EQ(root->find_descendants("a").size(), static_cast<std::size_t>(depth - 1));
   EXPECT_EQ(root->to_string(), text);
 }

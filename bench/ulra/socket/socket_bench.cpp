@@ -6,7 +6,8 @@
 //   ping-pong.
 // Each reference's figure is printed with the ratio. ULRA_BENCH_FILE_MB sets
 // the file size (default 2048); the file lives in ULRA_BENCH_DIR (default
-// /tmp) and is deleted afterwards.
+// /tmp, which must be a disk file system: tmpfs refuses O_DIRECT) and is
+// deleted afterwards. Filter with --benchmark_filter=ifile|udp|tcp.
 
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
@@ -17,11 +18,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <random>
 #include <regex>
 #include <string>
@@ -74,10 +76,16 @@ struct bench_file {
     path = std::filesystem::path(dir ? dir : "/tmp") / ("kaveli_bench_" + std::to_string(::getpid()) + ".bin");
     std::vector<std::uint64_t> block(MiB / 8);
     std::mt19937_64 random(7);
-    std::ofstream out(path, std::ios::binary);
-    for (std::uint64_t i = 0; i < file_mb(); ++i) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    for (std::uint64_t i = 0; fd >= 0 && i < file_mb(); ++i) {
       for (auto& w : block) w = random();
-      out.write(reinterpret_cast<const char*>(block.data()), MiB);
+      if (::write(fd, block.data(), MiB) != static_cast<ssize_t>(MiB)) break;
+    }
+    // A direct read of a range with dirty pages first writes them back; without
+    // this the first timed pass would measure the write-back of the new file.
+    if (fd >= 0) {
+      ::fdatasync(fd);
+      ::close(fd);
     }
   }
   ~bench_file() { std::filesystem::remove(path); }
@@ -89,37 +97,93 @@ bench_file& the_file() {
   return f;
 }
 
-constexpr std::uint64_t frame_bytes = 64 * MiB;  // four readers in flight
+constexpr std::uint64_t frame_bytes = 64 * MiB;  // four 16 MiB readers in flight
+constexpr int frame_chunks = static_cast<int>(frame_bytes / ulra::system::ifile_stream::chunk_size);
 
+// fio reading the same file with direct I/O, 16 MiB blocks, four in flight.
+// `per_frame` makes fio do what a frame reader does with the stream: submit
+// four blocks together and wait for all four before the next four. Without it
+// fio keeps four requests queued all the time, which no caller of the stream
+// can do (one frame in flight per stream), so it is only the disk's ceiling.
+double fio_mbps(const std::string& path, bool per_frame) {
+  std::vector<std::string> argv{"fio", "--name=ref", "--filename=" + path, "--rw=read", "--direct=1",
+                                "--bs=16M", "--iodepth=" + std::to_string(frame_chunks), "--ioengine=libaio",
+                                "--numjobs=1", "--size=" + std::to_string(file_mb()) + "M", "--output-format=json"};
+  if (per_frame) {
+    argv.push_back("--iodepth_batch_submit=" + std::to_string(frame_chunks));
+    argv.push_back("--iodepth_batch_complete_min=" + std::to_string(frame_chunks));
+  }
+  const std::string json = run(argv);
+  std::smatch m;
+  if (!std::regex_search(json, m, std::regex("\"read\"\\s*:\\s*\\{[^}]*?\"bw_bytes\"\\s*:\\s*([0-9]+)"))) return 0;
+  return std::stod(m[1]) / 1e6;
+}
+
+double median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+// One pass over the file as a frame reader does it: seek, start the frame,
+// wait. The disk is shared and its speed drifts by several times within
+// seconds on a loaded machine, so every pass is paired with fio passes run
+// right after it (order alternating), and the ratio is the median of the
+// pairs' ratios rather than a ratio of separately taken averages.
 void BM_ifile_stream_threaded_direct(benchmark::State& state) {
   const auto& path = the_file().path;
   using s_t = ulra::system::ifile_stream;
   void* memory = std::aligned_alloc(4096, frame_bytes);
+  std::memset(memory, 0, frame_bytes);  // a codec reuses its frame memory: keep page faults out of the figure
   std::uint64_t bytes = 0;
+  bool direct = true;
+  std::vector<double> ours, fio_frame, fio_queue, ratio_frame, ratio_queue;
+  int pass = 0;
   for (auto _ : state) {
-    s_t s;
-    s.open(path.string(), s_t::mode_in | s_t::mode_threaded, s_t::flag_overlapped | s_t::flag_no_buffering);
-    for (std::uint64_t offset = 0; offset + frame_bytes <= s.size(); offset += frame_bytes) {
-      s.seekg(offset);
-      s.read_file(memory, frame_bytes);
-      s.wait_async();
-      bytes += s.gcount();
+    const bool fio_first = pass++ % 2 == 1;
+    double frame_ref = 0, queue_ref = 0;
+    if (fio_first) {
+      frame_ref = fio_mbps(path.string(), true);
+      queue_ref = fio_mbps(path.string(), false);
     }
+    const auto t0 = std::chrono::steady_clock::now();
+    std::uint64_t pass_bytes = 0;
+    {
+      s_t s;
+      s.open(path.string(), s_t::mode_in | s_t::mode_threaded, s_t::flag_overlapped | s_t::flag_no_buffering);
+      direct = direct && s.is_direct();
+      for (std::uint64_t offset = 0; offset + frame_bytes <= s.size(); offset += frame_bytes) {
+        s.seekg(offset);
+        s.read_file(memory, frame_bytes);
+        s.wait_async();
+        pass_bytes += s.gcount();
+      }
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    state.SetIterationTime(seconds);
+    bytes += pass_bytes;
+    if (!fio_first) {
+      frame_ref = fio_mbps(path.string(), true);
+      queue_ref = fio_mbps(path.string(), false);
+    }
+    const double mbps = pass_bytes / seconds / 1e6;
+    ours.push_back(mbps);
+    fio_frame.push_back(frame_ref);
+    fio_queue.push_back(queue_ref);
+    if (frame_ref > 0) ratio_frame.push_back(mbps / frame_ref);
+    if (queue_ref > 0) ratio_queue.push_back(mbps / queue_ref);
   }
   std::free(memory);
   state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
-
-  // fio with the same block size and the same number of requests in flight.
-  const std::string json =
-      run({"fio", "--name=ref", "--filename=" + path.string(), "--rw=read", "--direct=1", "--bs=16M", "--iodepth=4",
-           "--ioengine=libaio", "--numjobs=1", "--size=" + std::to_string(file_mb()) + "M", "--output-format=json"});
-  std::smatch m;
-  if (std::regex_search(json, m, std::regex("\"read\"\\s*:\\s*\\{[^}]*?\"bw_bytes\"\\s*:\\s*([0-9]+)"))) {
-    const double fio_bps = std::stod(m[1]);
-    state.counters["fio_MBps"] = fio_bps / 1e6;
-  }
+  state.counters["ours_med_MBps"] = median(ours);
+  state.counters["fio_MBps"] = median(fio_frame);
+  state.counters["fio_queued_MBps"] = median(fio_queue);
+  state.counters["ratio_med"] = median(ratio_frame);
+  state.counters["ratio_queued_med"] = median(ratio_queue);
+  state.counters["direct"] = direct ? 1 : 0;
+  if (!direct) state.SkipWithError("the file system refused O_DIRECT: the comparison with fio --direct=1 is void");
 }
-BENCHMARK(BM_ifile_stream_threaded_direct)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_ifile_stream_threaded_direct)->Unit(benchmark::kMillisecond)->Iterations(10)->UseManualTime();
 
 int free_udp_port() {
   const int s = ::socket(AF_INET, SOCK_DGRAM, 0);
@@ -230,9 +294,11 @@ class ratio_reporter : public benchmark::ConsoleReporter {
       const std::string name = r.benchmark_name();
       const double seconds = r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
       if (name.find("ifile_stream") != std::string::npos && r.counters.count("fio_MBps")) {
-        const double ours = r.counters.at("bytes_per_second") / 1e6;
-        std::printf("ifile_stream %.0f MB/s, fio %.0f MB/s, ratio %.2f\n", ours, double(r.counters.at("fio_MBps")),
-                    ours / r.counters.at("fio_MBps"));
+        std::printf(
+            "ifile_stream %.0f MB/s, fio per frame %.0f MB/s, median ratio of pairs %.2f; "
+            "fio always queued %.0f MB/s, median ratio %.2f\n",
+            double(r.counters.at("ours_med_MBps")), double(r.counters.at("fio_MBps")), double(r.counters.at("ratio_med")),
+            double(r.counters.at("fio_queued_MBps")), double(r.counters.at("ratio_queued_med")));
       }
       if (name.find("udp_socket_udp") != std::string::npos) udp_ours_ = r.counters.at("items_per_second");
       if (name.find("udp_plain") != std::string::npos) udp_plain_ = r.counters.at("items_per_second");
