@@ -62,9 +62,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::uint32_t type = 0;
   std::string value, bin;
   if (parse_command(input, type, value, bin)) {
-    // A value that holds a line "</value>" cannot be carried; others must
-    // come back unchanged.
-    if (value.find("\n</value>") == std::string::npos && value.rfind("</value>", 0) != 0) {
+    // A value that holds a line "</value>" cannot be carried, nor a line
+    // ending in a carriage return (the line reader drops it, as it does for
+    // files saved with Windows line endings); others must come back unchanged.
+    const bool carried = value.find("\n</value>") == std::string::npos && value.rfind("</value>", 0) != 0 &&
+                         value.find("\r\n") == std::string::npos && (value.empty() || value.back() != '\r');
+    if (carried) {
       std::uint32_t t2 = 0;
       std::string v2, b2;
       if (!parse_command(build_command(type, value, bin), t2, v2, b2) || t2 != type || v2 != value || b2 != bin)

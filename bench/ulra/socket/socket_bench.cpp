@@ -1,6 +1,8 @@
 // Throughput and latency of the platform I/O and socket layer, each against
 // an independent reference on the same machine:
 // - ifile_stream threaded direct reads of a large file vs fio --direct=1;
+// - the same reads from the page cache vs plain reader threads (the stream's
+//   own cost per frame);
 // - UDP datagrams per second on loopback vs a plain blocking-socket loop;
 // - TCP framed-message round trip (tcp_client <-> tcp_server) vs sockperf
 //   ping-pong.
@@ -19,6 +21,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <barrier>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -185,6 +188,70 @@ void BM_ifile_stream_threaded_direct(benchmark::State& state) {
 }
 BENCHMARK(BM_ifile_stream_threaded_direct)->Unit(benchmark::kMillisecond)->Iterations(10)->UseManualTime();
 
+// The stream's own cost per frame (hand-off to the reader threads, waking
+// them, waiting for them) without the disk: both sides read the same cached
+// part of the file through the page cache, frame by frame. The reference is
+// four plain threads kept across frames and released and collected by a
+// std::barrier, each doing one pread of its 16 MiB per frame.
+constexpr std::uint64_t cached_bytes = 512 * MiB;
+
+double plain_threads_pass(int fd, char* memory, std::uint64_t bytes) {
+  std::barrier sync(frame_chunks + 1);
+  std::uint64_t frame_offset = 0;
+  bool stop = false;
+  std::vector<std::thread> threads;
+  for (int i = 0; i < frame_chunks; ++i)
+    threads.emplace_back([&, i] {
+      for (;;) {
+        sync.arrive_and_wait();  // frame given
+        if (stop) return;
+        const std::uint64_t first = static_cast<std::uint64_t>(i) * ulra::system::ifile_stream::chunk_size;
+        benchmark::DoNotOptimize(::pread(fd, memory + first, ulra::system::ifile_stream::chunk_size,
+                                         static_cast<off_t>(frame_offset + first)));
+        sync.arrive_and_wait();  // frame read
+      }
+    });
+  const auto t0 = std::chrono::steady_clock::now();
+  for (frame_offset = 0; frame_offset + frame_bytes <= bytes; frame_offset += frame_bytes) {
+    sync.arrive_and_wait();
+    sync.arrive_and_wait();
+  }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  stop = true;
+  sync.arrive_and_wait();
+  for (auto& t : threads) t.join();
+  return seconds;
+}
+
+void BM_ifile_stream_threaded_cached(benchmark::State& state) {
+  const auto& path = the_file().path;
+  using s_t = ulra::system::ifile_stream;
+  const std::uint64_t bytes = std::min(cached_bytes, file_mb() * MiB) / frame_bytes * frame_bytes;
+  char* memory = static_cast<char*>(std::aligned_alloc(4096, frame_bytes));
+  std::memset(memory, 0, frame_bytes);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  plain_threads_pass(fd, memory, bytes);  // brings the part into the page cache
+  s_t s;  // one stream for all passes: the readers are kept, as for a clip played frame after frame
+  s.open(path.string(), s_t::mode_in | s_t::mode_threaded, s_t::flag_overlapped);
+  std::vector<double> ratios;
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    for (std::uint64_t offset = 0; offset + frame_bytes <= bytes; offset += frame_bytes) {
+      s.seekg(offset);
+      s.read_file(memory, frame_bytes);
+      s.wait_async();
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    state.SetIterationTime(seconds);
+    ratios.push_back(plain_threads_pass(fd, memory, bytes) / seconds);
+  }
+  ::close(fd);
+  std::free(memory);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+  state.counters["ratio_med"] = median(ratios);
+}
+BENCHMARK(BM_ifile_stream_threaded_cached)->Unit(benchmark::kMillisecond)->Iterations(30)->UseManualTime();
+
 int free_udp_port() {
   const int s = ::socket(AF_INET, SOCK_DGRAM, 0);
   sockaddr_in a{};
@@ -300,6 +367,9 @@ class ratio_reporter : public benchmark::ConsoleReporter {
             double(r.counters.at("ours_med_MBps")), double(r.counters.at("fio_MBps")), double(r.counters.at("ratio_med")),
             double(r.counters.at("fio_queued_MBps")), double(r.counters.at("ratio_queued_med")));
       }
+      if (name.find("ifile_stream_threaded_cached") != std::string::npos && r.counters.count("ratio_med"))
+        std::printf("ifile_stream cached %.0f MB/s, median ratio to plain threads %.2f\n",
+                    r.counters.at("bytes_per_second") / 1e6, double(r.counters.at("ratio_med")));
       if (name.find("udp_socket_udp") != std::string::npos) udp_ours_ = r.counters.at("items_per_second");
       if (name.find("udp_plain") != std::string::npos) udp_plain_ = r.counters.at("items_per_second");
       if (name.find("tcp_framed") != std::string::npos && r.counters.count("sockperf_rtt_us")) {
