@@ -3,9 +3,6 @@
 // network-assistant commands. Nothing may crash or read past the input,
 // every accepted item must carry confined names and addresses, and a parsed
 // assistant command must survive its own round trip.
-//
-// The parsers live in the networking library, which the fuzz targets do not
-// link; their sources are compiled in here.
 
 #include <cstddef>
 #include <cstdint>
@@ -13,27 +10,19 @@
 #include <string>
 #include <string_view>
 
-#include "ulra/report_hooks.h"
+#include "fuzz_support.h"
 #include "ulra/socket/hub_datagram.h"
 #include "ulra/socket/ipv4_text.h"
-#include "ulra/string_utils.h"
 #include "ulra/socket/network_assistant_command.h"
 #include "ulra/socket/network_config.h"
+#include "ulra/string_utils.h"
 
-namespace {
-
-void silent_assert(const char*, const char*, std::uint32_t, const char*) {}
-void silent_log(int, const std::string&, const std::string&) {}
-
-}  // namespace
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  ulra::fuzz::silence_reports();
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const bool quiet = [] {
-    ulra::report_hooks::assert_hook.store(&silent_assert);
-    ulra::report_hooks::log_hook.store(&silent_log);
-    return true;
-  }();
-  (void)quiet;
   using namespace ulra::socket;
 
   const std::string_view input(reinterpret_cast<const char*>(data), size);

@@ -3,9 +3,6 @@
 // delimiter into messages and dispatched to a handler table. Nothing may
 // crash, the payload must be exactly the bytes after the type, and the list
 // of unhandled messages must stay within its limits.
-//
-// The parser lives in the networking library, which the fuzz targets do not
-// link; its sources are compiled in here.
 
 #include <cstddef>
 #include <cstdint>
@@ -13,25 +10,16 @@
 #include <string>
 #include <string_view>
 
-#include "ulra/report_hooks.h"
+#include "fuzz_support.h"
 #include "ulra/socket/hub_message.h"
 #include "ulra/socket/socket.h"
 
-namespace {
-
-void silent_assert(const char*, const char*, std::uint32_t, const char*) {}
-void silent_log(int, const std::string&, const std::string&) {}
-
-}  // namespace
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  ulra::fuzz::silence_reports();
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const bool quiet = [] {
-    ulra::report_hooks::assert_hook.store(&silent_assert);
-    ulra::report_hooks::log_hook.store(&silent_log);
-    return true;
-  }();
-  (void)quiet;
-
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   ulra::socket::typed_message_dispatcher dispatcher;
   std::size_t handled = 0;

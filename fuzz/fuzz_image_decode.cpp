@@ -6,17 +6,11 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "ulra/report_hooks.h"
+#include "fuzz_support.h"
 #include "ulra/system/image_resource.h"
 
-namespace {
-void ignore_report(const char*, const char*, std::uint32_t, const char*) {}
-void ignore_log(int, const std::string&, const std::string&) {}
-}  // namespace
-
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  ulra::report_hooks::assert_hook.store(&ignore_report);
-  ulra::report_hooks::log_hook.store(&ignore_log);
+  ulra::fuzz::silence_reports();
   return 0;
 }
 

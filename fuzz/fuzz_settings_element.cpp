@@ -9,24 +9,15 @@
 #include <sstream>
 #include <string>
 
+#include "fuzz_support.h"
 #include "ulra/config_singleton.h"
-#include "ulra/report_hooks.h"
 
-namespace {
-
-void silent_assert(const char*, const char*, std::uint32_t, const char*) {}
-void silent_log(int, const std::string&, const std::string&) {}
-
-}  // namespace
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  ulra::fuzz::silence_reports();
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const bool quiet = [] {
-    ulra::report_hooks::assert_hook.store(&silent_assert);
-    ulra::report_hooks::log_hook.store(&silent_log);
-    return true;
-  }();
-  (void)quiet;
-
   ulra::config_singleton::destroy();
   auto& config = *ulra::config_singleton::instance();
   std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));

@@ -7,15 +7,11 @@
 #include <sstream>
 #include <string>
 
-#include "ulra/report_hooks.h"
+#include "fuzz_support.h"
 #include "ulra/xml_stream.h"
 
-namespace {
-void ignore_report(const char*, const char*, std::uint32_t, const char*) {}
-}  // namespace
-
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  ulra::report_hooks::assert_hook.store(&ignore_report);
+  ulra::fuzz::silence_reports();
   return 0;
 }
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "ulra/report_hooks.h"
+#include "fuzz_support.h"
 #include "ulra/string_utils.h"
 #include "ulra/xml_reader.h"
 #include "ulra/xml_utils.h"
@@ -17,8 +17,6 @@
 namespace xu = ulra::xml_utils;
 
 namespace {
-
-void ignore_report(const char*, const char*, std::uint32_t, const char*) {}
 
 struct item {
   int id = 0;
@@ -41,7 +39,7 @@ void register_item(xu::xml_reader& reader, item& target) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  ulra::report_hooks::assert_hook.store(&ignore_report);
+  ulra::fuzz::silence_reports();
   return 0;
 }
 
