@@ -11,6 +11,7 @@
 #include "ulra/assert.h"
 #include "ulra/gl/gl_debug_settings.h"
 #include "ulra/gl/gl_tools.h"
+#include "ulra/gl/unit_ortho_impl.h"
 #include "ulra/log_stream.h"
 
 namespace ulra::gl {
@@ -42,22 +43,6 @@ const GLenum k_types[] = {
     GL_DEBUG_TYPE_PUSH_GROUP,  GL_DEBUG_TYPE_POP_GROUP,           GL_DEBUG_TYPE_OTHER};
 const GLenum k_severities[] = {GL_DEBUG_SEVERITY_HIGH, GL_DEBUG_SEVERITY_MEDIUM, GL_DEBUG_SEVERITY_LOW,
                                GL_DEBUG_SEVERITY_NOTIFICATION};
-
-void push_unit_ortho() {
-  glMatrixMode(GL_PROJECTION);
-  glPushMatrix();
-  glLoadIdentity();
-  glOrtho(0, 1, 0, 1, -1, 1);
-  glMatrixMode(GL_MODELVIEW);
-  glPushMatrix();
-  glLoadIdentity();
-}
-void pop_unit_ortho() {
-  glMatrixMode(GL_PROJECTION);
-  glPopMatrix();
-  glMatrixMode(GL_MODELVIEW);
-  glPopMatrix();
-}
 
 }  // namespace
 
@@ -481,7 +466,7 @@ void draw_segment(float x1, float y1, float x2, float y2) {
 }
 
 void draw_textured_quad(float x, float y, float width, float height, gl_enum mode, bool unit_ortho, bool flip) {
-  if (unit_ortho) push_unit_ortho();
+  if (unit_ortho) detail::push_unit_ortho();
   const GLfloat positions[8] = {x, y, x + width, y, x + width, y + height, x, y + height};
   GLfloat coords[8] = {0, 0, 1, 0, 1, 1, 0, 1};
   if (flip) {
@@ -496,11 +481,11 @@ void draw_textured_quad(float x, float y, float width, float height, gl_enum mod
   glDrawElements(mode, 4, GL_UNSIGNED_BYTE, indices);
   glDisableClientState(GL_VERTEX_ARRAY);
   glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-  if (unit_ortho) pop_unit_ortho();
+  if (unit_ortho) detail::pop_unit_ortho();
 }
 
 void draw_disc(float x, float y, float r, int n, bool unit_ortho) {
-  if (unit_ortho) push_unit_ortho();
+  if (unit_ortho) detail::push_unit_ortho();
   glBegin(GL_TRIANGLE_FAN);
   glVertex3f(x, y, 0);
   for (int i = 0; i <= n; ++i) {
@@ -508,7 +493,7 @@ void draw_disc(float x, float y, float r, int n, bool unit_ortho) {
     glVertex3f(static_cast<float>(x + r * std::cos(a)), static_cast<float>(y + r * std::sin(a)), 0);
   }
   glEnd();
-  if (unit_ortho) pop_unit_ortho();
+  if (unit_ortho) detail::pop_unit_ortho();
 }
 
 void ortho(double left, double right, double bottom, double top, double near_plane, double far_plane) {

@@ -9,6 +9,7 @@
 #include "ulra/gl/gl_profile.h"
 #include "ulra/gl/gl_vertex.h"
 #include "ulra/gl/texture.h"
+#include "ulra/gl/unit_ortho_impl.h"
 
 namespace ulra::gl {
 namespace {
@@ -25,23 +26,6 @@ corners place(float x, float y, float w, float h, bool flip, bool transpose, boo
   if (flip) return {{{x, y + h}, {x, y}, {x + w, y + h}, {x + w, y}}};
   if (transpose) return {{{x, y}, {x + w, y}, {x, y + h}, {x + w, y + h}}};
   return {{{x, y}, {x, y + h}, {x + w, y}, {x + w, y + h}}};
-}
-
-void push_unit_ortho() {
-  glMatrixMode(GL_PROJECTION);
-  glPushMatrix();
-  glLoadIdentity();
-  glOrtho(0, 1, 0, 1, -1, 1);
-  glMatrixMode(GL_MODELVIEW);
-  glPushMatrix();
-  glLoadIdentity();
-}
-
-void pop_unit_ortho() {
-  glMatrixMode(GL_PROJECTION);
-  glPopMatrix();
-  glMatrixMode(GL_MODELVIEW);
-  glPopMatrix();
 }
 
 // The rectangle family's vertex-array path: one vertex-array object per
@@ -80,7 +64,7 @@ void texture_rectangle::draw(float x, float y, float w, float h, bool unit_ortho
     }
     return;
   }
-  if (unit_ortho) push_unit_ortho();
+  if (unit_ortho) detail::push_unit_ortho();
   enable();
   bind();
   const corners c = place(x, y, w, h, flip_y_, transpose, true);
@@ -119,12 +103,12 @@ void texture_rectangle::draw(float x, float y, float w, float h, bool unit_ortho
   }
   glBindTexture(target_, 0);
   glDisable(target_);
-  if (unit_ortho) pop_unit_ortho();
+  if (unit_ortho) detail::pop_unit_ortho();
 }
 
 void texture_2d::draw(float x, float y, float w, float h, bool unit_ortho, bool, bool transpose) {
   if (!is_valid()) return;
-  if (unit_ortho) push_unit_ortho();
+  if (unit_ortho) detail::push_unit_ortho();
   enable();
   bind();
   // One four-vertex array per drawing thread.
@@ -139,12 +123,12 @@ void texture_2d::draw(float x, float y, float w, float h, bool unit_ortho, bool,
   quad.draw_arrays(GL_TRIANGLE_STRIP, 0, 4);
   glBindTexture(target_, 0);
   glDisable(target_);
-  if (unit_ortho) pop_unit_ortho();
+  if (unit_ortho) detail::pop_unit_ortho();
 }
 
 void texture_3d::draw_slice(float x, float y, float w, float h, std::int32_t slice, bool unit_ortho) {
   if (!is_valid() || !data_valid_) return;
-  if (unit_ortho) push_unit_ortho();
+  if (unit_ortho) detail::push_unit_ortho();
   enable();
   bind();
   thread_local gl_vertex_array<gl_vertex_t3f_v3f> quad(false);
@@ -161,7 +145,7 @@ void texture_3d::draw_slice(float x, float y, float w, float h, std::int32_t sli
   quad.unmap_buffer();
   quad.draw_arrays(GL_TRIANGLE_STRIP, 0, 4);
   unbind();
-  if (unit_ortho) pop_unit_ortho();
+  if (unit_ortho) detail::pop_unit_ortho();
 }
 
 // --- texture matrices ----------------------------------------------------------------------

@@ -11,11 +11,11 @@
 //   waits for all of them; the position does not move (callers seek before
 //   every frame).
 //
-// `flag_no_buffering` asks for direct I/O (O_DIRECT). Direct reads are used
-// only where destination, offset and length are all multiples of 4096 and the
-// file system accepts them; any other read of such a stream goes through the
-// page cache, so callers get the same bytes either way. A read at the end of
-// the file returns a short count.
+// `flag_no_buffering` asks for direct I/O (O_DIRECT). A read whose destination
+// and offset are multiples of 4096 reads its whole 4096-byte sectors direct,
+// straight into the destination, when the file system accepts it; a ragged
+// tail and every unaligned read go through the page cache, so callers get the
+// same bytes either way. A read at the end of the file returns a short count.
 //
 // Closing hands the descriptors to the background `handle_closer`.
 //
@@ -108,7 +108,7 @@ class ifile_stream final : public ifile_stream_base {
 
   // Reader threads alive (for tests and diagnostics).
   std::size_t reader_count() const { return async_readers_.size(); }
-  // Whether reads with aligned destination, offset and length go direct.
+  // Whether aligned reads go direct.
   bool is_direct() const { return direct_fd_ >= 0; }
 
  private:

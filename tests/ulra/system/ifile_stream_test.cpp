@@ -2,8 +2,10 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -274,5 +276,65 @@ TEST(ifile_stream, multi_gigabyte_file_reads_past_the_32_bit_offsets_in_every_mo
     EXPECT_EQ(s.gcount(), 1000u);
     EXPECT_TRUE(s.eof());
     EXPECT_TRUE(same_as_file(file.path, buffer.data, 1000, total - 1000));
+  }
+}
+
+namespace {
+
+// Which of the file's pages are in the page cache, or nothing when that
+// cannot be told.
+std::vector<bool> cached_pages(const fs::path& path, std::uint64_t size) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {};
+  void* map = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
+  ::close(fd);
+  if (map == MAP_FAILED) return {};
+  const std::uint64_t page = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+  std::vector<unsigned char> resident((size + page - 1) / page);
+  const bool ok = ::mincore(map, size, resident.data()) == 0;
+  ::munmap(map, size);
+  if (!ok) return {};
+  std::vector<bool> cached;
+  for (unsigned char r : resident) cached.push_back(r & 1);
+  return cached;
+}
+
+// Drops this one file's pages from the page cache (after writing them back).
+bool evict(const fs::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool ok = ::fdatasync(fd) == 0 && ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED) == 0;
+  ::close(fd);
+  return ok;
+}
+
+}  // namespace
+
+// A frame whose length is not a whole number of sectors still has its whole
+// sectors read direct; only the ragged tail goes through the page cache.
+TEST(ifile_stream, no_buffering_reads_whole_sectors_direct_and_only_the_tail_buffered) {
+  const std::uint64_t size = 16 * MiB + 2 * 4096 + 100;  // second chunk: two sectors and 100 bytes
+  if (::sysconf(_SC_PAGESIZE) != 4096) GTEST_SKIP() << "page size is not 4096";
+  temp_file file(test_folder(), "direct_tail", size);
+  const mode_case direct_modes[] = {modes[3], modes[4]};
+  for (const auto& m : direct_modes) {
+    SCOPED_TRACE(m.name);
+    ASSERT_TRUE(evict(file.path));
+    const std::vector<bool> before = cached_pages(file.path, size);
+    if (before.empty() || std::find(before.begin(), before.end(), true) != before.end())
+      GTEST_SKIP() << "the page cache of the file cannot be observed or emptied here";
+    ifile_stream s;
+    ASSERT_TRUE(s.open(file.path.string(), m.mode, m.flags));
+    if (!s.is_direct()) GTEST_SKIP() << "the file system refuses direct I/O";
+    aligned_buffer buffer(size);
+    s.read(buffer.data, size);
+    ASSERT_EQ(s.gcount(), size);
+    const std::vector<bool> after = cached_pages(file.path, size);  // before `cmp` reads the file
+    EXPECT_TRUE(same_as_file(file.path, buffer.data, size));
+    ASSERT_EQ(after.size(), before.size());
+    const std::size_t whole = size / 4096;
+    EXPECT_EQ(std::count(after.begin(), after.begin() + static_cast<std::ptrdiff_t>(whole), true), 0)
+        << "whole sectors went through the page cache";
+    EXPECT_TRUE(after.back()) << "the tail is read buffered";
   }
 }
