@@ -190,6 +190,25 @@ constexpr bool invert3(const T* m, std::size_t stride, T* out) {
   return true;
 }
 
+// The 2x2 minors of rows 0-1 (s) and rows 2-3 (c) of a 4x4 matrix, from
+// which both its determinant and its inverse are built.
+template <typename T>
+struct minors4 {
+  template <class M>
+  constexpr explicit minors4(const M& m)
+      : s{m(0, 0) * m(1, 1) - m(1, 0) * m(0, 1), m(0, 0) * m(1, 2) - m(1, 0) * m(0, 2),
+          m(0, 0) * m(1, 3) - m(1, 0) * m(0, 3), m(0, 1) * m(1, 2) - m(1, 1) * m(0, 2),
+          m(0, 1) * m(1, 3) - m(1, 1) * m(0, 3), m(0, 2) * m(1, 3) - m(1, 2) * m(0, 3)},
+        c{m(2, 0) * m(3, 1) - m(3, 0) * m(2, 1), m(2, 0) * m(3, 2) - m(3, 0) * m(2, 2),
+          m(2, 0) * m(3, 3) - m(3, 0) * m(2, 3), m(2, 1) * m(3, 2) - m(3, 1) * m(2, 2),
+          m(2, 1) * m(3, 3) - m(3, 1) * m(2, 3), m(2, 2) * m(3, 3) - m(3, 2) * m(2, 3)} {}
+  constexpr T determinant() const {
+    return s[0] * c[5] - s[1] * c[4] + s[2] * c[3] + s[3] * c[2] - s[4] * c[1] + s[5] * c[0];
+  }
+  std::array<T, 6> s;
+  std::array<T, 6> c;
+};
+
 }  // namespace detail
 
 template <std::size_t R, std::size_t C, typename T>
@@ -203,19 +222,7 @@ constexpr T matrix<R, C, T>::determinant() const requires(R == C && R <= 4) {
     return m(0, 0) * (m(1, 1) * m(2, 2) - m(1, 2) * m(2, 1)) + m(0, 1) * (m(1, 2) * m(2, 0) - m(1, 0) * m(2, 2)) +
            m(0, 2) * (m(1, 0) * m(2, 1) - m(1, 1) * m(2, 0));
   } else {
-    const T s0 = m(0, 0) * m(1, 1) - m(1, 0) * m(0, 1);
-    const T s1 = m(0, 0) * m(1, 2) - m(1, 0) * m(0, 2);
-    const T s2 = m(0, 0) * m(1, 3) - m(1, 0) * m(0, 3);
-    const T s3 = m(0, 1) * m(1, 2) - m(1, 1) * m(0, 2);
-    const T s4 = m(0, 1) * m(1, 3) - m(1, 1) * m(0, 3);
-    const T s5 = m(0, 2) * m(1, 3) - m(1, 2) * m(0, 3);
-    const T c5 = m(2, 2) * m(3, 3) - m(3, 2) * m(2, 3);
-    const T c4 = m(2, 1) * m(3, 3) - m(3, 1) * m(2, 3);
-    const T c3 = m(2, 1) * m(3, 2) - m(3, 1) * m(2, 2);
-    const T c2 = m(2, 0) * m(3, 3) - m(3, 0) * m(2, 3);
-    const T c1 = m(2, 0) * m(3, 2) - m(3, 0) * m(2, 2);
-    const T c0 = m(2, 0) * m(3, 1) - m(3, 0) * m(2, 1);
-    return s0 * c5 - s1 * c4 + s2 * c3 + s3 * c2 - s4 * c1 + s5 * c0;
+    return detail::minors4<T>(m).determinant();
   }
 }
 
@@ -224,19 +231,10 @@ constexpr matrix<R, C, T> matrix<R, C, T>::inverse() const requires((R == C && R
   const auto& m = *this;
   if constexpr (R == 4) {
     // Cofactors from the 2x2 minors of the upper and lower row pairs.
-    const T s0 = m(0, 0) * m(1, 1) - m(1, 0) * m(0, 1);
-    const T s1 = m(0, 0) * m(1, 2) - m(1, 0) * m(0, 2);
-    const T s2 = m(0, 0) * m(1, 3) - m(1, 0) * m(0, 3);
-    const T s3 = m(0, 1) * m(1, 2) - m(1, 1) * m(0, 2);
-    const T s4 = m(0, 1) * m(1, 3) - m(1, 1) * m(0, 3);
-    const T s5 = m(0, 2) * m(1, 3) - m(1, 2) * m(0, 3);
-    const T c5 = m(2, 2) * m(3, 3) - m(3, 2) * m(2, 3);
-    const T c4 = m(2, 1) * m(3, 3) - m(3, 1) * m(2, 3);
-    const T c3 = m(2, 1) * m(3, 2) - m(3, 1) * m(2, 2);
-    const T c2 = m(2, 0) * m(3, 3) - m(3, 0) * m(2, 3);
-    const T c1 = m(2, 0) * m(3, 2) - m(3, 0) * m(2, 2);
-    const T c0 = m(2, 0) * m(3, 1) - m(3, 0) * m(2, 1);
-    const T det = s0 * c5 - s1 * c4 + s2 * c3 + s3 * c2 - s4 * c1 + s5 * c0;
+    const detail::minors4<T> minors(m);
+    const auto& [s0, s1, s2, s3, s4, s5] = minors.s;
+    const auto& [c0, c1, c2, c3, c4, c5] = minors.c;
+    const T det = minors.determinant();
     if (det == T(0)) return zero();
     const T r = T(1) / det;
     return matrix(std::array<T, 16>{
