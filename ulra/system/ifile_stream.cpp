@@ -257,8 +257,8 @@ std::int64_t ifile_stream::read_at(char* destination, std::uint64_t count, std::
     std::uint64_t want = count - done;
     // With an aligned start, the whole sectors go direct and only a ragged
     // tail (the end of a frame or of the file) through the page cache.
-    const bool aligned_start = reinterpret_cast<std::uintptr_t>(destination + done) % sector_size == 0 &&
-                               (offset + done) % sector_size == 0;
+    const bool aligned_start =
+        reinterpret_cast<std::uintptr_t>(destination + done) % sector_size == 0 && (offset + done) % sector_size == 0;
     const bool use_direct = direct && aligned_start && want >= sector_size;
     if (use_direct) want -= want % sector_size;
     const int fd = use_direct ? direct_fd_ : fd_;

@@ -109,9 +109,17 @@ constexpr int frame_chunks = static_cast<int>(frame_bytes / ulra::system::ifile_
 // fio keeps four requests queued all the time, which no caller of the stream
 // can do (one frame in flight per stream), so it is only the disk's ceiling.
 double fio_mbps(const std::string& path, bool per_frame) {
-  std::vector<std::string> argv{"fio", "--name=ref", "--filename=" + path, "--rw=read", "--direct=1",
-                                "--bs=16M", "--iodepth=" + std::to_string(frame_chunks), "--ioengine=libaio",
-                                "--numjobs=1", "--size=" + std::to_string(file_mb()) + "M", "--output-format=json"};
+  std::vector<std::string> argv{"fio",
+                                "--name=ref",
+                                "--filename=" + path,
+                                "--rw=read",
+                                "--direct=1",
+                                "--bs=16M",
+                                "--iodepth=" + std::to_string(frame_chunks),
+                                "--ioengine=libaio",
+                                "--numjobs=1",
+                                "--size=" + std::to_string(file_mb()) + "M",
+                                "--output-format=json"};
   if (per_frame) {
     argv.push_back("--iodepth_batch_submit=" + std::to_string(frame_chunks));
     argv.push_back("--iodepth_batch_complete_min=" + std::to_string(frame_chunks));
@@ -248,7 +256,7 @@ void BM_ifile_stream_threaded_cached(benchmark::State& state) {
   ::close(fd);
   std::free(memory);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
-  state.counters["ratio_med"] = median(ratios);
+  state.counters["ratio_med"] = median(ratios);  // above 1: the stream is faster than the plain threads
 }
 BENCHMARK(BM_ifile_stream_threaded_cached)->Unit(benchmark::kMillisecond)->Iterations(30)->UseManualTime();
 
@@ -364,8 +372,9 @@ class ratio_reporter : public benchmark::ConsoleReporter {
         std::printf(
             "ifile_stream %.0f MB/s, fio per frame %.0f MB/s, median ratio of pairs %.2f; "
             "fio always queued %.0f MB/s, median ratio %.2f\n",
-            double(r.counters.at("ours_med_MBps")), double(r.counters.at("fio_MBps")), double(r.counters.at("ratio_med")),
-            double(r.counters.at("fio_queued_MBps")), double(r.counters.at("ratio_queued_med")));
+            double(r.counters.at("ours_med_MBps")), double(r.counters.at("fio_MBps")),
+            double(r.counters.at("ratio_med")), double(r.counters.at("fio_queued_MBps")),
+            double(r.counters.at("ratio_queued_med")));
       }
       if (name.find("ifile_stream_threaded_cached") != std::string::npos && r.counters.count("ratio_med"))
         std::printf("ifile_stream cached %.0f MB/s, median ratio to plain threads %.2f\n",
