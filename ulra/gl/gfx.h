@@ -92,7 +92,6 @@ class GFX {
 
  private:
   GFX() = default;
-  std::vector<std::array<double, 16>> matrices_;
 };
 
 }  // namespace ulra::gl

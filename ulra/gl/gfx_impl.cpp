@@ -191,7 +191,10 @@ void GFX::draw_rectangle_outline(double x, double y, double w, double h) {
                     GL_LINE_LOOP);
 }
 
+// Round shapes of fewer than one segment draw nothing (their angles would
+// divide by zero).
 void GFX::fill_circle(double r, std::int32_t n, double x, double y) {
+  if (n < 1) return;
   std::vector<gl_vertex_v2f> v;
   for (std::int32_t i = 0; i <= n; ++i) {
     const double a = 2.0 * M_PI * i / n;
@@ -216,6 +219,7 @@ void GFX::fill_sector(std::int32_t x, std::int32_t y, std::int32_t r, std::int32
 }
 
 void GFX::draw_ellipse_ring(double rx, double ry, double t, std::int32_t n, double x, double y) {
+  if (n < 1) return;
   std::vector<gl_vertex_v2f> v;
   for (std::int32_t i = 0; i <= n; i += 2) {
     const double outer = 2.0 * M_PI * i / n;
@@ -275,6 +279,7 @@ void GFX::draw_cube(double e, double x, double y, double z) {
 }
 
 void GFX::draw_cylinder(double r, double h, std::int32_t n) {
+  if (n < 1) return;
   std::vector<gl_vertex_v3f> v;
   for (std::int32_t i = 0; i <= n; ++i) {
     const float a = 2.0f * static_cast<float>(M_PI) * static_cast<float>(i) / static_cast<float>(n);
@@ -286,6 +291,7 @@ void GFX::draw_cylinder(double r, double h, std::int32_t n) {
 }
 
 void GFX::draw_sphere(double r, std::int32_t s, std::int32_t k) {
+  if (s < 1 || k < 1) return;
   for (std::int32_t j = 0; j < k; ++j) {
     const double l0 = M_PI * j / k - M_PI / 2, l1 = M_PI * (j + 1) / k - M_PI / 2;
     std::vector<gl_vertex_v3f> v;

@@ -485,6 +485,7 @@ void draw_textured_quad(float x, float y, float width, float height, gl_enum mod
 }
 
 void draw_disc(float x, float y, float r, int n, bool unit_ortho) {
+  if (n < 1) return;  // no segment: nothing to draw, and no division by zero
   if (unit_ortho) detail::push_unit_ortho();
   glBegin(GL_TRIANGLE_FAN);
   glVertex3f(x, y, 0);

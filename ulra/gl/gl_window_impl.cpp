@@ -25,7 +25,9 @@ std::vector<gl_window*>& window_list() {
   return *list;
 }
 std::atomic<bool> g_quit_requested{false};
-bool g_input_locked = false;  // window thread only
+// Toggled by the keyboard of any window; windows are pumped by the threads
+// that created them.
+std::atomic<bool> g_input_locked{false};
 
 std::mutex& sink_mutex() {
   static auto* m = new std::mutex();
@@ -146,7 +148,8 @@ struct click_state {
 // Translates one X event; false for events the windows do not use. A key
 // press may also yield a character (`chars`).
 bool translate(Display* dpy, XEvent& event, window_message& m, std::vector<std::uint32_t>& chars) {
-  static click_state last_click;  // the event reader's thread only
+  // Per reading thread: each thread pumps the events of its own windows.
+  thread_local click_state last_click;
   auto modifiers = [&m](unsigned int state) {
     m.ctrl = (state & ControlMask) != 0;
     m.shift = (state & ShiftMask) != 0;
@@ -399,7 +402,6 @@ gl_window::gl_window(const std::string& name, int x, int y, int width, int heigh
 }
 
 gl_window::~gl_window() {
-  context_.destroy();
   close();
 }
 
@@ -513,7 +515,7 @@ bool gl_window::is_iconic() const {
 }
 
 bool gl_window::is_input_locked() {
-  return g_input_locked;
+  return g_input_locked.load();
 }
 
 bool gl_window::wnd_proc(const window_message& m) {
@@ -528,7 +530,7 @@ bool gl_window::wnd_proc(const window_message& m) {
       return true;
     case window_message::key_down:
       if (m.ctrl && m.shift && m.alt && m.key == 0x7A /* F11 */)
-        g_input_locked = !g_input_locked;
+        g_input_locked.store(!g_input_locked.load());
       else if (!g_input_locked && s.on_key)
         s.on_key(m.key, 1);
       return true;

@@ -1,7 +1,6 @@
 #include <GL/glew.h>
 
 #include <algorithm>
-#include <iostream>
 #include <map>
 
 #include "ulra/assert.h"
@@ -251,7 +250,7 @@ double tex_manager::fullness() const {
 void tex_manager::create_async_context() {
   std::lock_guard lock(job_mutex_);
   if (async_pbo_context_) return;
-  std::cout << "tex_manager async_pbo_context creation" << std::endl;
+  log_debug << log_module("gl.texture") << "tex_manager async_pbo_context creation";
   async_pbo_context_.reset(share_context(0));
 }
 
@@ -281,8 +280,12 @@ void tex_manager::async_put_data(pbo* p, std::int32_t width, std::int32_t height
 }
 
 void tex_manager::upload_thread_main() {
-  if (!ULRA_ASSERT((bool)async_pbo_context_)) return;
-  async_pbo_context_->make_current();
+  // Without a current context every upload would be a GL call into nothing:
+  // jobs are then refused, but still answered, so producers never hang.
+  const bool current = ULRA_ASSERT((bool)async_pbo_context_) && async_pbo_context_->make_current();
+  if (!current)
+    log_error << log_module("gl.texture")
+              << "tex_manager::upload_thread : cannot make the upload context current; uploads are refused.";
   while (!stop_.load()) {
     {
       gl_profile_scope wait("tex_manager::upload-thread-wait", gl_profile_scope::named);
@@ -299,12 +302,12 @@ void tex_manager::upload_thread_main() {
         job_pending_ = false;
         job_ = {};
       }
-      if (pending && job.target)
+      if (pending && job.target && current)
         job.target->upload_from_job(job.width, job.height, job.offset, job.format, job.internal_format, job.type);
     }
     done_->release();
   }
-  if (ULRA_ASSERT((bool)async_pbo_context_)) async_pbo_context_->release_current();
+  if (current) async_pbo_context_->release_current();
 }
 
 }  // namespace ulra::gl

@@ -115,7 +115,16 @@ bool pbo::init(std::int32_t width, std::int32_t height, std::int32_t buffer_size
   }
   {
     gl_profile_scope s("pbo::tex_init");
-    textures_.resize(static_cast<std::size_t>(pbo_buffers_->count()), texture_rectangle(true));
+    // One texture (one block) per buffer. Copies of a handle would share one
+    // block, so every handle is built on its own; the vector never grows in
+    // place, because handles moved by a reallocation would leave the
+    // texture manager's registry.
+    const auto count = static_cast<std::size_t>(pbo_buffers_->count());
+    if (textures_.size() != count) {
+      textures_.clear();
+      textures_.reserve(count);
+      for (std::size_t i = 0; i < count; ++i) textures_.emplace_back(true);
+    }
     for (auto& t : textures_)
       if (!t.matches_storage(width, height, internal_format))
         t.put_data(width, height, nullptr, GL_RGB, internal_format, GL_UNSIGNED_BYTE, false);

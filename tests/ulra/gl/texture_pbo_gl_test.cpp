@@ -1,4 +1,5 @@
 #include <cstring>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -34,6 +35,24 @@ TEST_F(texture_pbo_gl_test, the_ring_cycles_current_and_ready_buffers) {
     EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{{1, 0}, {2, 1}, {0, 2}, {1, 0}})) << persistent;
   }
   config_singleton::instance()->set_gpu_persistent_mapped_pbo(true);
+}
+
+// Each buffer of the ring uploads into a texture of its own: the consumer
+// reads the ready one while the next frame goes into the current one.
+TEST_F(texture_pbo_gl_test, every_buffer_of_the_ring_has_its_own_texture) {
+  pbo p;
+  ASSERT_TRUE(p.init(8, 8, 8 * 8 * 4, GL_RGBA8));
+  std::set<gl_uint> names;
+  std::set<const shared_texture*> blocks;
+  for (int i = 0; i < p.buffer_count(); ++i) {
+    ASSERT_NE(p.get_write_buffer(), nullptr);
+    names.insert(p.get_texture().get_id());
+    blocks.insert(p.get_texture().block().get());
+    EXPECT_TRUE(p.get_texture().has_data());
+  }
+  EXPECT_EQ(names.size(), static_cast<std::size_t>(p.buffer_count()));
+  EXPECT_EQ(blocks.size(), static_cast<std::size_t>(p.buffer_count()));
+  EXPECT_EQ(names.count(0), 0u);
 }
 
 TEST_F(texture_pbo_gl_test, misuse_is_reported_and_uploads_nothing) {
