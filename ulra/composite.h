@@ -53,9 +53,14 @@ class composite {
     for (const composite* n = this; n != nullptr; n = n->parent_) {
       if (n == base(child.get())) return;
     }
-    children_.push_back(child);  // keeps the node alive while it is moved
-    if (T* old_parent = base(child.get())->parent_) base(old_parent)->remove_descendant(child.get());
-    base(child.get())->parent_ = self();
+    // A copy: `child` may be the very entry of the old parent's list that the
+    // move erases. The node is taken out of its old parent's own list, not
+    // searched for in that parent's subtree, where an earlier sibling (this
+    // node, once it holds the child) would be found first.
+    pointer moved = child;
+    if (T* old_parent = base(moved.get())->parent_) base(old_parent)->detach_child(moved.get());
+    base(moved.get())->parent_ = self();
+    children_.push_back(std::move(moved));
     clear_lookup_cache();
   }
 
@@ -164,6 +169,18 @@ class composite {
   static composite* base(T* t) { return t; }
   static const composite* base(const T* t) { return t; }
   T* self() { return static_cast<T*>(this); }
+
+  // Takes `node` out of this node's own children list, if it is there.
+  void detach_child(const T* node) {
+    for (auto it = children_.begin(); it != children_.end(); ++it) {
+      if (it->get() != node) continue;
+      pointer keep = *it;  // alive until the caches no longer refer to it
+      base(keep.get())->parent_ = nullptr;
+      children_.erase(it);
+      clear_lookup_cache();
+      return;
+    }
+  }
 
   template <class Match>
   bool remove_if_match(const Match& match) {

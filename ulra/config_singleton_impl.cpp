@@ -697,11 +697,12 @@ void config_singleton::read_xml(std::istream& is) {
         ULRA_ASSERT(token == tag_end);
         break;
       }
-      copy_recycler_flag();
     }
   }
   ULRA_ASSERT(token == "</config_singleton>");
   if (version < 1.0f) set_toggle(menu_cs_multicast_udp_data, true);
+  // Every load hands the recycler toggle to the texture manager, once.
+  copy_recycler_flag();
 }
 
 }  // namespace ulra

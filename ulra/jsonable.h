@@ -6,6 +6,7 @@
 // includes <nlohmann/json.hpp> itself (get_value is instantiated there).
 
 #include <cstdint>
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
@@ -59,7 +60,15 @@ class jsonable {
       return v.template get<std::string>();
     } else if constexpr (std::is_same_v<T, std::int32_t> || std::is_same_v<T, std::int64_t>) {
       if (v.is_boolean() && std::is_same_v<T, std::int32_t>) return v.template get<bool>() ? 1 : 0;
-      if (v.is_number_float()) return static_cast<T>(v.template get<double>());
+      if (v.is_number_float()) {
+        // Truncated; a value the type cannot hold (or NaN) is a failure, not
+        // a conversion with undefined result.
+        const double d = v.template get<double>();
+        if (!(d > static_cast<double>(std::numeric_limits<T>::min()) - 1.0 &&
+              d < static_cast<double>(std::numeric_limits<T>::max()) + 1.0))
+          throw std::out_of_range("number " + v.dump() + " out of range");
+        return static_cast<T>(d);
+      }
       if (v.is_number_unsigned()) return static_cast<T>(v.template get<std::uint64_t>());
       return v.template get<T>();  // throws a type error for anything else
     } else if constexpr (is_vector<T>::value) {

@@ -9,6 +9,7 @@
 // application version is read-only afterwards and may be read from any
 // thread. Records themselves are plain values.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -47,9 +48,13 @@ class product_version_info : public jsonable {
   // The file name without extension and without its first "_installer".
   std::string get_installer_base_name() const;
   // Fills the record from an installer base name or file name. False, and
-  // the record unchanged, when the text has no "_v_<n>_<n>_<n>" part. The
-  // build date is not carried by the name and becomes the default.
+  // the record unchanged, when the text has no "_v_<n>_<n>_<n>" part or is
+  // longer than `max_installer_name_length` (no file name is; the pattern
+  // matching would exhaust the stack on a text of a few hundred thousand
+  // characters). The build date is not carried by the name and becomes the
+  // default.
   bool from_installer_name(const std::string& name);
+  static constexpr std::size_t max_installer_name_length = 4096;
 
   // Same product line: same name and edition, and, when either minor number
   // is odd (a release), the same major number.

@@ -88,7 +88,7 @@ bool product_version_info::from_installer_name(const std::string& name) {
   static const std::regex whole(R"(.*_v_\d+_\d+_\d+.*)");
   static const std::regex version_part(R"(\d+_\d+_\d+M?)");
   static const std::regex label_part("^_(.*)_(vask|show)");
-  if (!std::regex_match(name, whole)) return false;
+  if (name.size() > max_installer_name_length || !std::regex_match(name, whole)) return false;
 
   std::smatch match;
   if (!std::regex_search(name, match, version_part)) return false;

@@ -11,8 +11,8 @@
 namespace ulra::timing {
 
 void write_tag(std::ostream& out, const time& value) {
-  // 32 significant digits in general notation: the layout files have always
-  // carried (it also round-trips every double).
+  // 32 significant digits in general notation, the text that saved layouts
+  // have always carried; it also reads back to the same double.
   char number[64];
   std::snprintf(number, sizeof number, "%.32g", value.microseconds());
   out << "<time>\n<usec> " << number << " </usec>\n</time>\n";

@@ -27,11 +27,10 @@ class action_queue_test : public ::testing::Test {
 // Drains the queue on this (owner) thread until `done` holds; bounded.
 template <class Pred>
 bool drain_until(Pred done) {
-  for (int i = 0; i < 2000 && !done(); ++i) {
+  return ulra::test::wait_until([&] {
     ulra::action_queue::instance()->execute();
-    std::this_thread::sleep_for(1ms);
-  }
-  return done();
+    return done();
+  });
 }
 
 TEST_F(action_queue_test, post_on_the_owner_thread_runs_at_once) {

@@ -92,6 +92,22 @@ TEST(composite_test, add_child_refuses_cycles_and_moves_attached_nodes) {
   EXPECT_EQ(ids(root->descendants()), (std::vector<int>{1, 2, 7}));
 }
 
+// The node moves to a sibling that stands before it under the same parent:
+// the old parent's own list must lose it, not the new parent's.
+TEST(composite_test, add_child_moves_a_node_to_an_earlier_sibling) {
+  auto root = std::make_shared<node>(0);
+  auto a = std::make_shared<node>(1);
+  auto x = std::make_shared<node>(2);
+  root->add_child(a);
+  root->add_child(x);
+
+  a->add_child(root->children()[1]);  // the old parent's own entry as argument
+  EXPECT_EQ(x->parent(), a.get());
+  EXPECT_EQ(ids(root->get_children()), (std::vector<int>{1}));
+  EXPECT_EQ(ids(a->get_children()), (std::vector<int>{2}));
+  EXPECT_EQ(ids(root->descendants()), (std::vector<int>{1, 2}));
+}
+
 TEST(composite_test, removal_clears_caches_of_every_ancestor) {
   int destroyed = 0;
   auto root = std::make_shared<node>(0);

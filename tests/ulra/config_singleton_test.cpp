@@ -68,6 +68,14 @@ TEST_F(config_singleton_test, recycler_toggle_and_cache_size_reach_the_texture_m
   config_singleton::set_toggle(ulra::menu_cs_tex_cache_recycler, false);
   EXPECT_EQ(recycler_calls, std::vector<bool>{false});
 
+  // A load hands the loaded state over once, whatever else the element holds.
+  recycler_calls.clear();
+  std::istringstream saved(
+      "<config_singleton>\n<zlib> 1 </zlib> <unknown> 5 </unknown> <Tex_Cache_Recycler> 1 </Tex_Cache_Recycler>\n"
+      "</config_singleton>\n");
+  config().read_xml(saved);
+  EXPECT_EQ(recycler_calls, std::vector<bool>{true});
+
   config().set_gpu_cache_max_size(1.5);
   EXPECT_EQ(config().gpu_cache_max_size(), 1.5);
   config().set_gpu_cache_max_size(-1.0);

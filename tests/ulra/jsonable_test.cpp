@@ -53,4 +53,16 @@ TEST(jsonable, wrong_types_are_reported_and_give_the_default) {
   EXPECT_EQ(capture.size(), 1u);
 }
 
+// A floating value the integer cannot hold would otherwise be converted with
+// an undefined result.
+TEST(jsonable, floating_values_out_of_range_are_reported_and_give_the_default) {
+  const auto huge = nlohmann::json::parse(R"({"a":1e300,"b":-3e9,"c":9.3e18})");
+  ulra::test::log_capture capture;
+  EXPECT_EQ(ulra::jsonable::get_value<std::int32_t>(huge, "a"), 0);
+  EXPECT_EQ(ulra::jsonable::get_value<std::int32_t>(huge, "b"), 0);
+  EXPECT_EQ(ulra::jsonable::get_value<std::int64_t>(huge, "c"), 0);
+  EXPECT_EQ(ulra::jsonable::get_value<std::int64_t>(huge, "b"), -3000000000LL);  // fits 64 bits
+  EXPECT_EQ(capture.size(), 3u);
+}
+
 }  // namespace

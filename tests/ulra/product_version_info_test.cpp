@@ -77,6 +77,13 @@ TEST(product_version_info_test, installer_names) {
     EXPECT_EQ(r.flags, c.flags);
     EXPECT_EQ(r.build_info, c.label);
   }
+  {
+    // A text far longer than any file name is refused, not matched (the
+    // matcher would exhaust the stack on it).
+    auto r = make("unchanged", 1, 2, 3);
+    EXPECT_FALSE(r.from_installer_name(std::string(300'000, 'a') + "_v_1_2_3_show"));
+    EXPECT_EQ(r.product_name, "unchanged");
+  }
 
   product_version_info back;
   ASSERT_TRUE(back.from_installer_name(beta.get_installer_base_name()));
