@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
 
 #include "ulra/math/svd.h"
 
@@ -89,35 +88,31 @@ void kalman_filter_3dof::estimate_noise_factors() {
   if (history_.empty()) return;
   const std::size_t k = history_.size();
   if (order_ >= 2) {
-    struct remembered {
-      std::int64_t interval_ms;
-      vector<3, double> velocity;
-    };
-    std::vector<remembered> velocities;
+    // Accelerations come from consecutive velocity pairs, so only the
+    // previous velocity and its interval are kept: nothing is allocated on
+    // this per-frame path.
     vector<3, double> sum;
+    vector<3, double> acc_sum;
+    vector<3, double> previous_velocity;
+    std::int64_t previous_interval_ms = 0;
     for (std::size_t i = 1; i < k; ++i) {
       const auto& older = history_[i - 1];
       const auto& newer = history_[i];
-      const double dt = static_cast<double>(newer.time_ms - older.time_ms) * 0.001;
+      const std::int64_t interval_ms = newer.time_ms - older.time_ms;
+      const double dt = static_cast<double>(interval_ms) * 0.001;
       // Coincident time stamps give zero motion, never a division by zero.
       const vector<3, double> v = dt != 0.0 ? (newer.position - older.position) / dt : vector<3, double>();
       sum += abs3(v);
-      if (order_ > 2) velocities.push_back({newer.time_ms - older.time_ms, v});
+      if (order_ > 2 && i > 1) {
+        const double interval = (static_cast<double>(previous_interval_ms + interval_ms) / 2.0) * 0.001;
+        if (interval != 0.0) acc_sum += abs3((v - previous_velocity) / interval);
+      }
+      previous_velocity = v;
+      previous_interval_ms = interval_ms;
     }
     velocity_factor_ = k >= 2 ? sum.length() / static_cast<double>(k - 1) : 1.0;
-
-    const std::size_t m = velocities.size();
-    if (m > 0) {
-      vector<3, double> acc_sum;
-      for (std::size_t i = 1; i < m; ++i) {
-        const double interval =
-            (static_cast<double>(velocities[i - 1].interval_ms + velocities[i].interval_ms) / 2.0) * 0.001;
-        const vector<3, double> a =
-            interval != 0.0 ? (velocities[i].velocity - velocities[i - 1].velocity) / interval : vector<3, double>();
-        acc_sum += abs3(a);
-      }
-      acceleration_factor_ = m >= 2 ? acc_sum.length() / static_cast<double>(m - 1) : 1.0;
-    }
+    // One velocity per consecutive pair of measurements.
+    if (order_ > 2 && k >= 2) acceleration_factor_ = k >= 3 ? acc_sum.length() / static_cast<double>(k - 2) : 1.0;
   }
   set_process_noise(process_noise_);
 }

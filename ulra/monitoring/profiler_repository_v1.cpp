@@ -1,13 +1,7 @@
 #include "ulra/monitoring/profiler_repository_v1.h"
 
-#include "ulra/assert.h"
+#include "ulra/monitoring/profiler_check.h"
 #include "ulra/monitoring/thread_id.h"
-
-// Reports with the condition texts that the profiler's reports have always
-// carried, whatever the local variable names.
-#define ULRA_PROFILER_CHECK(condition, text)                                                  \
-  ::ulra::assert_handler(static_cast<bool>(condition), text, ULRA_DETAIL_STRINGIZE(__FILE__), \
-                         static_cast<std::uint32_t>(__LINE__))
 
 namespace ulra::monitoring {
 

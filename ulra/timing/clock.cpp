@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <iostream>
+#include <mutex>
+#include <thread>
 #include <utility>
 
 namespace ulra::timing {
@@ -26,13 +28,53 @@ class system_source final : public clock_source {
 
 system_source g_system_source;
 
-// nullptr: the system source. Read on every clock call, so the common path
-// is one relaxed-acquire load and a direct clock_gettime.
+// The installed source; nullptr stands for the system source, so the
+// program's own path is one acquire load and a direct clock_gettime.
+//
+// An installed source belongs to its installer (a test's manual clock on the
+// stack), yet other threads read it: the log writer stamps every line with
+// `date_time::now`. Replacing a source is therefore a grace period in the
+// manner of RCU: readers of an installed source count themselves in one of
+// two slots, chosen by an epoch, and `set_clock_source` returns only after
+// both slots have drained once past the switch. A reader that still holds the
+// old pointer entered before the switch and is counted until it leaves, so
+// once `set_clock_source` returns the installer may destroy the old source.
+// Flipping the epoch sends new readers to the other slot, so a steady stream
+// of readers cannot hold the switch up. Every operation on the epoch, the
+// slots and the pointer is sequentially consistent: the argument needs one
+// total order of the switch and the readers' entries.
 std::atomic<clock_source*> g_source{nullptr};
+std::atomic<unsigned> g_epoch{0};
+std::atomic<std::int64_t> g_readers[2]{};
+std::mutex g_switch_mutex;  // one switch at a time
+
+class reader_pass {
+ public:
+  reader_pass() noexcept : slot_(g_epoch.load() & 1u) { g_readers[slot_].fetch_add(1); }
+  ~reader_pass() { g_readers[slot_].fetch_sub(1); }
+  reader_pass(const reader_pass&) = delete;
+  reader_pass& operator=(const reader_pass&) = delete;
+
+ private:
+  unsigned slot_;
+};
+
+void wait_for_readers_of_replaced_source() noexcept {
+  for (int phase = 0; phase < 2; ++phase) {
+    const unsigned slot = g_epoch.fetch_add(1) & 1u;
+    while (g_readers[slot].load() != 0) std::this_thread::yield();
+  }
+}
+
+std::int64_t read_source(std::int64_t (clock_source::*reading)() const noexcept, clockid_t system_id) noexcept {
+  if (g_source.load(std::memory_order_acquire) == nullptr) return read_clock(system_id);
+  reader_pass pass;
+  clock_source* s = g_source.load();
+  return s ? (s->*reading)() : read_clock(system_id);
+}
 
 inline std::int64_t monotonic_now() noexcept {
-  clock_source* s = g_source.load(std::memory_order_acquire);
-  return s ? s->monotonic_ns() : read_clock(CLOCK_MONOTONIC);
+  return read_source(&clock_source::monotonic_ns, CLOCK_MONOTONIC);
 }
 
 }  // namespace
@@ -48,8 +90,14 @@ clock_source& current_clock_source() noexcept {
 
 clock_source* set_clock_source(clock_source* source) noexcept {
   if (source == &g_system_source) source = nullptr;
-  clock_source* previous = g_source.exchange(source, std::memory_order_acq_rel);
+  std::lock_guard lock(g_switch_mutex);
+  clock_source* previous = g_source.exchange(source);
+  if (previous != nullptr && previous != source) wait_for_readers_of_replaced_source();
   return previous ? previous : &g_system_source;
+}
+
+std::int64_t get_wall_time_ns() noexcept {
+  return read_source(&clock_source::wall_ns, CLOCK_REALTIME);
 }
 
 std::int64_t get_time_ms() noexcept {

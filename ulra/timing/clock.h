@@ -62,12 +62,16 @@ class manual_clock final : public clock_source {
   std::atomic<std::int64_t> wall_ns_;
 };
 
-// The source every clock reads now.
+// The source every clock reads now. The reference stays valid only while
+// that source is installed: use it on the installing thread (to check which
+// source is in place); other threads read through the clock functions below,
+// which are safe against the source being replaced.
 clock_source& current_clock_source() noexcept;
 
 // Makes `source` the process-wide clock source (nullptr: the system source)
-// and returns the previous one. The caller keeps `source` alive until it is
-// replaced again.
+// and returns the previous one. Returns only once no other thread is still
+// reading the source it replaced, so the caller may destroy that source right
+// after; the caller keeps `source` alive until it is replaced again.
 clock_source* set_clock_source(clock_source* source) noexcept;
 
 // Installs a clock source for the lifetime of this object, then restores the
@@ -89,6 +93,10 @@ class scoped_clock_source {
 // and sleeps already have sub-millisecond granularity, so there is no timer
 // resolution to raise on first use.
 std::int64_t get_time_ms() noexcept;
+
+// Wall-clock nanoseconds since 1970-01-01 00:00:00 UTC from the current
+// source; what `date_time::now` reads.
+std::int64_t get_wall_time_ns() noexcept;
 
 // The high-resolution counter (nanoseconds of the monotonic clock) and its
 // frequency in counts per second.

@@ -87,7 +87,7 @@ std::int16_t read_member(const nlohmann::json& object, const char* key) {
 }  // namespace
 
 date_time date_time::now() {
-  const std::int64_t ns = current_clock_source().wall_ns();
+  const std::int64_t ns = get_wall_time_ns();
   const std::int64_t seconds = floor_div(ns, 1'000'000'000);
   return from_local(seconds, (ns - seconds * 1'000'000'000) / 1'000'000);
 }

@@ -32,8 +32,7 @@ bool parse_colour(std::string_view text, ulra::gl::demo_window_options& window) 
   float c[3];
   int used = 0;
   const std::string copy(text);
-  if (std::sscanf(copy.c_str(), "%f,%f,%f%n", &c[0], &c[1], &c[2], &used) != 3 ||
-      used != static_cast<int>(copy.size()))
+  if (std::sscanf(copy.c_str(), "%f,%f,%f%n", &c[0], &c[1], &c[2], &used) != 3 || used != static_cast<int>(copy.size()))
     return false;
   for (float v : c)
     if (!(v >= 0.0f && v <= 1.0f)) return false;
@@ -74,7 +73,9 @@ bool parse_options(int argc, char** argv, options& out) {
     } else if (arg == "--no-window") {
       out.open_window = false;
     } else {
-      std::fprintf(stderr, "kaveli: unknown option or missing value: %s\nusage: kaveli [--data-dir DIR] [--project FILE] [--clear-color R,G,B] [--frames N] [--no-window]\n",
+      std::fprintf(stderr,
+                   "kaveli: unknown option or missing value: %s\nusage: kaveli [--data-dir DIR] [--project FILE] "
+                   "[--clear-color R,G,B] [--frames N] [--no-window]\n",
                    argv[i]);
       return false;
     }

@@ -52,6 +52,20 @@ TEST(KalmanFilter3dof, NoiseFactorsFromTheHistory) {
   EXPECT_DOUBLE_EQ(order3.velocity_factor(), 2.0);
   EXPECT_DOUBLE_EQ(order3.acceleration_factor(), 0.0);
   EXPECT_TRUE(std::isfinite(order3.filter().Q(7, 7)));
+
+  // Accelerations divide by the mean of the two velocity intervals and are
+  // averaged over the velocity pairs; one velocity alone gives the factor 1.
+  auto accelerating = make_tracker(0.1, 0.0, 3);
+  accelerating.add_measurement({0, 0, 0}, 1000);
+  accelerating.add_measurement({1, 0, 0}, 1500);  // 2/s over 500 ms
+  accelerating.estimate_noise_factors();
+  EXPECT_EQ(accelerating.acceleration_factor(), 1.0);
+  accelerating.add_measurement({4, 0, 0}, 2500);  // 3/s over 1000 ms
+  accelerating.estimate_noise_factors();
+  EXPECT_DOUBLE_EQ(accelerating.acceleration_factor(), 1.0 / 0.75);
+  accelerating.add_measurement({8, 0, 0}, 3500);  // 4/s over 1000 ms
+  accelerating.estimate_noise_factors();
+  EXPECT_DOUBLE_EQ(accelerating.acceleration_factor(), (1.0 / 0.75 + 1.0) / 2.0);
 }
 
 TEST(KalmanFilter, CorrectWithSingularInnovationLeavesTheState) {

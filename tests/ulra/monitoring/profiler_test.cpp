@@ -184,9 +184,11 @@ TEST(profiler_concurrency_test, threads_record_and_register_at_once) {
   facade.use_repository_v2();
   facade.set_enabled(true);
   std::vector<std::thread> threads;
+  std::vector<std::uint32_t> ids(6);
   for (int t = 0; t < 6; ++t) {
     threads.emplace_back([&, t] {
-      facade.register_thread(current_thread_id(), "worker " + std::to_string(t));
+      ids[t] = current_thread_id();
+      facade.register_thread(ids[t], "worker " + std::to_string(t));
       for (int i = 0; i < 500; ++i) {
         facade.begin_named("outer");
         facade.begin("inner " + std::to_string(i % 7));
@@ -197,6 +199,7 @@ TEST(profiler_concurrency_test, threads_record_and_register_at_once) {
     });
   }
   for (auto& th : threads) th.join();
+  for (int t = 0; t < 6; ++t) EXPECT_EQ(v2->get_thread_name(ids[t]), "worker " + std::to_string(t));
 }
 
 }  // namespace

@@ -2,8 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include "support/wait.h"
+#include "ulra/timing/date_time.h"
 
 namespace ulra::timing {
 namespace {
@@ -35,6 +42,75 @@ TEST(clock_source_seam, nested_scopes_restore_in_order) {
     EXPECT_EQ(get_time_ms(), 20);
   }
   EXPECT_EQ(get_time_ms(), 10);
+}
+
+// A source that holds its reader inside `monotonic_ns` until released, so a
+// test can switch sources while another thread is in the middle of a reading.
+class gate_clock final : public clock_source {
+ public:
+  std::int64_t monotonic_ns() const noexcept override {
+    inside.store(true);
+    test::wait_until([this] { return released.load(); });
+    return 42 * ms;
+  }
+  std::int64_t wall_ns() const noexcept override { return 0; }
+
+  mutable std::atomic<bool> inside{false};
+  std::atomic<bool> released{false};
+};
+
+// The log writer reads the clock on its own thread while a test restores the
+// previous source and destroys its manual clock: restoring must wait for that
+// reader to leave the old source, without blocking readers that come later.
+TEST(clock_source_seam, restoring_waits_for_readers_still_inside_the_replaced_source) {
+  auto gate = std::make_unique<gate_clock>();
+  clock_source* previous = set_clock_source(gate.get());
+  std::int64_t read_ms = 0;
+  std::thread reader([&] { read_ms = get_time_ms(); });
+  ASSERT_TRUE(test::wait_until([&] { return gate->inside.load(); }));
+
+  std::atomic<bool> restored{false};
+  std::thread restorer([&] {
+    set_clock_source(previous);
+    restored.store(true);
+  });
+  // The switch itself is immediate: new readers already see the old source.
+  ASSERT_TRUE(test::wait_until([&] { return &current_clock_source() == previous; }));
+  EXPECT_GT(get_performance_counter(), 0);
+  EXPECT_FALSE(test::wait_until([&] { return restored.load(); }, std::chrono::milliseconds(50)));
+
+  gate->released.store(true);
+  reader.join();
+  restorer.join();
+  EXPECT_TRUE(restored.load());
+  EXPECT_EQ(read_ms, 42);
+  gate.reset();
+}
+
+// Readers on several threads, sources installed and destroyed in a loop;
+// the sanitizer builds turn any reading of a destroyed clock into a failure.
+TEST(clock_source_seam, sources_can_be_destroyed_right_after_restoring_while_other_threads_read) {
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> readers;
+  for (int i = 0; i < 3; ++i) {
+    readers.emplace_back([&, i] {
+      while (!stop.load()) {
+        if (i == 0) {
+          (void)date_time::now();
+        } else {
+          (void)get_time_ms();
+        }
+      }
+    });
+  }
+  for (int i = 0; i < 2000; ++i) {
+    auto clock = std::make_unique<manual_clock>(i * ms, i * ms);
+    scoped_clock_source use(*clock);
+    EXPECT_EQ(get_time_ms(), i);
+  }
+  stop.store(true);
+  for (auto& t : readers) t.join();
+  EXPECT_EQ(&current_clock_source(), &system_clock_source());
 }
 
 TEST(system_clock, is_monotonic_and_shares_one_time_base) {
