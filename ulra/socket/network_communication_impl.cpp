@@ -151,10 +151,7 @@ void network_communication::set_tcp_port(int port, bool keep_clients) {
   }
   {
     std::lock_guard<std::recursive_mutex> lock(server_mutex_);
-    if (peer_server_->get_port() != port) {
-      peer_server_.reset();
-      peer_server_ = make_peer_server(port);
-    }
+    peer_server_->set_port(port);
   }
   std::lock_guard<std::recursive_mutex> lock(clients_mutex_);
   if (keep_clients) {
@@ -171,9 +168,7 @@ void network_communication::set_show_control_port(int port) {
     udp_show_control_port_ = port;
   }
   std::lock_guard<std::recursive_mutex> lock(server_mutex_);
-  if (show_control_server_->get_port() == port) return;
-  show_control_server_.reset();
-  show_control_server_ = make_show_control_server(port);
+  show_control_server_->set_port(port);
 }
 
 int network_communication::get_tcp_port() const {
@@ -551,13 +546,11 @@ void network_communication::reset_connections() {
     show_port = udp_show_control_port_;
   }
   {
-    // New servers drop every connection; the old ones go first so the new
-    // ones can listen on the same ports.
+    // A restart drops every connection and listens again, also on the same
+    // port; the servers keep their limits and framing.
     std::lock_guard<std::recursive_mutex> lock(server_mutex_);
-    peer_server_.reset();
-    peer_server_ = make_peer_server(tcp_port);
-    show_control_server_.reset();
-    show_control_server_ = make_show_control_server(show_port);
+    peer_server_->restart(tcp_port);
+    show_control_server_->restart(show_port);
   }
   {
     // The sockets must move to the new network even when the mode stays the

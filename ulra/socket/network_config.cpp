@@ -3,13 +3,12 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
-#include <filesystem>
-#include <fstream>
 #include <istream>
 #include <ostream>
 
 #include "ulra/assert.h"
 #include "ulra/log_stream.h"
+#include "ulra/system/safe_save.h"
 
 namespace ulra::socket {
 
@@ -136,33 +135,9 @@ void write_network_config(std::ostream& os, const network_config_values& values)
 }
 
 bool save_network_config(const std::string& path, const network_config_values& values) {
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  const fs::path target(path);
-  if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
-  const std::string temp = path + ".tmp";
-  {
-    std::ofstream out(temp, std::ios::out | std::ios::trunc);
-    if (!out) {
-      log_error << log_module(module_name) << "unable to write the settings file " << path;
-      return false;
-    }
-    write_network_config(out, values);
-    out.flush();
-    if (!out) {
-      out.close();
-      fs::remove(temp, ec);
-      log_error << log_module(module_name) << "unable to write the settings file " << path;
-      return false;
-    }
-  }
-  fs::rename(temp, target, ec);
-  if (ec) {
-    fs::remove(temp, ec);
-    log_error << log_module(module_name) << "unable to replace the settings file " << path;
-    return false;
-  }
-  return true;
+  if (system::save_file_safely(path, [&values](std::ostream& os) { write_network_config(os, values); })) return true;
+  log_error << log_module(module_name) << "unable to write the settings file " << path;
+  return false;
 }
 
 }  // namespace ulra::socket

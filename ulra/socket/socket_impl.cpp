@@ -10,8 +10,8 @@
 #include <cerrno>
 #include <iostream>
 
+#include "ulra/monitoring/profiler_repository.h"
 #include "ulra/report_hooks.h"
-#include "ulra/socket/profiler_section.h"
 #include "ulra/socket/socket.h"
 #include "ulra/timing/clock.h"
 
@@ -454,7 +454,7 @@ int socket::send_all(const char* data, int length) {
 }
 
 int socket::send_bytes(const char* data, int length) {
-  profiler_section section("send_bytes");
+  monitoring::profile_scope section("send_bytes", false);
   std::lock_guard<std::recursive_mutex> lock(mutex_);
   const int result = send_all(data, length);
   if (result < 0) {

@@ -113,7 +113,6 @@ class tcp_client : public ulra::threading::thread {
   bool tcp_no_delay_ = false;
   bool is_running_ = false;
   bool is_finished_ = false;
-  bool needs_join_ = false;
   bool stop_requested_ = false;  // a stop that came before the thread set `is_running_`
   std::size_t max_message_size_ = default_max_message_size;
   std::size_t max_received_messages_ = default_max_received_messages;

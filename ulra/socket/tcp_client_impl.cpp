@@ -61,7 +61,6 @@ void tcp_client::update() {
     port = port_;
     up = is_connected_ && client_socket_.is_connected();
   }
-  const bool was_up = up;
   if (!up && !host.empty()) {
     {
       std::lock_guard<std::recursive_mutex> lock(connect_mutex_);
@@ -99,10 +98,7 @@ void tcp_client::update() {
       if (max_failed_attempts_ > 0 && failed > max_failed_attempts_) {
         log_error << "Connection to [" << host << ":" << port
                   << "] has been failing for too long. Stopping client thread";
-        if (is_running_) {
-          needs_join_ = true;
-          is_running_ = false;
-        }
+        is_running_ = false;
         return;
       }
     }
@@ -133,7 +129,6 @@ void tcp_client::update() {
     }
   }
   check_connection_lost();
-  if (!was_up) check_connection_lost();
 }
 
 void tcp_client::check_connection_lost() {
@@ -303,25 +298,13 @@ int tcp_client::get_failed_attempts() const {
 }
 
 void tcp_client::stop(bool wait) {
-  bool join_needed;
   {
     std::lock_guard<std::recursive_mutex> lock(state_mutex_);
     stop_requested_ = true;
-    if (is_running_) {
-      needs_join_ = true;
-      is_running_ = false;
-    }
-    join_needed = needs_join_;
+    is_running_ = false;
   }
-  if (!wait) return;
-  for (;;) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    std::lock_guard<std::recursive_mutex> lock(state_mutex_);
-    if (is_finished_ || !has_handle()) break;
-  }
-  if (join_needed || has_handle()) thread::stop();
-  std::lock_guard<std::recursive_mutex> lock(state_mutex_);
-  needs_join_ = false;
+  // Waits for the end of the run (nothing when none was started).
+  if (wait) thread::stop();
 }
 
 void tcp_client::restart() {
@@ -338,7 +321,6 @@ void tcp_client::restart() {
     receive_buffer_.clear();
     is_running_ = false;
     is_finished_ = false;
-    needs_join_ = false;
     stop_requested_ = false;
   }
   {

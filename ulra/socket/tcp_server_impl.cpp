@@ -33,20 +33,14 @@ void tcp_server::start_tcp_server() {
 }
 
 void tcp_server::stop_tcp_server() {
-  bool was_running;
   {
     std::lock_guard<std::recursive_mutex> lock(clients_mutex_);
-    was_running = is_running_;
     stop_requested_ = true;
   }
-  for (;;) {
-    {
-      std::lock_guard<std::recursive_mutex> lock(clients_mutex_);
-      if (!is_running_) break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  if (was_running) stop();
+  // Waits for the end of the run, also of one that ended on an exception.
+  stop();
+  std::lock_guard<std::recursive_mutex> lock(clients_mutex_);
+  is_running_ = false;
 }
 
 void tcp_server::set_port(int port) {
@@ -90,8 +84,6 @@ void tcp_server::execute(void*) {
     }
     collect_messages();
   }
-  std::lock_guard<std::recursive_mutex> lock(clients_mutex_);
-  is_running_ = false;
 }
 
 void tcp_server::check_clients(std::int64_t now) {

@@ -2,6 +2,7 @@
 // The two TCP endpoints on the socket base: a client socket that connects to
 // a host given by name or dotted address, and a listening server socket.
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -25,7 +26,9 @@ class socket_client : public socket {
   void set_failure_pause_ms(int ms) { failure_pause_ms_ = ms; }
 
  private:
-  int failure_pause_ms_ = 1000;
+  // Atomic: set from the owner's thread while a connect on the client's
+  // thread holds the socket lock through its pause.
+  std::atomic<int> failure_pause_ms_{1000};
 };
 
 class socket_server : public socket {

@@ -34,7 +34,7 @@ bool socket_client::connect(const std::string& host, int port, bool verbose) {
       // aim the connect at the broadcast address, so it fails here instead.
       set_last_error(wsa_eaddrnotavail);
       log("connecting to " + host + ":[" + std::to_string(port) + "] " + last_error_name(), 2);
-      std::this_thread::sleep_for(std::chrono::milliseconds(failure_pause_ms_));
+      std::this_thread::sleep_for(std::chrono::milliseconds(failure_pause_ms_.load()));
       set_last_error(wsa_eaddrnotavail);
       return false;
     }
@@ -65,7 +65,7 @@ bool socket_client::connect(const std::string& host, int port, bool verbose) {
     refusal_reported_ = true;
   }
   log(line, 2);
-  std::this_thread::sleep_for(std::chrono::milliseconds(failure_pause_ms_));
+  std::this_thread::sleep_for(std::chrono::milliseconds(failure_pause_ms_.load()));
   set_last_error(code);
   return false;
 }
@@ -103,7 +103,12 @@ socket_server::socket_server(int port, int backlog, int mode) : socket(kind_tcp)
     socket_ = invalid_handle;
     return;
   }
-  ::listen(socket_, backlog);
+  if (::listen(socket_, backlog) != 0) {
+    take_errno();
+    log("failed to listen on port : " + std::to_string(port) + " with error : " + last_error_name(), 1);
+    ::close(socket_);
+    socket_ = invalid_handle;
+  }
 }
 
 int socket_server::accept_handle() {

@@ -29,8 +29,8 @@ void handle_closer::close_later(int fd) {
   if (!ULRA_ASSERT(h)) return;
   std::lock_guard<std::recursive_mutex> lock(mutex_);
   queue_.push_back(fd);
-  // A refused release (more than 1024 waiting releases) leaves the descriptor
-  // queued for a later release.
+  // A refused release (more than 1024 waiting) is harmless: every pass of
+  // the worker closes all that is queued.
   semaphore_.release();
 }
 
@@ -42,16 +42,20 @@ std::size_t handle_closer::pending() const {
 void handle_closer::worker() {
   for (;;) {
     semaphore_.acquire();
-    int fd = -1;
-    {
-      std::lock_guard<std::recursive_mutex> lock(mutex_);
-      if (stop_) return;
-      if (!queue_.empty()) {
+    // Everything queued goes: releases past the semaphore's maximum are
+    // refused, so one descriptor per release would strand the rest of a
+    // burst until the next `close_later`.
+    for (;;) {
+      int fd = -1;
+      {
+        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        if (stop_) return;
+        if (queue_.empty()) break;
         fd = queue_.front();
         queue_.pop_front();
       }
+      ::close(fd);
     }
-    if (fd >= 0) ::close(fd);
   }
 }
 

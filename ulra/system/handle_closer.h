@@ -4,7 +4,7 @@
 // Closing a file that was read with direct I/O, or one on a network share, can
 // take long; the file streams hand their descriptors here instead of closing
 // them on the caller's (often the render) thread. Descriptors are closed in
-// the order queued, one per release of the worker.
+// the order queued; each pass of the worker closes all that are waiting.
 //
 // Thread safety: `close_later` may be called from any thread. The service is
 // created on first use and lives until process exit; descriptors still queued

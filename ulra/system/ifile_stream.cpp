@@ -112,7 +112,7 @@ void ifile_stream::seekg(std::uint64_t position) {
 void ifile_stream::read(void* destination, std::uint64_t count) {
   if (position_ >= size_) state_ = state_eof;
   if (!open_ || state_ == state_eof) return;
-  if (position_ + count > size_) {
+  if (count > size_ - position_) {  // never `position_ + count`, which can wrap
     count = size_ - position_;
     state_ = state_eof;
   }

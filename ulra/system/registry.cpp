@@ -2,7 +2,6 @@
 
 #include <cctype>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -10,6 +9,7 @@
 
 #include "ulra/assert.h"
 #include "ulra/log_stream.h"
+#include "ulra/system/safe_save.h"
 #include "ulra/xml_utils.h"
 
 namespace ulra::system {
@@ -96,13 +96,7 @@ store load(const std::string& file) {
 }
 
 bool save(const std::string& file, const store& s) {
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  fs::create_directories(fs::path(file).parent_path(), ec);
-  const std::string temp = file + ".tmp";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
+  return save_file_safely(file, [&s](std::ostream& out) {
     xml_utils::xml_writer w(out);
     out << "<registry>\n";
     for (const key_entry& key : s) {
@@ -116,19 +110,7 @@ bool save(const std::string& file, const store& s) {
       out << "</key>\n";
     }
     out << "</registry>\n";
-    out.flush();
-    if (!out) {
-      out.close();
-      fs::remove(temp, ec);
-      return false;
-    }
-  }
-  fs::rename(temp, file, ec);
-  if (ec) {
-    fs::remove(temp, ec);
-    return false;
-  }
-  return true;
+  });
 }
 
 key_entry* find_key(store& s, const std::string& path) {

@@ -293,6 +293,43 @@ TEST(network_communication, show_control_text_and_replies) {
   EXPECT_EQ(client.read_for(1300), "OK\n");
 }
 
+TEST(network_communication, moving_to_another_network_restarts_the_servers_on_their_ports) {
+  system_setup s = loopback_system({"hub-a"});
+  network_communication_options o = s.options();
+  const network_adapter first = s.adapter;
+  const network_adapter second("127.0.0.2", "255.255.255.255", "test", "00-00-00-00-00-01");
+  o.find_adapter = [first, second](std::uint32_t network, network_adapter& out) {
+    if (network != 0 && network != first.network_ && network != second.network_) return false;
+    out = network == second.network_ ? second : first;
+    return true;
+  };
+  network_communication hub(s.multicast_port, o);
+  line_client before(s.show_port);
+  ASSERT_TRUE(before.connected);
+
+  hub.set_network_id(second.network_);
+  EXPECT_EQ(hub.get_own_ip(), "127.0.0.2");
+  // The connection made on the old network is dropped ...
+  EXPECT_TRUE(wait_until([&] {
+    pollfd p{before.fd, POLLIN, 0};
+    char byte;
+    return ::poll(&p, 1, 0) > 0 && ::recv(before.fd, &byte, 1, MSG_DONTWAIT) <= 0;
+  }));
+  // ... and both ports listen again, the show-control one still speaking
+  // newline-delimited text.
+  line_client after(s.show_port);
+  ASSERT_TRUE(after.connected);
+  after.send("GO 2\n");
+  std::vector<std::string> got;
+  ASSERT_TRUE(wait_until([&] {
+    for (auto& m : hub.get_show_control_udp_message()) got.push_back(m);
+    return !got.empty();
+  }));
+  EXPECT_EQ(got, std::vector<std::string>{"GO 2"});
+  tcp_client peer("127.0.0.1", s.tcp_port, tcp_message_delimiter, "test peer");
+  EXPECT_TRUE(wait_until([&] { return peer.is_connected_flag(); }));
+}
+
 TEST(network_communication, assistant_channel_on_the_loopback) {
   system_setup s = loopback_system({"hub-a"});
   network_communication hub(s.multicast_port, s.options());

@@ -14,6 +14,7 @@
 
 #include "support/report_capture.h"
 #include "support/temp_folder.h"
+#include "support/wait.h"
 #include "ulra/system/handle_closer.h"
 
 namespace {
@@ -213,9 +214,9 @@ TEST(handle_closer, closes_queued_descriptors_off_the_caller_thread) {
   int fds[8];
   for (int& fd : fds) fd = ::open("/dev/null", O_RDONLY);
   for (int fd : fds) ulra::system::handle_closer::instance().close_later(fd);
-  for (int i = 0; i < 2000 && ulra::system::handle_closer::instance().pending() > 0; ++i) ::usleep(1000);
-  for (int i = 0; i < 2000 && ::fcntl(fds[7], F_GETFD) != -1; ++i) ::usleep(1000);
-  for (int fd : fds) EXPECT_EQ(::fcntl(fd, F_GETFD), -1) << fd;
+  EXPECT_TRUE(ulra::test::wait_until(
+      [&] { return std::all_of(std::begin(fds), std::end(fds), [](int fd) { return ::fcntl(fd, F_GETFD) == -1; }); }));
+  EXPECT_EQ(ulra::system::handle_closer::instance().pending(), 0u);
 
   ulra::test::report_capture capture;
   ulra::system::handle_closer::instance().close_later(-1);
