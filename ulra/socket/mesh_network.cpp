@@ -343,6 +343,9 @@ bool mesh_network::has_destination(const std::string& server, const std::string&
 }
 
 void mesh_network::set_destination(const std::string& server, const std::string& destination, bool on) {
+  // Its handlers reach the sockets and the membership, which `start` and
+  // `stop` create and free: they run only while neither is half done.
+  std::lock_guard<std::recursive_mutex> life(lifecycle_mutex_);
   {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     const auto it = servers_.find(server);

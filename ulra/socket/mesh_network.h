@@ -24,10 +24,12 @@
 // receiver.
 //
 // Threads: configuration and `send` on any owner thread; `received_`
-// handlers run on the receiver thread and must not call `stop`, `start` or
-// anything that restarts the mesh (port, group, servers, `read_xml`).
-// `start`/`stop` and everything that restarts are serialised by one lock;
-// the table and names by the recursive `mutex_`. The owner stops the mesh
+// handlers run on the receiver thread and must not call `stop`, `start`,
+// `set_destination` or anything that restarts the mesh (port, group, servers,
+// `read_xml`). `start`/`stop`, `set_destination` and everything that restarts
+// are serialised by one lock; the table and names by the recursive `mutex_`.
+// Lock order: that lock, then the `servers_changed_` emission, then
+// `destinations_mutex_`, then `mutex_`. The owner stops the mesh
 // (or destroys it) before the objects its handlers use.
 
 #include <atomic>

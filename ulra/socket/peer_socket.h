@@ -3,7 +3,8 @@
 //
 // A 1 ms timer sends what was queued and splits what arrived into framed
 // messages; the server only queues packets, takes messages, probes and
-// deletes. Both queues have a limit (oldest entries dropped and reported),
+// deletes. Both queues have a limit (oldest entries dropped and reported at
+// most once per 5 s: for all peers when sending, per peer when receiving),
 // and so has the text after the last delimiter: a peer that sends more than
 // `max_message_size` bytes without a delimiter is reported and marked lost,
 // so its server drops it.
@@ -56,6 +57,9 @@ class peer_socket : public socket {
   int max_queued_messages_ = 1000;
   std::size_t max_message_size_ = default_max_message_size;
   std::string delimiter_ = tcp_message_delimiter;
+  // Receive overflow reports; touched only by the timer thread.
+  std::int64_t last_receive_overflow_log_ms_ = -1000000;
+  std::size_t dropped_since_report_ = 0;
   timer timer_{1};
 };
 

@@ -165,9 +165,18 @@ void peer_socket::process_received_bytes() {
                                received_messages_.begin() + static_cast<std::ptrdiff_t>(dropped));
     }
   }
-  for (std::size_t i = 0; i < dropped; ++i)
+  if (dropped == 0) return;
+  // A flooding peer overflows on every tick: one line per 5 s for this peer,
+  // with what was dropped since the last line.
+  dropped_since_report_ += dropped;
+  const std::int64_t now = timing::get_time_ms();
+  if (now - last_receive_overflow_log_ms_ > 4999) {
+    last_receive_overflow_log_ms_ = now;
     log_warning << log_module("network.peer_socket") << "(" << address << ") : "
-                << "receive - internal buffer stack overflow. Data will be lost.";
+                << "receive - internal buffer stack overflow. Data will be lost. " << dropped_since_report_
+                << " message(s) dropped." << "\n(Note: This issue may have been triggered several times.)";
+    dropped_since_report_ = 0;
+  }
 }
 
 }  // namespace ulra::socket

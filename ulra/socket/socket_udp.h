@@ -7,14 +7,14 @@
 //   while (udp.receive(datagram, 55504) > 0) handle(datagram);
 //
 // `receive` binds on demand and rebinds only when the port or local address
-// changes; binding again to another pair reopens the handle, which drops the
+// changes (or the last bind failed); binding again to another pair reopens the handle, which drops the
 // multicast options, memberships, buffer sizes and blocking mode set before
 // (address reuse alone is re-applied). Owners set the receive buffer size and
 // the multicast interface before the first bind.
 //
 // Results of the receives: > 0 a datagram; 0 nothing usable this time (an
 // empty datagram, which is ignored, or one longer than the buffer, which is
-// dropped and logged, or a logged error); -1 would-block, connection reset or,
+// dropped and logged, or a logged error such as a failed bind); -1 would-block, connection reset or,
 // for `receive_into`, a receive stopped by `interrupt_receive`. A receiver
 // loop ends on its own stop flag, never on a 0.
 //
@@ -47,7 +47,10 @@ class socket_udp : public socket {
 
   void set_socket_mode(int mode);
   void set_socket_shared(bool shared);
-  void bind(int port, const std::string& local_address);
+  // Whether the socket is bound there now. A failed bind is not remembered,
+  // so the next `bind` or `receive` with the same pair tries again; its
+  // report is throttled with the receive errors (once per 5 s per process).
+  bool bind(int port, const std::string& local_address);
 
   // `address` exists for old callers and must be empty. `size` <= 0: the
   // largest datagram.

@@ -25,6 +25,15 @@ std::atomic<bool> g_address_parameter_reported{false};
 
 const char* const repeat_note = "\n(Note: This issue may have been triggered several times.)";
 
+// Whether a throttled record is due: at least `period_ms` since `last_ms`
+// (which it then moves to now). Shared by every UDP socket of the process;
+// of two threads racing for the same slot only one files its record.
+bool throttled_record_due(std::atomic<std::int64_t>& last_ms, std::int64_t period_ms) {
+  const std::int64_t now = timing::get_time_ms();
+  std::int64_t last = last_ms.load();
+  return now - last >= period_ms && last_ms.compare_exchange_strong(last, now);
+}
+
 // inet_addr's reading of a dotted text, with validity kept apart from the
 // value (inet_addr cannot tell "255.255.255.255" from a failure).
 bool parse_address(const std::string& text, in_addr_t& value) {
@@ -103,7 +112,7 @@ void socket_udp::set_interface_filter(bool on) {
   interface_filter_ = on;
 }
 
-void socket_udp::bind(int port, const std::string& local_address) {
+bool socket_udp::bind(int port, const std::string& local_address) {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
   sockaddr_in address{};
   address.sin_family = AF_INET;
@@ -120,7 +129,7 @@ void socket_udp::bind(int port, const std::string& local_address) {
               std::to_string(port),
           2);
   }
-  if (port == bound_port_ && local_address == bound_address_) return;
+  if (port == bound_port_ && local_address == bound_address_) return true;
   if (bound_port_ != -1) reopen();
   bound_port_ = port;
   bound_address_ = local_address;
@@ -135,11 +144,20 @@ void socket_udp::bind(int port, const std::string& local_address) {
   }
   address.sin_addr.s_addr = value;
   if (::bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    // Not remembered: the next `receive` tries again (the port may be freed,
+    // the address may come up). Owners poll every frame, so the report shares
+    // the receive errors' throttle.
     take_errno();
-    log("SOCKET_UDP_V3::bind() : bind() Failed.\nIP : " + local_address + ":" + std::to_string(port) +
-            "\nError: " + last_error_name(),
-        2);
+    bound_port_ = -1;
+    bound_address_.clear();
+    filter_interface_index_ = 0;
+    if (throttled_record_due(g_last_receive_error_log_ms, 5000))
+      log("SOCKET_UDP_V3::bind() : bind() Failed.\nIP : " + local_address + ":" + std::to_string(port) +
+              "\nError: " + last_error_name() + repeat_note,
+          2);
+    return false;
   }
+  return true;
 }
 
 int socket_udp::receive_datagram(int handle, char* buffer, int size) {
@@ -190,7 +208,9 @@ int socket_udp::receive(std::string& out, int port, const std::string& address, 
                     "receive on a specific interface,         use the fifth parameter 'local_address' instead");
   }
   std::lock_guard<std::recursive_mutex> lock(mutex_);
-  bind(port, local_address);
+  // Unbound, a blocking receive would wait for ever and a non-blocking one
+  // would hide the failure as would-block.
+  if (!bind(port, local_address)) return 0;
   int on = udp_mode_ == 1 ? 1 : 0;
   if (::ioctl(socket_, FIONBIO, &on) != 0) return 0;
   mode_ = udp_mode_;
@@ -217,11 +237,7 @@ int socket_udp::receive(std::string& out, int port, const std::string& address, 
     const std::string text = "socket_udp::receive from : " + dotted(sender_ip_) + " on port [" + std::to_string(port) +
                              "] failed with error : " + last_error_name() +
                              "\nlocal address : " + (local_address.empty() ? "was empty" : local_address);
-    const std::int64_t now = timing::get_time_ms();
-    if (now - g_last_receive_error_log_ms.load() >= 5000) {
-      g_last_receive_error_log_ms = now;
-      report_hooks::log(2, "", text + repeat_note);
-    }
+    if (throttled_record_due(g_last_receive_error_log_ms, 5000)) report_hooks::log(2, "", text + repeat_note);
     return 0;
   }
 }
@@ -302,11 +318,7 @@ int socket_udp::send(const char* data, int length, int port, std::string host) {
   const std::string text = "SOCKET_UDP_V3::send() : sendto() Failed.\nIP :  " + host + ":" + std::to_string(port) +
                            "\nError: " + last_error_name();
   if (code == wsa_enetunreach || code == wsa_ehostunreach) {
-    const std::int64_t now = timing::get_time_ms();
-    if (now - g_last_unreachable_log_ms.load() >= 10000) {
-      g_last_unreachable_log_ms = now;
-      report_hooks::log(2, "", text + repeat_note);
-    }
+    if (throttled_record_due(g_last_unreachable_log_ms, 10000)) report_hooks::log(2, "", text + repeat_note);
   } else {
     log(text, 2);
   }

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <sstream>
+#include <thread>
 
 #include "support/free_port.h"
 #include "support/log_capture.h"
@@ -126,6 +128,49 @@ TEST(mesh_network, send_queue_is_bounded) {
   for (std::size_t i = 0; i < mesh_network::max_queued_messages + 20; ++i) m.send("x", 1);
   EXPECT_EQ(m.queue_dropped_count(), 20u);
   EXPECT_EQ(capture.size(), 1u);
+}
+
+// Destinations change on one thread while another starts and stops the
+// mesh: the change handlers reach the sockets and the membership that start
+// and stop create and free. The sanitizer builds are the real check.
+void destinations_change_during_restarts(const std::string& group) {
+  mesh_network m(static_cast<std::uint16_t>(ulra::test::free_port()));
+  m.set_multicast_ip(group);
+  m.set_servers("a", {{"a", "127.0.0.1", false}, {"b", "127.0.0.2", false}});
+  std::atomic<bool> done{false};
+  std::thread toggler([&] {
+    for (int i = 0; i < 200000 && !done.load(); ++i) {
+      m.set_destination("a", "b", i % 2 == 0);  // what a sends
+      m.set_destination("b", "a", i % 3 == 0);  // what a must join the group for
+    }
+  });
+  for (int cycle = 0; cycle < 40; ++cycle) {
+    m.start();
+    m.send("x", 1);
+    m.stop();
+  }
+  done = true;
+  toggler.join();
+
+  m.set_destination("a", "b", true);
+  m.set_destination("b", "a", true);
+  m.start();
+  EXPECT_TRUE(m.has_destinations());
+  EXPECT_EQ(m.is_joined(), !group.empty());
+  m.set_destination("a", "b", false);
+  m.set_destination("b", "a", false);
+  EXPECT_FALSE(m.has_destinations());
+  EXPECT_FALSE(m.is_joined());
+  m.stop();
+}
+
+TEST(mesh_network, destinations_change_during_restarts) {
+  destinations_change_during_restarts("");
+}
+
+TEST(mesh_network_netns, destinations_change_during_restarts_with_a_group) {
+  ULRA_RUN_IN_PRIVATE_NETNS();
+  destinations_change_during_restarts("236.10.10.19");
 }
 
 TEST(mesh_network, section_round_trips_and_refuses_damage) {

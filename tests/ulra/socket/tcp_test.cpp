@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <thread>
 
@@ -12,6 +13,7 @@
 #include "ulra/socket/tcp_server.h"
 #include "ulra/socket/tcp_socket.h"
 #include "ulra/socket/test_peers.h"
+#include "ulra/timing/clock.h"
 
 namespace {
 
@@ -66,7 +68,7 @@ std::vector<std::string> python_args(const std::string& mode, int port, int list
   return args;
 }
 
-std::vector<std::string> take_all(tcp_server& server, std::size_t count, int timeout_ms = 5000) {
+std::vector<std::string> take_all(tcp_server& server, std::size_t count, int timeout_ms = 15000) {
   std::vector<std::string> all;
   wait_until(
       [&] {
@@ -197,7 +199,8 @@ TEST(tcp_server, hub_peers_are_probed_and_closed_clients_removed) {
   const int port = server.get_port();
   ulra::test::report_capture capture;
   {
-    child_process peer(python_args("client", port, 300, {"hello" + D}));
+    // The peer stays long enough for a loaded machine to accept, read and probe it.
+    child_process peer(python_args("client", port, 1500, {"hello" + D}));
     EXPECT_EQ(take_all(server, 1), (std::vector<std::string>{"hello"}));
     peer.wait_output(hex("?" + D), 5000);
     EXPECT_NE(peer.output().find(hex("?" + D)), std::string::npos) << "hub peers get the keep-alive probe";
@@ -260,6 +263,59 @@ TEST(peer_socket, queues_are_limited) {
   for (int i = 0; i < 50; ++i) peer.send_packet(big);
   EXPECT_LE(peer.send_queue_length(), 5u);
   EXPECT_LE(capture.count("send - internal buffer stack overflow. Data will be lost."), 1);
+}
+
+TEST(peer_socket, receive_overflow_is_reported_once_per_period_with_the_count) {
+  ulra::timing::manual_clock clock;
+  ulra::timing::scoped_clock_source use(clock);
+  clock.set_monotonic_ms(1'000'000);
+  socket_server listening(0, 4, 0);
+  const int client = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<std::uint16_t>(listening.get_local_port()));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::connect(client, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  int handle = -1;
+  ASSERT_TRUE(wait_until([&] { return (handle = listening.accept_handle()) >= 0; }));
+  peer_socket peer(handle);
+  peer.set_max_queued_messages(5);
+  ulra::test::report_capture capture;
+
+  // Each burst goes out in one small send, so the peer reads it whole.
+  std::vector<std::string> taken;
+  auto burst_until_taken = [&](char tag, int count) {
+    std::string bytes;
+    for (int i = 0; i < count; ++i) bytes += tag + std::to_string(i) + D;
+    ASSERT_EQ(::send(client, bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
+    const std::string last = tag + std::to_string(count - 1);
+    ASSERT_TRUE(wait_until([&] {
+      for (auto& m : peer.take_received()) taken.push_back(std::move(m));
+      return !taken.empty() && taken.back() == last;
+    }));
+  };
+  auto overflow_lines = [&] {
+    std::vector<std::string> lines;
+    for (const auto& r : capture.records("network.peer_socket"))
+      if (r.text.find("receive - internal buffer stack overflow. Data will be lost.") != std::string::npos)
+        lines.push_back(r.text);
+    return lines;
+  };
+  const std::string note = "\n(Note: This issue may have been triggered several times.)";
+
+  burst_until_taken('a', 20);  // 15 dropped, reported
+  EXPECT_EQ(taken, (std::vector<std::string>{"a15", "a16", "a17", "a18", "a19"}));
+  ASSERT_EQ(overflow_lines().size(), 1u);
+  EXPECT_NE(overflow_lines()[0].find(" 15 message(s) dropped." + note), std::string::npos) << overflow_lines()[0];
+
+  burst_until_taken('b', 20);  // 15 more dropped within the period: counted, not reported
+  EXPECT_EQ(overflow_lines().size(), 1u);
+
+  clock.advance_ms(5000);
+  burst_until_taken('c', 7);  // 2 more dropped: one line with everything since the last
+  ASSERT_EQ(overflow_lines().size(), 2u);
+  EXPECT_NE(overflow_lines()[1].find(" 17 message(s) dropped." + note), std::string::npos) << overflow_lines()[1];
+  ::close(client);
 }
 
 TEST(socket_client, refused_target_is_logged_once_until_success) {

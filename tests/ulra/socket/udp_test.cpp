@@ -103,6 +103,45 @@ TEST(udp, empty_and_oversize_datagrams_never_end_a_receiver) {
                         "\n(Note: This issue may have been triggered several times.)");
 }
 
+TEST(udp, failed_bind_is_retried_and_reported_once_per_period) {
+  ulra::timing::manual_clock clock;
+  ulra::timing::scoped_clock_source use(clock);
+  clock.set_monotonic_ms(1'000'000);
+  socket_udp::reset_log_throttles();
+  // Another endpoint holds the port, without address reuse.
+  const int port = free_port();
+  const int holder = ::socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<std::uint16_t>(port));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(holder, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+
+  socket_udp s(1);
+  std::string out = "unchanged";
+  ulra::test::report_capture capture;
+  const std::string failure = "SOCKET_UDP_V3::bind() : bind() Failed.\nIP : 127.0.0.1:" + std::to_string(port) +
+                              "\nError: ULRA_SOCKET_ERROR_ADDRINUSE\n(Note: This issue may have been triggered "
+                              "several times.)";
+  EXPECT_EQ(s.receive(out, port, "", -1, "127.0.0.1"), 0);
+  EXPECT_EQ(s.receive(out, port, "", -1, "127.0.0.1"), 0);
+  EXPECT_EQ(s.get_bound_port(), -1);
+  EXPECT_EQ(out, "unchanged");
+  EXPECT_EQ(capture.count(failure), 1);  // the second failure falls in the same period
+  clock.advance_ms(5000);
+  EXPECT_EQ(s.receive(out, port, "", -1, "127.0.0.1"), 0);
+  EXPECT_EQ(capture.count(failure), 2);
+
+  // Once the port is free, the same request binds and receives.
+  ::close(holder);
+  EXPECT_EQ(s.receive(out, port, "", -1, "127.0.0.1"), -1);
+  EXPECT_EQ(s.get_bound_port(), port);
+  raw_send(port, "freed");
+  EXPECT_EQ(receive_within(s, out, port), 5);
+  EXPECT_EQ(out, "freed");
+  EXPECT_EQ(capture.count("bind() Failed"), 2);
+}
+
 TEST(udp, address_parameter_is_reported_once) {
   socket_udp s(1);
   std::string out;
