@@ -7,12 +7,14 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
 
 namespace ulra {
 namespace {
@@ -72,6 +74,8 @@ class clipboard::desktop {
       std::lock_guard<std::mutex> lock(handler_lock);
       clipboard_display.store(nullptr);
     }
+    for (Window w : free_windows_) XDestroyWindow(display_, w);
+    for (Window w : late_windows_) XDestroyWindow(display_, w);
     XDestroyWindow(display_, window_);
     XCloseDisplay(display_);
     ::close(wake_fd_);
@@ -110,22 +114,43 @@ class clipboard::desktop {
       return published_;
     }
 
-    std::unique_lock<std::mutex> state(state_lock_);
-    ++request_serial_;
-    const std::uint64_t serial = request_serial_;
-    reply_.reset();
-    reply_serial_ = 0;
-    state.unlock();
+    // Every request has a requestor window of its own, so that its answer
+    // (a text or a refusal, which carries no property) is told apart from a
+    // late answer to an earlier request that timed out.
+    const Window requestor = take_request_window();
+    {
+      std::lock_guard<std::mutex> state(state_lock_);
+      waiting_window_ = requestor;
+      answered_ = false;
+      reply_.reset();
+    }
     {
       std::lock_guard<std::mutex> lock(x_lock_);
-      XDeleteProperty(display_, window_, property_atom_);
-      XConvertSelection(display_, clipboard_atom_, utf8_atom_, property_atom_, window_, CurrentTime);
+      XDeleteProperty(display_, requestor, property_atom_);
+      XConvertSelection(display_, clipboard_atom_, utf8_atom_, property_atom_, requestor, CurrentTime);
       XFlush(display_);
     }
     wake();
-    state.lock();
+    std::unique_lock<std::mutex> state(state_lock_);
     const bool answered =
-        reply_ready_.wait_for(state, std::chrono::milliseconds(timeout_ms), [&] { return reply_serial_ == serial; });
+        reply_ready_.wait_for(state, std::chrono::milliseconds(timeout_ms), [&] { return answered_; });
+    waiting_window_ = None;
+    if (answered) {
+      free_windows_.push_back(requestor);
+    } else {
+      // The owner may still answer; the window is reused once it has.
+      late_windows_.push_back(requestor);
+      if (late_windows_.size() > max_late_windows) {
+        // An owner that never answers: give up the oldest window.
+        const Window oldest = late_windows_.front();
+        late_windows_.erase(late_windows_.begin());
+        state.unlock();
+        std::lock_guard<std::mutex> lock(x_lock_);
+        XDestroyWindow(display_, oldest);
+        XFlush(display_);
+        return std::nullopt;
+      }
+    }
     if (!answered || !reply_ || reply_->empty()) return std::nullopt;
     return reply_;
   }
@@ -154,6 +179,19 @@ class clipboard::desktop {
     max_property_bytes_ = static_cast<std::size_t>(max_request) * 4 - 1024;
     wake_fd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     thread_ = std::thread([this] { run(); });
+  }
+
+  Window take_request_window() {
+    {
+      std::lock_guard<std::mutex> state(state_lock_);
+      if (!free_windows_.empty()) {
+        const Window w = free_windows_.back();
+        free_windows_.pop_back();
+        return w;
+      }
+    }
+    std::lock_guard<std::mutex> lock(x_lock_);
+    return XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 1, 1, 0, 0, 0);
   }
 
   void wake() {
@@ -230,24 +268,39 @@ class clipboard::desktop {
     XFlush(display_);
   }
 
+  // Runs on the worker with x_lock_ held.
   void take_reply(const XSelectionEvent& event) {
+    bool current = false;
+    {
+      std::lock_guard<std::mutex> lock(state_lock_);
+      current = event.requestor == waiting_window_ && !answered_;
+    }
     std::optional<std::string> text;
-    if (event.property != None) {
+    if (event.property != None && !current) {
+      XDeleteProperty(display_, event.requestor, event.property);
+    } else if (event.property != None) {
       Atom type = None;
       int format = 0;
       unsigned long items = 0, remaining = 0;
       unsigned char* data = nullptr;
-      if (XGetWindowProperty(display_, window_, event.property, 0, LONG_MAX / 4, True, AnyPropertyType, &type, &format,
-                             &items, &remaining, &data) == Success) {
+      if (XGetWindowProperty(display_, event.requestor, event.property, 0, LONG_MAX / 4, True, AnyPropertyType, &type,
+                             &format, &items, &remaining, &data) == Success) {
         // Incremental transfers (very large texts) are not taken over.
         if (type != incr_atom_ && format == 8 && data != nullptr) text.emplace(reinterpret_cast<char*>(data), items);
         if (data) XFree(data);
       }
     }
     std::lock_guard<std::mutex> lock(state_lock_);
-    reply_ = std::move(text);
-    reply_serial_ = request_serial_;
-    reply_ready_.notify_all();
+    if (event.requestor == waiting_window_ && !answered_) {
+      reply_ = std::move(text);
+      answered_ = true;
+      reply_ready_.notify_all();
+    } else if (auto late = std::find(late_windows_.begin(), late_windows_.end(), event.requestor);
+               late != late_windows_.end()) {
+      // The answer to a request that timed out: dropped, its window free again.
+      free_windows_.push_back(*late);
+      late_windows_.erase(late);
+    }
   }
 
   Display* display_;
@@ -260,9 +313,12 @@ class clipboard::desktop {
   std::mutex state_lock_;  // the fields below
   std::condition_variable reply_ready_;
   std::string published_;
-  std::uint64_t request_serial_ = 0;
-  std::uint64_t reply_serial_ = 0;
+  Window waiting_window_ = None;  // the requestor of the paste being waited for
+  bool answered_ = false;
   std::optional<std::string> reply_;
+  std::vector<Window> free_windows_;  // requestor windows ready for reuse
+  std::vector<Window> late_windows_;  // requests that timed out, oldest first
+  static constexpr std::size_t max_late_windows = 16;
 
   int wake_fd_ = -1;
   std::atomic<bool> stop_{false};
@@ -290,7 +346,8 @@ void clipboard::set_content(const clipboard_data& item) {
 
 const clipboard_data& clipboard::get_content() {
   if (desktop_) {
-    if (auto text = desktop_->read_text(paste_timeout_ms)) content_ = clipboard_data::make_text(*text);
+    if (auto text = desktop_->read_text(paste_timeout_ms_.load(std::memory_order_relaxed)))
+      content_ = clipboard_data::make_text(*text);
   }
   return content_;
 }

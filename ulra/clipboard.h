@@ -73,6 +73,10 @@ class clipboard : public singleton<clipboard>, noncopyable {
   // The stored item, after taking over any text from the desktop clipboard.
   const clipboard_data& get_content();
 
+  // How long `get_content` waits for another application's text (default
+  // `paste_timeout_ms`); an answer that comes later is dropped.
+  void set_paste_timeout_ms(int ms) { paste_timeout_ms_.store(ms, std::memory_order_relaxed); }
+
   // Whether the desktop clipboard is reachable.
   bool has_desktop_clipboard() const;
   // The identifier of the private format "ULRA_CLIPBOARD_FORMAT" (0 without a
@@ -84,6 +88,7 @@ class clipboard : public singleton<clipboard>, noncopyable {
 
   clipboard_data content_;
   std::uint32_t format_ = 0;
+  std::atomic<int> paste_timeout_ms_{paste_timeout_ms};
   std::unique_ptr<desktop> desktop_;
 };
 

@@ -151,12 +151,16 @@ class log_manager : public singleton<log_manager>, noncopyable, public threading
   void open_log_file();
   std::string get_log_file_name() const;
   std::string get_temp_file_path() const;
-  // Whether the last attempt to open the log file (or the temporary file)
-  // succeeded.
+  // Whether the log file could be opened and the last batch reached it;
+  // false from a failed open or write until a batch is written again.
   bool is_log_file_open() const;
   // Writes one batch: the temporary file, then its bytes appended to the log
-  // file; then the size check.
+  // file; then the size check. A batch that cannot be written completely is
+  // lost for the file (the store keeps its records): the log file reads as
+  // not open and the error is printed once until a batch gets through.
   void write_records(const std::vector<std::shared_ptr<const log_record>>& batch);
+  // Appends the temporary file to the log file; a success marks the log file
+  // open again.
   void append_temp_file();
   // Takes the pending records and writes them (the writer does this once per
   // period; a caller on another thread may do it to write at once).
@@ -188,6 +192,9 @@ class log_manager : public singleton<log_manager>, noncopyable, public threading
   std::vector<log_record> collect(const std::string& module_prefix, std::uint32_t level_bits,
                                   std::int64_t first_sequence) const;
   void wait_for_next_pass();
+  // Marks the log file as not open and prints the error for `path`, once per
+  // run of failed batches.
+  void report_write_failure(const std::string& path);
 
   const std::uint32_t max_num_messages_per_log_level_;
   const std::int32_t writer_period_ms_;
@@ -213,6 +220,8 @@ class log_manager : public singleton<log_manager>, noncopyable, public threading
   timing::date_time log_start_time_;
   timing::date_time expiry_cut_off_;
   bool log_file_open_ = true;
+  // Whether the current run of failed batches has been reported.
+  bool write_failure_reported_ = false;
   bool running_flag_ = false;
   // Monotonic milliseconds of the last size check and expiry scan; the first
   // expiry scan runs on the writer's first pass.

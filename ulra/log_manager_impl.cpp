@@ -432,20 +432,21 @@ void log_manager::write_records(const std::vector<record_ptr>& batch) {
   const int fd = ::open(temp_file_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) {
     log_file_open_ = false;
+    write_failure_reported_ = true;
     print_stdout("Error: \nunable to open log file : " + temp_file_path_ + "\n");
     return;
   }
-  log_file_open_ = true;
   const bool console = current_settings().allow_console_output;
   constexpr std::size_t chunk = 1 << 20;
   std::string buffer;
   buffer.reserve(chunk + 4096);
+  bool written = true;
   for (const auto& record : batch) {
     append_line(buffer, *record);
     buffer += '\n';
     if (buffer.size() >= chunk) {
       if (console) std::fwrite(buffer.data(), 1, buffer.size(), stdout);
-      write_all(fd, buffer.data(), buffer.size());
+      written = written && write_all(fd, buffer.data(), buffer.size());
       buffer.clear();
     }
   }
@@ -453,8 +454,14 @@ void log_manager::write_records(const std::vector<record_ptr>& batch) {
     std::fwrite(buffer.data(), 1, buffer.size(), stdout);
     std::fflush(stdout);
   }
-  write_all(fd, buffer.data(), buffer.size());
-  ::close(fd);
+  written = written && write_all(fd, buffer.data(), buffer.size());
+  written = (::close(fd) == 0) && written;
+  // A partly written temporary file is never appended: the log file would get
+  // a torn batch.
+  if (!written) {
+    report_write_failure(temp_file_path_);
+    return;
+  }
   append_temp_file();
 
   const std::int64_t now = timing::get_time_ms();
@@ -465,24 +472,58 @@ void log_manager::write_records(const std::vector<record_ptr>& batch) {
     open_log_file();
 }
 
+void log_manager::report_write_failure(const std::string& path) {
+  log_file_open_ = false;
+  // Once per episode: a full disk would otherwise print this every writer
+  // period until it is freed.
+  if (write_failure_reported_) return;
+  write_failure_reported_ = true;
+  print_stdout("Error: \nunable to open log file : " + path + "\n");
+}
+
 void log_manager::append_temp_file() {
   std::lock_guard<std::recursive_mutex> lock(file_mutex_);
   // Plain file I/O: the bytes of the temporary file are appended to the log
   // file (which is created again if it was removed meanwhile).
-  const int in = ::open(temp_file_path_.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) return;
   const std::string name = get_log_file_name();
+  const int in = ::open(temp_file_path_.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) {
+    report_write_failure(temp_file_path_);
+    return;
+  }
+  // Only a regular file is copied, and no more than its size when opened: a
+  // temporary path that is not a plain file (a device, a pipe) must never
+  // feed the log file without end.
+  struct stat in_stat {};
+  if (::fstat(in, &in_stat) != 0 || !S_ISREG(in_stat.st_mode)) {
+    ::close(in);
+    report_write_failure(temp_file_path_);
+    return;
+  }
+  std::uint64_t remaining = static_cast<std::uint64_t>(in_stat.st_size);
   const int out = ::open(name.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-  if (out >= 0) {
+  bool ok = out >= 0;
+  if (ok) {
     static thread_local std::vector<char> buffer(1 << 20);
-    for (;;) {
-      const ssize_t n = ::read(in, buffer.data(), buffer.size());
+    while (remaining > 0) {
+      const ssize_t n = ::read(in, buffer.data(), std::min<std::uint64_t>(buffer.size(), remaining));
       if (n < 0 && errno == EINTR) continue;
-      if (n <= 0 || !write_all(out, buffer.data(), static_cast<std::size_t>(n))) break;
+      if (n == 0) break;
+      if (n < 0 || !write_all(out, buffer.data(), static_cast<std::size_t>(n))) {
+        ok = false;
+        break;
+      }
+      remaining -= static_cast<std::uint64_t>(n);
     }
-    ::close(out);
+    ok = (::close(out) == 0) && ok;
   }
   ::close(in);
+  if (!ok) {
+    report_write_failure(name);
+    return;
+  }
+  log_file_open_ = true;
+  write_failure_reported_ = false;
 }
 
 void log_manager::flush_pending() {

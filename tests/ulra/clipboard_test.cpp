@@ -133,29 +133,53 @@ class peer_client {
 
   // Copies: takes the selection and serves `text` from a thread.
   void copy(const std::string& text) {
-    XSetSelectionOwner(display_, clipboard_, window_, CurrentTime);
-    XSync(display_, False);  // the server knows the new owner before we return
+    own_selection();
     server_ = std::thread([this, text] {
       while (!stop_) {
         XEvent event;
-        if (!next_event(SelectionRequest, event)) continue;
-        const auto& request = event.xselectionrequest;
-        XSelectionEvent reply{};
-        reply.type = SelectionNotify;
-        reply.requestor = request.requestor;
-        reply.selection = request.selection;
-        reply.target = request.target;
-        reply.time = request.time;
-        reply.property = request.property;
-        XChangeProperty(display_, request.requestor, request.property, utf8_, 8, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
-        XSendEvent(display_, request.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&reply));
-        XFlush(display_);
+        if (next_event(SelectionRequest, event)) answer(event.xselectionrequest, text);
       }
     });
   }
 
+  // Copies, but holds the first paste request until a second one comes: then
+  // answers the first with `late` (a text, or a refusal when empty) and,
+  // a moment later, the second with `fresh`.
+  void copy_answering_late(std::optional<std::string> late, const std::string& fresh) {
+    own_selection();
+    server_ = std::thread([this, late, fresh] {
+      XEvent first, second;
+      if (!next_event(SelectionRequest, first) || !next_event(SelectionRequest, second)) return;
+      answer(first.xselectionrequest, late);
+      // Gives the requestor time to take the late answer before the right
+      // one arrives, so that mixing the two up shows.
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      answer(second.xselectionrequest, fresh);
+    });
+  }
+
  private:
+  void own_selection() {
+    XSetSelectionOwner(display_, clipboard_, window_, CurrentTime);
+    XSync(display_, False);  // the server knows the new owner before we return
+  }
+
+  // Hands `text` over, or refuses when there is none.
+  void answer(const XSelectionRequestEvent& request, const std::optional<std::string>& text) {
+    XSelectionEvent reply{};
+    reply.type = SelectionNotify;
+    reply.requestor = request.requestor;
+    reply.selection = request.selection;
+    reply.target = request.target;
+    reply.time = request.time;
+    reply.property = text ? request.property : x_none;
+    if (text)
+      XChangeProperty(display_, request.requestor, request.property, utf8_, 8, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(text->data()), static_cast<int>(text->size()));
+    XSendEvent(display_, request.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&reply));
+    XFlush(display_);
+  }
+
   // Waits (bounded) for an event of `type`.
   bool next_event(int type, XEvent& event) {
     pollfd p{ConnectionNumber(display_), POLLIN, 0};
@@ -232,6 +256,29 @@ TEST_F(clipboard_desktop_test, text_copied_in_another_application_wins) {
   const auto& read = clipboard::instance()->get_content();
   EXPECT_EQ(read.get_type(), "text_type");
   EXPECT_EQ(read.get_text(), "pasted from elsewhere");
+}
+
+// A paste request that timed out may still be answered; that answer must not
+// be taken for the answer to the next request.
+TEST_F(clipboard_desktop_test, a_late_answer_is_not_taken_for_the_next_paste) {
+  struct row {
+    const char* name;
+    std::optional<std::string> late;
+  };
+  for (const row& r : {row{"late text", std::string("stale text")}, row{"late refusal", std::nullopt}}) {
+    SCOPED_TRACE(r.name);
+    clipboard::instance()->set_content(clipboard_data("graph_modules"));
+    peer_client peer(server_->name());
+    peer.copy_answering_late(r.late, "fresh text");
+
+    clipboard::instance()->set_paste_timeout_ms(100);
+    EXPECT_EQ(clipboard::instance()->get_content().get_type(), "graph_modules");  // timed out
+    clipboard::instance()->set_paste_timeout_ms(5000);
+    const auto& read = clipboard::instance()->get_content();
+    clipboard::instance()->set_paste_timeout_ms(clipboard::paste_timeout_ms);
+    EXPECT_EQ(read.get_type(), "text_type");
+    EXPECT_EQ(read.get_text(), "fresh text");
+  }
 }
 
 }  // namespace

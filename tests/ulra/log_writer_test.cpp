@@ -179,6 +179,65 @@ TEST_F(log_writer_test, unopenable_files_are_reported_and_the_store_keeps_the_re
   m->shutdown();
 }
 
+// A batch that cannot be written completely is reported once per run of
+// failures, reads as "not open" and is never reported as written; the next
+// batch that gets through marks the file open again.
+TEST_F(log_writer_test, failed_writes_are_reported_once_and_recover) {
+  struct row {
+    const char* name;
+    bool log_file_fault;  // the append fails (else the temporary file is the fault)
+    const char* device;   // what the temporary file is made to point at
+  };
+  for (const row r : {row{"temporary file on a full disk", false, "/dev/full"},
+                      // Writes succeed; reading it back would never end.
+                      row{"temporary file is an endless device", false, "/dev/zero"},
+                      row{"log file replaced by a folder", true, nullptr}}) {
+    SCOPED_TRACE(r.name);
+    auto m = make();
+    const fs::path log_file = m->get_log_file_name();
+    const fs::path temp_file = m->get_temp_file_path();
+    const fs::path failing = r.log_file_fault ? log_file : temp_file;
+    // Root ignores permission bits: faults that stop root too.
+    const auto make_fault = [&] {
+      fs::remove(failing);
+      if (r.log_file_fault)
+        fs::create_directory(failing);
+      else
+        fs::create_symlink(r.device, failing);
+    };
+    const std::string error = "Error: \nunable to open log file : " + failing.string() + "\n";
+    const auto flush_output = [&](const char* message) {
+      m->log(message, ulra::log_level_error, "", date_time::now(), "");
+      testing::internal::CaptureStdout();
+      m->flush_pending();
+      return testing::internal::GetCapturedStdout();
+    };
+    ASSERT_TRUE(m->is_log_file_open());
+
+    make_fault();
+    EXPECT_EQ(flush_output("lost one"), error);
+    EXPECT_FALSE(m->is_log_file_open());
+    EXPECT_EQ(flush_output("lost two"), "");  // same episode: not repeated
+    EXPECT_FALSE(m->is_log_file_open());
+    EXPECT_EQ(m->get_messages("", 1u << ulra::log_level_error).size(), 2u);
+
+    fs::remove(failing);
+    EXPECT_EQ(flush_output("back"), "");
+    EXPECT_TRUE(m->is_log_file_open());
+    const std::string file = read_file(log_file);
+    EXPECT_EQ(file.find("lost"), std::string::npos) << file;
+    const std::string back = "2025/07/10 - 09:03:07 - localhost - [global] - ERROR : back\n";
+    EXPECT_TRUE(file.ends_with(back)) << file;
+
+    make_fault();  // a new episode is reported again
+    EXPECT_EQ(flush_output("lost three"), error);
+    EXPECT_FALSE(m->is_log_file_open());
+    fs::remove(failing);
+    m->shutdown();
+    fs::remove(log_file);
+  }
+}
+
 TEST_F(log_writer_test, missing_logs_folder_skips_the_opening_records) {
   log_manager::log_folder_ = (folder_ / "missing").string();
   testing::internal::CaptureStdout();
