@@ -33,8 +33,8 @@ void read_field(std::istream& is, std::string& token, T& target, const char* clo
 
 }  // namespace
 
-auto_parameter::auto_parameter(std::string name, std::int32_t id, bool is_expandable)
-    : id(id), name(std::move(name)), is_expandable(is_expandable) {}
+auto_parameter::auto_parameter(std::string name_value, std::int32_t id_value, bool expandable)
+    : id(id_value), name(std::move(name_value)), is_expandable(expandable) {}
 
 void auto_parameter::read_xml(std::istream& is) {
   const auto start = xml_utils::remember_position(is);
@@ -97,10 +97,10 @@ std::ostream& auto_parameter::write_xml(std::ostream& os) const {
 
 // ----------------------------------------------------------------------------
 
-auto_parameter_selection::auto_parameter_selection(std::string name, std::int32_t id, std::vector<selection_item> items,
-                                                   std::int32_t value)
-    : auto_parameter(std::move(name), id, true), value(value), items(std::move(items)) {
-  for (const auto& item : this->items)
+auto_parameter_selection::auto_parameter_selection(std::string name_value, std::int32_t id_value,
+                                                   std::vector<selection_item> item_list, std::int32_t selected)
+    : auto_parameter(std::move(name_value), id_value, true), value(selected), items(std::move(item_list)) {
+  for (const auto& item : items)
     if (item.value == value) selected_name = item.name;
 }
 

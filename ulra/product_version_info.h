@@ -21,8 +21,8 @@ namespace ulra {
 class version_number : public jsonable {
  public:
   version_number() = default;
-  version_number(std::int32_t major, std::int32_t minor, std::int32_t build)
-      : major(major), minor(minor), build(build) {}
+  version_number(std::int32_t major_number, std::int32_t minor_number, std::int32_t build_number)
+      : major(major_number), minor(minor_number), build(build_number) {}
 
   void from_json(const nlohmann::json& value) override;
   void to_json(nlohmann::json& value) const override;

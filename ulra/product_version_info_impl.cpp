@@ -57,13 +57,13 @@ void version_number::to_json(nlohmann::json& value) const {
 
 // ----------------------------------------------------------------------------
 
-product_version_info::product_version_info(const std::string& name, version_number version, std::int32_t flags,
-                                           timing::date_time build_date, std::string build_info)
+product_version_info::product_version_info(const std::string& name, version_number number, std::int32_t flag_bits,
+                                           timing::date_time date, std::string info)
     : product_name(lowered(name)),
-      flags(flags),
-      version(version),
-      build_date(std::move(build_date)),
-      build_info(std::move(build_info)) {}
+      flags(flag_bits),
+      version(number),
+      build_date(std::move(date)),
+      build_info(std::move(info)) {}
 
 std::string product_version_info::get_installer_file_name() const {
   std::string name = product_name;

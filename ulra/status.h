@@ -10,7 +10,7 @@ namespace ulra {
 
 class status_t {
  public:
-  status_t(std::int32_t code, std::string message) : code(code), message(std::move(message)) {}
+  status_t(std::int32_t code_value, std::string text) : code(code_value), message(std::move(text)) {}
   virtual ~status_t() = default;
   status_t(const status_t&) = default;
   status_t& operator=(const status_t&) = default;

@@ -44,11 +44,11 @@ std::int64_t erase_actions_of(std::deque<std::unique_ptr<undo_action>>& stack, c
 // ----------------------------------------------------------------------------
 // undo_action
 
-undo_action::undo_action(undoable_object* owner, std::string action_type)
-    : owner(owner), action_type(action_type), action_description(std::move(action_type)) {}
+undo_action::undo_action(undoable_object* owner_object, std::string type)
+    : owner(owner_object), action_type(type), action_description(std::move(type)) {}
 
-undo_action::undo_action(undoable_object* owner, std::string action_type, std::string action_description)
-    : owner(owner), action_type(std::move(action_type)), action_description(std::move(action_description)) {}
+undo_action::undo_action(undoable_object* owner_object, std::string type, std::string description)
+    : owner(owner_object), action_type(std::move(type)), action_description(std::move(description)) {}
 
 std::int64_t undo_action::estimated_size() const {
   return record_size_estimate + static_cast<std::int64_t>(action_type.size() + action_description.size() +

@@ -14,7 +14,7 @@
 namespace {
 
 struct note : ulra::base_notification {
-  explicit note(int n) : n(n) {}
+  explicit note(int value) : n(value) {}
   std::string get_type() const override { return "TEST_NOTE"; }
   int n;
 };

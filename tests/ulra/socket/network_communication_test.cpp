@@ -36,12 +36,12 @@ std::string temp_dir(const std::string& name) {
 // One system: its adapter, ports and settings file.
 struct system_setup {
   system_setup(const std::string& name, const std::string& ip, const std::string& mask,
-               const std::vector<std::string>& hosts, int tcp, int show, int multicast, int assistant)
+               const std::vector<std::string>& hosts, int tcp, int show, int multicast_udp, int assistant)
       : own_name(name),
         adapter(ip, mask, "test", "00-00-00-00-00-00"),
         tcp_port(tcp),
         show_port(show),
-        multicast_port(multicast),
+        multicast_port(multicast_udp),
         assistant_port(assistant) {
     dir = temp_dir(name);
     config_path = dir + "/config/network_config.dat";
