@@ -10,16 +10,10 @@
 namespace ulra {
 namespace {
 
-// Reports (expression `token == "<close>"`) when the word read is not `close`.
-void check_token(const std::string& token, const char* close, std::uint32_t line) {
-  const std::string expression = std::string("token == \"") + close + "\"";
-  assert_handler(token == close, expression.c_str(), ULRA_DETAIL_STRINGIZE(__FILE__), line);
-}
-
 // Reads the next word into `token` and checks it.
 void read_close(std::istream& is, std::string& token, const char* close, std::uint32_t line) {
   is >> token;
-  check_token(token, close, line);
+  xml_utils::check_close_token(token, close, ULRA_DETAIL_STRINGIZE(__FILE__), line);
 }
 
 template <class T>
@@ -72,7 +66,7 @@ void auto_parameter::read_xml(std::istream& is) {
       read_field(is, token, auto_undo_redo, "</auto_undo_redo>", __LINE__);
     }
   }
-  check_token(token, "</auto_parameter>", __LINE__);
+  ULRA_CHECK_CLOSE_TOKEN(token, "</auto_parameter>");
 }
 
 std::ostream& auto_parameter::write_xml(std::ostream& os) const {
@@ -142,14 +136,14 @@ void auto_parameter_selection::read_xml(std::istream& is) {
             read_field(is, token, item.value, "</value>", __LINE__);
           }
         }
-        check_token(token, "</item>", __LINE__);
+        ULRA_CHECK_CLOSE_TOKEN(token, "</item>");
         // An item cut short by a failed stream is kept with what it got.
         items.push_back(std::move(item));
       }
-      check_token(token, "</items>", __LINE__);
+      ULRA_CHECK_CLOSE_TOKEN(token, "</items>");
     }
   }
-  check_token(token, "</auto_parameter_selection>", __LINE__);
+  ULRA_CHECK_CLOSE_TOKEN(token, "</auto_parameter_selection>");
 }
 
 std::ostream& auto_parameter_selection::write_xml(std::ostream& os) const {

@@ -11,6 +11,7 @@
 
 #include "ulra/assert.h"
 #include "ulra/timing/time.h"
+#include "ulra/xml_utils.h"
 
 namespace ulra::string_utils {
 
@@ -328,8 +329,7 @@ std::string read_until_close_tag(std::istream& is, const std::string& close_tag)
       result += line;
     }
   }
-  ulra::assert_handler(line == close_tag, "token == close_tag", ULRA_DETAIL_STRINGIZE(__FILE__),
-                       static_cast<std::uint32_t>(__LINE__));
+  xml_utils::check_close_token(line, close_tag, ULRA_DETAIL_STRINGIZE(__FILE__), __LINE__, "token == close_tag");
   return result;
 }
 

@@ -31,16 +31,16 @@ bool read_tag(std::istream& in, time& value) {
       xml_utils::extract_real(in, usec);
       if (!in.fail()) value.set_microseconds(usec);
       token = xml_utils::read_token(in);
-      ULRA_ASSERT(token == "</usec>");
+      ULRA_CHECK_CLOSE_TOKEN(token, "</usec>");
     } else if (token == "<time_frame>") {
       std::int64_t frames = 0;
       in >> frames;
       if (!in.fail()) value.from_frames(frames);
       token = xml_utils::read_token(in);
-      ULRA_ASSERT(token == "</time_frame>");
+      ULRA_CHECK_CLOSE_TOKEN(token, "</time_frame>");
     }
   }
-  ULRA_ASSERT(token == "</time>");
+  ULRA_CHECK_CLOSE_TOKEN(token, "</time>");
   return true;
 }
 

@@ -14,11 +14,6 @@ namespace {
 
 const char* const module_name = "undo_manager";
 
-void check_token(const std::string& token, const char* close, std::uint32_t line) {
-  const std::string expression = std::string("token == \"") + close + "\"";
-  assert_handler(token == close, expression.c_str(), ULRA_DETAIL_STRINGIZE(__FILE__), line);
-}
-
 void log_stack(const char* operation, const undoable_object& owner, const undo_action& action, std::int64_t size) {
   log_debug << log_module(module_name) << operation << "\n"
             << owner.get_type_id() << " - " << action.action_type << "\nestimated stack size in bytes = " << size;
@@ -259,7 +254,7 @@ void undo_manager::read_xml(std::istream& is) {
         } else {
           target = find_undoable_object(line);
           is >> token;
-          check_token(token, "</type_id>", __LINE__);
+          ULRA_CHECK_CLOSE_TOKEN(token, "</type_id>");
         }
       } else if (token == "<is_enabled>") {
         bool value = false;
@@ -267,15 +262,15 @@ void undo_manager::read_xml(std::istream& is) {
         if (is.fail()) break;
         enabled = value;
         is >> token;
-        check_token(token, "</is_enabled>", __LINE__);
+        ULRA_CHECK_CLOSE_TOKEN(token, "</is_enabled>");
       }
     }
-    check_token(token, "</undoable_obj_iter>", __LINE__);
+    ULRA_CHECK_CLOSE_TOKEN(token, "</undoable_obj_iter>");
     // A block without <is_enabled> switches its object off; a block cut
     // short by a failed stream changes nothing.
     if (target != nullptr && !is.fail()) target->set_undo_enabled(enabled);
   }
-  check_token(token, "</undo_manager>", __LINE__);
+  ULRA_CHECK_CLOSE_TOKEN(token, "</undo_manager>");
 }
 
 }  // namespace ulra

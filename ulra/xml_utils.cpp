@@ -271,11 +271,18 @@ void extract_real(std::istream& is, float& value) {
   is.setstate(std::ios::failbit);
 }
 
+bool check_close_token(std::string_view token, std::string_view close, const char* file, std::uint32_t line,
+                       const char* expression) {
+  if (token == close) return true;
+  const std::string text = expression ? std::string(expression) : "token == \"" + std::string(close) + "\"";
+  return ulra::assert_handler(false, text.c_str(), file, line);
+}
+
 void check_close_tag(std::istream& is, std::string_view tag) {
   std::string closing_tag;
   is >> closing_tag;
-  ulra::assert_handler(get_close_tag(tag) == closing_tag, "get_close_tag( tag) == closing_tag",
-                       ULRA_DETAIL_STRINGIZE(__FILE__), static_cast<std::uint32_t>(__LINE__));
+  check_close_token(closing_tag, get_close_tag(tag), ULRA_DETAIL_STRINGIZE(__FILE__), __LINE__,
+                    "get_close_tag( tag) == closing_tag");
 }
 
 std::string read_until_close_tag(std::istream& is, const std::string& close_tag) {
@@ -300,9 +307,7 @@ element_reader& element_reader::on_element(const std::string& tag, element_fn re
 void element_reader::check_token(std::istream& is, const std::string& close) {
   std::string token;
   is >> token;
-  std::string expression = "token == \"" + close + "\"";
-  ulra::assert_handler(token == close, expression.c_str(), ULRA_DETAIL_STRINGIZE(__FILE__),
-                       static_cast<std::uint32_t>(__LINE__));
+  ULRA_CHECK_CLOSE_TOKEN(token, close);
 }
 
 bool element_reader::read(std::istream& is) const {
@@ -329,9 +334,7 @@ bool element_reader::read(std::istream& is) const {
     // A child's reader is not this element's closing tag.
     token.clear();
   }
-  std::string expression = "token == \"" + close_ + "\"";
-  ulra::assert_handler(token == close_, expression.c_str(), ULRA_DETAIL_STRINGIZE(__FILE__),
-                       static_cast<std::uint32_t>(__LINE__));
+  ULRA_CHECK_CLOSE_TOKEN(token, close_);
   return true;
 }
 

@@ -38,6 +38,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "ulra/assert.h"
+
 namespace ulra::xml_utils {
 
 // ---------------------------------------------------------------------------
@@ -232,6 +234,17 @@ void extract_value(std::istream& is, tracked_value<T>& tracked) {
     tracked.changed = true;
   }
 }
+
+// The one closing-tag check of the tag-format readers: reports through the
+// assertion helper, at the caller's `file` and `line`, when `token` is not
+// `close`, and returns whether it was. The report's expression is
+// `token == "<close>"` unless the reader names its own.
+bool check_close_token(std::string_view token, std::string_view close, const char* file, std::uint32_t line,
+                       const char* expression = nullptr);
+
+// check_close_token at the calling line.
+#define ULRA_CHECK_CLOSE_TOKEN(token, close) \
+  ::ulra::xml_utils::check_close_token((token), (close), ULRA_DETAIL_STRINGIZE(__FILE__), __LINE__)
 
 // Reads the next word and reports (expression "get_close_tag( tag) ==
 // closing_tag") when it is not the closing tag of `tag`.
