@@ -107,30 +107,7 @@ void texture::allocate_empty(std::int32_t width, std::int32_t height, gl_enum in
   put_data(width, height, nullptr, GL_RGB, internal_format, GL_UNSIGNED_BYTE, false);
 }
 
-bool texture::has_alpha() const {
-  switch (get_format()) {
-    case 4:
-    case GL_RGBA:
-    case GL_RGBA2:
-    case GL_RGBA4:
-    case GL_RGBA8:
-    case GL_RGBA12:
-    case GL_RGBA16:
-    case GL_RGBA16F:
-    case GL_RGBA32F:
-    case GL_SRGB8_ALPHA8:
-    case GL_RGBA8I:
-    case GL_RGBA16I:
-    case GL_RGBA32I:
-    case GL_RGBA8UI:
-    case GL_RGBA16UI:
-    case GL_RGBA32UI:
-    case GL_RGBA8_SNORM:
-      return true;
-    default:
-      return false;
-  }
-}
+bool texture::has_alpha() const { return format_has_alpha(get_format()); }
 
 bool texture::is_fixed_point() const {
   if (!data_) return true;
@@ -385,8 +362,11 @@ gl_enum get_default_internal_format() {
   return default_format_is_float() ? GL_RGBA16F : GL_RGBA;
 }
 
+// One table for the texture's own answer and for a bare format: every format
+// with an alpha channel, including the legacy component count 4.
 bool format_has_alpha(gl_enum f) {
   switch (f) {
+    case 4:
     case GL_RGBA:
     case GL_RGBA2:
     case GL_RGBA4:
@@ -403,6 +383,7 @@ bool format_has_alpha(gl_enum f) {
     case GL_RGBA8I:
     case GL_RGBA16I:
     case GL_RGBA32I:
+    case GL_RGBA8UI:
     case GL_RGBA16UI:
     case GL_RGBA32UI:
     case GL_RGBA8_SNORM:

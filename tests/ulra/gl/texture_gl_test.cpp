@@ -195,10 +195,23 @@ TEST(texture_formats_test, sizes_and_alpha_tables) {
   EXPECT_EQ(pixel_bits(GL_RGBA, GL_HALF_FLOAT), 64);
   EXPECT_EQ(pixel_bits(GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV), 32);
   EXPECT_EQ(bytes_per_pixel(GL_RGBA, GL_FLOAT), 16);
-  EXPECT_TRUE(format_has_alpha(GL_BGRA));
-  EXPECT_FALSE(format_has_alpha(GL_RGBA8UI));
   EXPECT_TRUE(is_rgba_format(GL_RGBA16F));
   EXPECT_FALSE(is_rgba_format(GL_RGBA8));
+}
+
+// The texture's has_alpha and format_has_alpha answer from one table: every
+// format with an alpha channel, and none without.
+TEST(texture_formats_test, alpha_table_covers_every_texture_format) {
+  for (gl_enum f : {gl_enum(4), gl_enum(GL_RGBA), gl_enum(GL_RGBA2), gl_enum(GL_RGBA4), gl_enum(GL_RGB5_A1),
+                    gl_enum(GL_RGBA8), gl_enum(GL_RGBA12), gl_enum(GL_RGBA16), gl_enum(GL_BGRA),
+                    gl_enum(GL_COMPRESSED_RGBA), gl_enum(GL_RGBA16F), gl_enum(GL_RGBA32F), gl_enum(GL_SRGB8_ALPHA8),
+                    gl_enum(GL_COMPRESSED_SRGB_ALPHA), gl_enum(GL_RGBA8I), gl_enum(GL_RGBA16I), gl_enum(GL_RGBA32I),
+                    gl_enum(GL_RGBA8UI), gl_enum(GL_RGBA16UI), gl_enum(GL_RGBA32UI), gl_enum(GL_RGBA8_SNORM)})
+    EXPECT_TRUE(format_has_alpha(f)) << f;
+  for (gl_enum f : {gl_enum(3), gl_enum(GL_RGB), gl_enum(GL_RGB8), gl_enum(GL_RGB16F), gl_enum(GL_RGB32F),
+                    gl_enum(GL_BGR), gl_enum(GL_LUMINANCE), gl_enum(GL_R8), gl_enum(GL_RG16F), gl_enum(GL_SRGB8),
+                    gl_enum(GL_DEPTH_COMPONENT24), gl_enum(GL_DEPTH_STENCIL), gl_enum(GL_COMPRESSED_RGB)})
+    EXPECT_FALSE(format_has_alpha(f)) << f;
 }
 
 }  // namespace
