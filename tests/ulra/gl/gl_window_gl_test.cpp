@@ -15,6 +15,7 @@
 #include "ulra/gl/x11_support.h"
 #include "ulra/system/computer_info.h"
 #include "ulra/system/message_pump.h"
+#include "support/scoped_setting.h"
 
 namespace ulra::gl::test {
 namespace {
@@ -178,6 +179,8 @@ TEST_F(gl_window_gl_test, the_dpi_scale_follows_the_x_resources_then_the_screen_
     XSync(dpy, False);
   };
 
+  ulra::test::scoped_restore put_back([&] { set_resources(previous); });
+
   set_resources("Xft.antialias:\t1\nXft.dpi:\t144\n");
   EXPECT_FLOAT_EQ(ulra::system::get_dpi_scale(), 1.5f);
   const int screen = DefaultScreen(dpy);
@@ -186,7 +189,6 @@ TEST_F(gl_window_gl_test, the_dpi_scale_follows_the_x_resources_then_the_screen_
     set_resources(no_dpi);
     EXPECT_FLOAT_EQ(ulra::system::get_dpi_scale(), from_size) << no_dpi;
   }
-  set_resources(previous);
 }
 
 TEST(gl_window_manager_test, closing_the_main_window_hands_the_role_to_the_next) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "support/report_capture.h"
+#include "support/scoped_setting.h"
 #include "ulra/threading/event_log.h"
 #include "ulra/threading/semaphore.h"
 
@@ -47,9 +48,10 @@ bool failing_sink(const std::string&, const std::string&, int) {
 
 TEST(event_log_test, a_failing_sink_is_logged_and_reported) {
   ulra::test::report_capture capture;
-  auto previous = ulra::threading::set_event_log_sink(&failing_sink);
-  EXPECT_FALSE(ulra::threading::write_to_event_log("Kaveli", "text"));
-  ulra::threading::set_event_log_sink(previous);
+  {
+    auto sink = ulra::test::scoped_swap(ulra::threading::set_event_log_sink, &failing_sink);
+    EXPECT_FALSE(ulra::threading::write_to_event_log("Kaveli", "text"));
+  }
   const std::vector<ulra::test::captured_record> expected = {
       {2, "", "::ulra::win32::write_to_event_log error : cannot write to event log "}};
   EXPECT_EQ(capture.records(), expected);

@@ -5,18 +5,10 @@
 #include <cmath>
 #include <limits>
 
+#include "support/scoped_setting.h"
+
 namespace ulra::timing {
 namespace {
-
-// Restores the process-wide default rate, whatever a test set.
-class default_rate_guard {
- public:
-  explicit default_rate_guard(std::int64_t rate) : previous_(set_default_frame_rate(rate)) {}
-  ~default_rate_guard() { set_default_frame_rate(previous_); }
-
- private:
-  std::int64_t previous_;
-};
 
 time at_rate(double usec, std::int64_t rate) {
   time t(usec);
@@ -26,7 +18,7 @@ time at_rate(double usec, std::int64_t rate) {
 
 TEST(time_default_rate, starts_at_30000_and_maps_unusable_rates_to_it) {
   EXPECT_EQ(default_frame_rate(), 30000);
-  default_rate_guard guard(25000);
+  auto rate = test::scoped_swap(set_default_frame_rate, std::int64_t{25000});
   EXPECT_EQ(set_default_frame_rate(-10), 25000);
   EXPECT_EQ(default_frame_rate(), 30000);     // stored as 0
   EXPECT_EQ(set_default_frame_rate(250), 0);  // returns what it replaces
@@ -36,7 +28,7 @@ TEST(time_default_rate, starts_at_30000_and_maps_unusable_rates_to_it) {
 }
 
 TEST(time_default_rate, values_without_a_usable_rate_follow_the_default) {
-  default_rate_guard guard(25000);
+  auto rate = test::scoped_swap(set_default_frame_rate, std::int64_t{25000});
   for (std::int64_t own_rate : {std::int64_t{0}, std::int64_t{-5}, std::int64_t{1}, std::int64_t{499}}) {
     SCOPED_TRACE(own_rate);
     time t = at_rate(0.0, own_rate);
@@ -105,7 +97,7 @@ TEST(time_frames, parts_and_timecode_numbers) {
 }
 
 TEST(time_frames, timecode_constructor_uses_default_rate_at_construction) {
-  default_rate_guard guard(25000);
+  auto rate = test::scoped_swap(set_default_frame_rate, std::int64_t{25000});
   const time t = time::from_timecode(1, 2, 3, 4);
   EXPECT_EQ(t.microseconds(), 3'723'160'000.0);
   EXPECT_EQ(t.frame_rate(), 0);
