@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "ulra/log_callbacks.h"
 #include "ulra/log_manager.h"
 #include "ulra/log_stream.h"
 #include "ulra/report_hooks.h"
@@ -37,18 +36,11 @@ void report_assertion(const char* expression, const char* file, std::uint32_t li
   stream.flush();
 }
 
-void log_callback_at(int level, const std::string& text) {
-  log_manager::instance()->log(text, level, std::string(), timing::date_time::now(), std::string());
-}
-
 }  // namespace
 
 void install_framework_hooks() {
   report_hooks::log_hook.store(&log_through_manager, std::memory_order_release);
   report_hooks::assert_hook.store(&report_assertion, std::memory_order_release);
-  log_callbacks::set(0, [](const std::string& text) { log_callback_at(log_level_error, text); });
-  log_callbacks::set(1, [](const std::string& text) { log_callback_at(log_level_warning, text); });
-  log_callbacks::set(2, [](const std::string& text) { log_callback_at(log_level_info, text); });
 }
 
 }  // namespace ulra

@@ -21,16 +21,6 @@
 
 namespace ulra {
 
-enum log_level : int {
-  log_level_info = 0,
-  log_level_warning = 1,
-  log_level_error = 2,
-  log_level_debug = 3,
-  log_level_android = 4,
-  log_level_verbose = 5,
-  log_level_all = 6,
-};
-
 // A module tag, e.g. log_module("io.audio.asio_driver").
 struct log_module {
   explicit log_module(std::string n) : name(std::move(n)) {}
@@ -105,5 +95,9 @@ inline constexpr level_logger<log_level_warning> log_warning{};
 inline constexpr level_logger<log_level_error> log_error{};
 inline constexpr level_logger<log_level_debug> log_debug{};
 inline constexpr level_logger<log_level_verbose> log_verbose{};
+
+// Files `text` as an ERROR record of module "global": the report of layers
+// that have no logger of their own in mind (shared-memory files and the like).
+inline void log_to_callback(const std::string& text) { report_hooks::log(log_level_error, std::string(), text); }
 
 }  // namespace ulra

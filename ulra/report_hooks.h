@@ -14,6 +14,21 @@
 #include <cstdio>
 #include <string>
 
+namespace ulra {
+
+// The log's levels, in the numbers that records and saved settings carry.
+enum log_level : int {
+  log_level_info = 0,
+  log_level_warning = 1,
+  log_level_error = 2,
+  log_level_debug = 3,
+  log_level_android = 4,
+  log_level_verbose = 5,
+  log_level_all = 6,
+};
+
+}  // namespace ulra
+
 namespace ulra::report_hooks {
 
 // (level, module, text): files one log record with the current local time and
@@ -31,7 +46,7 @@ inline void log(int level, const std::string& module, const std::string& text) {
     fn(level, module, text);
     return;
   }
-  if (level == 3) return;  // DEBUG records are always discarded
+  if (level == log_level_debug) return;  // DEBUG records are always discarded
   std::fprintf(stderr, "[%s] %d : %s\n", module.empty() ? "global" : module.c_str(), level, text.c_str());
 }
 

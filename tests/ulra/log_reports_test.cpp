@@ -6,7 +6,6 @@
 
 #include "support/log_capture.h"
 #include "ulra/assert.h"
-#include "ulra/log_callbacks.h"
 #include "ulra/log_message.h"
 #include "ulra/log_stream.h"
 
@@ -92,20 +91,14 @@ TEST(log_message, builds_error_records_flushed_explicitly_or_at_the_end) {
   EXPECT_EQ(r[2].message, "tail");
 }
 
-TEST(log_callbacks, installed_keys_log_at_error_warning_and_info) {
+TEST(log_to_callback, files_an_error_record_of_module_global) {
   log_capture capture;
   ulra::log_to_callback("open() : OpenFileMapping failed");
-  EXPECT_TRUE(ulra::log_callbacks::call(1, "warned"));
-  EXPECT_TRUE(ulra::log_callbacks::call(2, "told"));
-  EXPECT_FALSE(ulra::log_callbacks::call(17, "nobody"));
-  EXPECT_FALSE(ulra::log_callbacks::has(17));  // looked up, left empty
   const auto r = capture.records();
-  ASSERT_EQ(r.size(), 3u);
+  ASSERT_EQ(r.size(), 1u);
   EXPECT_EQ(r[0].level, ulra::log_level_error);
   EXPECT_EQ(r[0].module, "global");
   EXPECT_EQ(r[0].message, "open() : OpenFileMapping failed");
-  EXPECT_EQ(r[1].level, ulra::log_level_warning);
-  EXPECT_EQ(r[2].level, ulra::log_level_info);
 }
 
 }  // namespace
