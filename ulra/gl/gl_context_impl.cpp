@@ -299,9 +299,7 @@ bool gl_context::create_render_context(int pixel_format, bool offscreen, bool ma
   }
 
   const int alpha_bits = fb_attrib(dpy, config, GLX_ALPHA_SIZE);
-  if (!ULRA_ASSERT(alpha_bits > 0))
-    log_error << log_module(k_module) << "init() - failed to find a context with *any* alpha bits - ";
-  else if (alpha_bits < 8)
+  if (ULRA_ASSERT_MSG(alpha_bits > 0, "init() - failed to find a context with *any* alpha bits - ") && alpha_bits < 8)
     log_warning << log_module(k_module) << "init() - limited alpha support. Only " << alpha_bits
                 << " bits of alpha are available for the selected context.";
   if (debug_output()) {
@@ -561,10 +559,7 @@ bool gl_context::is_current_context_last_swapped() {
 }
 
 void gl_context::post_command(command cmd) {
-  if (!ULRA_ASSERT(render_context_)) {
-    log_error << log_module(k_module) << "Command sent to an invalid gl_context.";
-    return;
-  }
+  if (!ULRA_ASSERT_MSG(render_context_, "Command sent to an invalid gl_context.")) return;
   std::lock_guard lock(commands_mutex_);
   commands_.push_back(std::move(cmd));
 }

@@ -12,12 +12,13 @@
 #include "ulra/gl/texture_pbo.h"
 #include "ulra/log_stream.h"
 #include "ulra/timing/clock.h"
+#include "ulra/timing/report_throttle.h"
 
 namespace ulra::gl {
 namespace {
 
 const char* const k_module = "texture_pbo";
-std::atomic<std::int64_t> g_last_wait_failure_report{-1'000'000};
+ulra::timing::report_throttle g_wait_failure_throttle(10000);
 
 const void* offset_pointer(std::uint32_t offset) {
   return reinterpret_cast<const void*>(static_cast<std::uintptr_t>(offset));
@@ -83,12 +84,8 @@ bool pbo_buffers::wait_buffer(std::int32_t index) {
     }
     return status == GL_CONDITION_SATISFIED;
   }
-  const std::int64_t now = ulra::timing::get_time_ms();
-  if (now - g_last_wait_failure_report.load() > 9999) {
-    g_last_wait_failure_report.store(now);
-    log_error << "Failed to wait for GL fence (client_wait())"
-              << "\n(Note: This issue may have been triggered several times.)";
-  }
+  if (g_wait_failure_throttle.due())
+    log_error << "Failed to wait for GL fence (client_wait())" << ulra::timing::repeat_note;
   return false;
 }
 
@@ -176,8 +173,7 @@ void* pbo::get_write_buffer() {
   } else if (!ULRA_ASSERT(write_buffer_ == 0)) {
     write_buffer_locked_ = true;  // still held: the same buffer again
   } else {
-    if (!ULRA_ASSERT((bool)pbo_buffers_)) {
-      log_error << log_module(k_module) << "get_write_buffer - failed, pbo not initialized.";
+    if (!ULRA_ASSERT_MSG((bool)pbo_buffers_, "get_write_buffer - failed, pbo not initialized.")) {
       return nullptr;
     }
     swap();
@@ -186,8 +182,7 @@ void* pbo::get_write_buffer() {
       glBufferData(GL_PIXEL_UNPACK_BUFFER, pbo_buffers_->size(), nullptr, GL_STREAM_DRAW);
     void* pPixelsPBO = glMapBuffer(GL_PIXEL_UNPACK_BUFFER, GL_WRITE_ONLY);
     glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
-    if (!ULRA_ASSERT(pPixelsPBO != 0)) {
-      log_error << log_module(k_module) << "get_write_buffer - failed, unable to map pbo buffer.";
+    if (!ULRA_ASSERT_MSG(pPixelsPBO != 0, "get_write_buffer - failed, unable to map pbo buffer.")) {
       return nullptr;
     }
     write_buffer_ = pPixelsPBO;
@@ -232,19 +227,16 @@ void pbo::put_data(std::int32_t width, std::int32_t height, const void*, gl_enum
   gl_profile_scope scope("pbo::put_data");
   {
     std::lock_guard lock(mutex_);
-    if (!ULRA_ASSERT((bool)pbo_buffers_)) {
-      log_error << log_module(k_module) << "put_data - failed, pbo_buffer not initialized.";
+    if (!ULRA_ASSERT_MSG((bool)pbo_buffers_, "put_data - failed, pbo_buffer not initialized.")) {
       return;
     }
-    if (!ULRA_ASSERT(pbo_buffers_->buffer_id(current_buffer_) != 0)) {
-      log_error << log_module(k_module) << "put_data - failed, current buffer invalid.";
+    if (!ULRA_ASSERT_MSG(pbo_buffers_->buffer_id(current_buffer_) != 0, "put_data - failed, current buffer invalid.")) {
       return;
     }
     ULRA_ASSERT_MSG(is_valid(), "texture_pbo::put_data : PBO not valid");
     if (!async_.load()) {
       if (is_valid() && upload_ready_) {
-        if (!ULRA_ASSERT(!write_buffer_locked_)) {
-          log_error << log_module(k_module) << "put_data - failed, write_buffer_locked.";
+        if (!ULRA_ASSERT_MSG(!write_buffer_locked_, "put_data - failed, write_buffer_locked.")) {
           return;
         }
         auto& tex = textures_[static_cast<std::size_t>(current_buffer_)];

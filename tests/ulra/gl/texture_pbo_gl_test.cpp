@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "gl_test_support.h"
+#include "support/scoped_setting.h"
 #include "ulra/config_singleton.h"
 #include "ulra/gl/tex_manager.h"
 #include "ulra/gl/texture_pbo.h"
@@ -13,6 +14,11 @@ namespace {
 
 class texture_pbo_gl_test : public gl_fixture {
  protected:
+  // Tests switch persistent mapping; whatever it was comes back afterwards.
+  ulra::test::scoped_restore persistent_mapping_ = ulra::test::scoped_setting(
+      [] { return config_singleton::instance()->gpu_persistent_mapped_pbo(); },
+      [](bool on) { config_singleton::instance()->set_gpu_persistent_mapped_pbo(on); }, true);
+
   static std::vector<unsigned char> frame(int w, int h, int seed) {
     std::vector<unsigned char> p(static_cast<std::size_t>(w * h * 4));
     for (std::size_t i = 0; i < p.size(); ++i) p[i] = static_cast<unsigned char>(i * 13 + seed);
@@ -34,7 +40,6 @@ TEST_F(texture_pbo_gl_test, the_ring_cycles_current_and_ready_buffers) {
     }
     EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{{1, 0}, {2, 1}, {0, 2}, {1, 0}})) << persistent;
   }
-  config_singleton::instance()->set_gpu_persistent_mapped_pbo(true);
 }
 
 // Each buffer of the ring uploads into a texture of its own: the consumer
@@ -60,6 +65,7 @@ TEST_F(texture_pbo_gl_test, misuse_is_reported_and_uploads_nothing) {
   pbo p;
   p.put_data(8, 8, nullptr, GL_RGBA, GL_RGBA8, GL_UNSIGNED_BYTE);
   EXPECT_TRUE(capture.contains("put_data - failed, pbo_buffer not initialized."));
+  EXPECT_EQ(capture.asserts().size() + capture.records().size(), 1u);  // one report for one fault
   EXPECT_FALSE(p.init(8, 8, 0, GL_RGBA8));
   EXPECT_TRUE(capture.contains("buffer_size > 0"));
 
@@ -74,7 +80,6 @@ TEST_F(texture_pbo_gl_test, misuse_is_reported_and_uploads_nothing) {
   p.put_data(8, 8, nullptr, GL_RGBA, GL_RGBA8, GL_UNSIGNED_BYTE);
   EXPECT_TRUE(capture.contains("put_data - failed, write_buffer_locked."));
   p.release_write_buffer();
-  config_singleton::instance()->set_gpu_persistent_mapped_pbo(true);
 }
 
 TEST_F(texture_pbo_gl_test, synchronous_uploads_read_back_pixel_exact) {
@@ -94,7 +99,6 @@ TEST_F(texture_pbo_gl_test, synchronous_uploads_read_back_pixel_exact) {
       EXPECT_EQ(texels(p.get_texture()), f) << "frame " << n << " persistent " << persistent;
     }
   }
-  config_singleton::instance()->set_gpu_persistent_mapped_pbo(true);
 }
 
 TEST_F(texture_pbo_gl_test, the_upload_thread_uploads_frames_written_on_another_thread) {
@@ -138,7 +142,6 @@ TEST_F(texture_pbo_gl_test, released_buffer_sets_are_pooled_and_reused) {
   config_singleton::instance()->set_gpu_persistent_mapped_pbo(false);
   ASSERT_TRUE(q.init(8, 8, 4096, GL_RGBA8));
   EXPECT_TRUE(capture.contains("PBO Persistence change detected!!!"));
-  config_singleton::instance()->set_gpu_persistent_mapped_pbo(true);
 }
 
 }  // namespace
