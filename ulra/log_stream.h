@@ -98,6 +98,8 @@ inline constexpr level_logger<log_level_verbose> log_verbose{};
 
 // Files `text` as an ERROR record of module "global": the report of layers
 // that have no logger of their own in mind (shared-memory files and the like).
-inline void log_to_callback(const std::string& text) { report_hooks::log(log_level_error, std::string(), text); }
+inline void log_to_callback(const std::string& text) {
+  report_hooks::log(log_level_error, std::string(), text);
+}
 
 }  // namespace ulra

@@ -16,6 +16,8 @@
 #include <string>
 #include <thread>
 
+#include "support/scoped_setting.h"
+
 // Xlib after GoogleTest: its macros (None, Bool, Status) clash with names in
 // GoogleTest's headers.
 // clang-format off
@@ -271,11 +273,12 @@ TEST_F(clipboard_desktop_test, a_late_answer_is_not_taken_for_the_next_paste) {
     peer_client peer(server_->name());
     peer.copy_answering_late(r.late, "fresh text");
 
+    ulra::test::scoped_restore default_timeout(
+        [] { clipboard::instance()->set_paste_timeout_ms(clipboard::paste_timeout_ms); });
     clipboard::instance()->set_paste_timeout_ms(100);
     EXPECT_EQ(clipboard::instance()->get_content().get_type(), "graph_modules");  // timed out
     clipboard::instance()->set_paste_timeout_ms(5000);
     const auto& read = clipboard::instance()->get_content();
-    clipboard::instance()->set_paste_timeout_ms(clipboard::paste_timeout_ms);
     EXPECT_EQ(read.get_type(), "text_type");
     EXPECT_EQ(read.get_text(), "fresh text");
   }

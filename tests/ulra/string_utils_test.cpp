@@ -5,6 +5,7 @@
 #include <bit>
 #include <limits>
 
+#include "support/scoped_setting.h"
 #include "ulra/timing/time.h"
 
 namespace su = ulra::string_utils;
@@ -140,7 +141,7 @@ TEST(string_utils_text, matches_words) {
 
 TEST(string_utils_time, timecode_texts) {
   using ulra::timing::time;
-  const std::int64_t saved_rate = ulra::timing::set_default_frame_rate(25000);
+  auto rate = ulra::test::scoped_swap(ulra::timing::set_default_frame_rate, std::int64_t{25000});
   struct {
     const char* text;
     time expected;
@@ -162,5 +163,4 @@ TEST(string_utils_time, timecode_texts) {
   EXPECT_EQ(t.microseconds(), time(0, 0, 5, 0).microseconds());
   EXPECT_FALSE(su::to_time("", t));
   EXPECT_EQ(t.microseconds(), time(0, 0, 5, 0).microseconds());
-  ulra::timing::set_default_frame_rate(saved_rate);
 }

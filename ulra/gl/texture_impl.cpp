@@ -107,7 +107,9 @@ void texture::allocate_empty(std::int32_t width, std::int32_t height, gl_enum in
   put_data(width, height, nullptr, GL_RGB, internal_format, GL_UNSIGNED_BYTE, false);
 }
 
-bool texture::has_alpha() const { return format_has_alpha(get_format()); }
+bool texture::has_alpha() const {
+  return format_has_alpha(get_format());
+}
 
 bool texture::is_fixed_point() const {
   if (!data_) return true;

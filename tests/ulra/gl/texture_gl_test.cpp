@@ -202,11 +202,27 @@ TEST(texture_formats_test, sizes_and_alpha_tables) {
 // The texture's has_alpha and format_has_alpha answer from one table: every
 // format with an alpha channel, and none without.
 TEST(texture_formats_test, alpha_table_covers_every_texture_format) {
-  for (gl_enum f : {gl_enum(4), gl_enum(GL_RGBA), gl_enum(GL_RGBA2), gl_enum(GL_RGBA4), gl_enum(GL_RGB5_A1),
-                    gl_enum(GL_RGBA8), gl_enum(GL_RGBA12), gl_enum(GL_RGBA16), gl_enum(GL_BGRA),
-                    gl_enum(GL_COMPRESSED_RGBA), gl_enum(GL_RGBA16F), gl_enum(GL_RGBA32F), gl_enum(GL_SRGB8_ALPHA8),
-                    gl_enum(GL_COMPRESSED_SRGB_ALPHA), gl_enum(GL_RGBA8I), gl_enum(GL_RGBA16I), gl_enum(GL_RGBA32I),
-                    gl_enum(GL_RGBA8UI), gl_enum(GL_RGBA16UI), gl_enum(GL_RGBA32UI), gl_enum(GL_RGBA8_SNORM)})
+  for (gl_enum f : {gl_enum(4),
+                    gl_enum(GL_RGBA),
+                    gl_enum(GL_RGBA2),
+                    gl_enum(GL_RGBA4),
+                    gl_enum(GL_RGB5_A1),
+                    gl_enum(GL_RGBA8),
+                    gl_enum(GL_RGBA12),
+                    gl_enum(GL_RGBA16),
+                    gl_enum(GL_BGRA),
+                    gl_enum(GL_COMPRESSED_RGBA),
+                    gl_enum(GL_RGBA16F),
+                    gl_enum(GL_RGBA32F),
+                    gl_enum(GL_SRGB8_ALPHA8),
+                    gl_enum(GL_COMPRESSED_SRGB_ALPHA),
+                    gl_enum(GL_RGBA8I),
+                    gl_enum(GL_RGBA16I),
+                    gl_enum(GL_RGBA32I),
+                    gl_enum(GL_RGBA8UI),
+                    gl_enum(GL_RGBA16UI),
+                    gl_enum(GL_RGBA32UI),
+                    gl_enum(GL_RGBA8_SNORM)})
     EXPECT_TRUE(format_has_alpha(f)) << f;
   for (gl_enum f : {gl_enum(3), gl_enum(GL_RGB), gl_enum(GL_RGB8), gl_enum(GL_RGB16F), gl_enum(GL_RGB32F),
                     gl_enum(GL_BGR), gl_enum(GL_LUMINANCE), gl_enum(GL_R8), gl_enum(GL_RG16F), gl_enum(GL_SRGB8),

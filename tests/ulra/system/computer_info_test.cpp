@@ -4,6 +4,7 @@
 
 #include <cerrno>
 
+#include "support/scoped_setting.h"
 #include "ulra/system/error_text.h"
 
 namespace {
@@ -34,23 +35,24 @@ bool fake_host(std::string& name) {
 }
 
 TEST(computer_info, computer_name_is_the_short_host_name) {
-  auto previous = ulra::system::set_host_name_source(&fake_host);
-  struct case_t {
-    const char* host;
-    bool ok;
-    const char* expected;
-  } cases[] = {
-      {"stage-01.show.example.org", true, "stage-01"},
-      {"render7", true, "render7"},
-      {"", true, "localhost"},
-      {"whatever", false, "localhost"},
-  };
-  for (const auto& c : cases) {
-    g_host = c.host;
-    g_host_ok = c.ok;
-    EXPECT_EQ(ulra::system::get_computer_name(), c.expected) << c.host;
+  {
+    auto host = ulra::test::scoped_swap(ulra::system::set_host_name_source, &fake_host);
+    struct case_t {
+      const char* host;
+      bool ok;
+      const char* expected;
+    } cases[] = {
+        {"stage-01.show.example.org", true, "stage-01"},
+        {"render7", true, "render7"},
+        {"", true, "localhost"},
+        {"whatever", false, "localhost"},
+    };
+    for (const auto& c : cases) {
+      g_host = c.host;
+      g_host_ok = c.ok;
+      EXPECT_EQ(ulra::system::get_computer_name(), c.expected) << c.host;
+    }
   }
-  ulra::system::set_host_name_source(previous);
   EXPECT_FALSE(ulra::system::get_computer_name().empty());
 }
 
@@ -62,17 +64,19 @@ bool fake_times(ulra::system::cpu_times& t) {
 }
 
 TEST(computer_info, cpu_load_is_busy_share_since_previous_call) {
-  ulra::system::set_cpu_times_source(&fake_times);
-  g_times = {1000, 1500, 500};
-  EXPECT_EQ(ulra::system::get_cpu_load_percent(), 0.0);  // first call
-  EXPECT_EQ(ulra::system::get_cpu_load_percent(), 0.0);  // no time passed
-  // 100 units passed: 25 idle inside 50 kernel, 50 user -> 75 % busy.
-  g_times = {1025, 1550, 550};
-  EXPECT_DOUBLE_EQ(ulra::system::get_cpu_load_percent(), 75.0);
-  g_times_ok = false;
-  EXPECT_EQ(ulra::system::get_cpu_load_percent(), -1.0);
-  g_times_ok = true;
-  ulra::system::set_cpu_times_source(nullptr);
+  {
+    ulra::test::scoped_restore real_source([] { ulra::system::set_cpu_times_source(nullptr); });
+    ulra::system::set_cpu_times_source(&fake_times);
+    g_times = {1000, 1500, 500};
+    EXPECT_EQ(ulra::system::get_cpu_load_percent(), 0.0);  // first call
+    EXPECT_EQ(ulra::system::get_cpu_load_percent(), 0.0);  // no time passed
+    // 100 units passed: 25 idle inside 50 kernel, 50 user -> 75 % busy.
+    g_times = {1025, 1550, 550};
+    EXPECT_DOUBLE_EQ(ulra::system::get_cpu_load_percent(), 75.0);
+    g_times_ok = false;
+    EXPECT_EQ(ulra::system::get_cpu_load_percent(), -1.0);
+    g_times_ok = true;
+  }
   EXPECT_EQ(ulra::system::get_cpu_load_percent(), 0.0);  // real source, first sample
   const double real = ulra::system::get_cpu_load_percent();
   EXPECT_GE(real, 0.0);
@@ -85,9 +89,10 @@ float dpi_144() {
 
 TEST(computer_info, dpi_memory_working_set) {
   EXPECT_EQ(ulra::system::get_dpi_scale(), 1.0f);  // no display source installed
-  auto previous = ulra::system::set_dpi_source(&dpi_144);
-  EXPECT_EQ(ulra::system::get_dpi_scale(), 1.5f);
-  ulra::system::set_dpi_source(previous);
+  {
+    auto dpi = ulra::test::scoped_swap(ulra::system::set_dpi_source, &dpi_144);
+    EXPECT_EQ(ulra::system::get_dpi_scale(), 1.5f);
+  }
 
   const double memory = ulra::system::get_memory_load_percent();
   EXPECT_GT(memory, 0.0);
