@@ -108,11 +108,16 @@ endfunction()
 
 # Header-only pieces at the bottom of the stack that every module may use
 # (assertions, report hooks, log streams, signals, singletons, bit fields,
-# arenas, JSON helpers, status results). They stay in the framework core's
-# folder; the include-boundary check knows them by name.
+# arenas, JSON helpers, status results): the interface target ulra_base,
+# which the lowest module links and so every module gets. The headers stay in
+# the framework core's folder; the include-boundary check knows them by name.
 set(ULRA_BASE_HEADERS
     arena.h assert.h bit_field.h exit_signal.h jsonable.h log_message.h log_stream.h
     noncopyable.h report_hooks.h serializable.h signal.h singleton.h status.h)
+add_library(ulra_base INTERFACE)
+target_include_directories(ulra_base INTERFACE ${PROJECT_SOURCE_DIR})
+list(TRANSFORM ULRA_BASE_HEADERS PREPEND ${PROJECT_SOURCE_DIR}/ulra/ OUTPUT_VARIABLE ulra_base_files)
+target_sources(ulra_base INTERFACE FILE_SET HEADERS BASE_DIRS ${PROJECT_SOURCE_DIR} FILES ${ulra_base_files})
 
 # Writes the module graph as JSON and registers the include-boundary check
 # with CTest. Called once, after every module is declared.
