@@ -27,8 +27,8 @@ void write_all(const fs::path& p, const std::string& text) {
 TEST(save_file_safely, replaces_the_file_and_creates_missing_folders) {
   ulra::test::temp_folder temp;
   const fs::path file = temp / "a" / "b" / "settings.dat";
-  ASSERT_TRUE(save_file_safely(file.string(), [](std::ostream& os) { os << "first"; }));
-  ASSERT_TRUE(save_file_safely(file.string(), [](std::ostream& os) { os << "second\n"; }));
+  ASSERT_TRUE(save_file_safely(file.string(), [](std::ostream& os) { os << "first"; }).ok());
+  ASSERT_TRUE(save_file_safely(file.string(), [](std::ostream& os) { os << "second\n"; }).ok());
   EXPECT_EQ(read_all(file), "second\n");
   EXPECT_FALSE(fs::exists(file.string() + ".tmp"));
 }
@@ -40,7 +40,7 @@ TEST(save_file_safely, a_failed_save_keeps_the_previous_copy_and_leaves_no_tempo
   const fs::path folder = temp / "store";
   fs::create_directories(folder);
   write_all(folder / "kept", "old");
-  EXPECT_FALSE(save_file_safely(folder.string(), [](std::ostream& os) { os << "new"; }));
+  EXPECT_FALSE(save_file_safely(folder.string(), [](std::ostream& os) { os << "new"; }).ok());
   EXPECT_EQ(read_all(folder / "kept"), "old");
   EXPECT_FALSE(fs::exists(folder.string() + ".tmp"));
 
@@ -48,7 +48,7 @@ TEST(save_file_safely, a_failed_save_keeps_the_previous_copy_and_leaves_no_tempo
   // is not asked.
   write_all(temp / "plain", "old");
   bool asked = false;
-  EXPECT_FALSE(save_file_safely((temp / "plain" / "x.dat").string(), [&](std::ostream&) { asked = true; }));
+  EXPECT_FALSE(save_file_safely((temp / "plain" / "x.dat").string(), [&](std::ostream&) { asked = true; }).ok());
   EXPECT_FALSE(asked);
   EXPECT_EQ(read_all(temp / "plain"), "old");
 }
