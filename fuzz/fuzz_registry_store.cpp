@@ -22,8 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace ulra::system;
   if (size > max_registry_file_bytes) return 0;  // the file reader refuses larger files
   std::string damage;
-  const registry_store first =
-      read_registry_store(std::string_view(reinterpret_cast<const char*>(data), size), damage);
+  const registry_store first = read_registry_store(std::string_view(reinterpret_cast<const char*>(data), size), damage);
 
   std::ostringstream written;
   write_registry_store(written, first);

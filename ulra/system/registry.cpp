@@ -13,10 +13,6 @@
 namespace ulra::system {
 namespace {
 
-using store = registry_store;
-using key_entry = registry_key;
-using value_entry = registry_value;
-
 std::recursive_mutex& registry_mutex() {
   static std::recursive_mutex m;
   return m;
@@ -34,7 +30,7 @@ std::string default_folder(registry_root root) {
 // A store as loaded: the keys that could be read, and whether the file must
 // be kept (as ".bad") rather than replaced when a value is written.
 struct loaded_store {
-  store keys;
+  registry_store keys;
   bool keep_file = false;
 };
 
@@ -42,7 +38,8 @@ struct loaded_store {
 settings_file_reports g_reports[2];
 
 void report_problem(registry_root root, const std::string& problem) {
-  if (auto due = g_reports[root == hklm ? hklm : hkcu].due(problem)) log_warning << "registry : " << problem << due.note();
+  if (auto due = g_reports[root == hklm ? hklm : hkcu].due(problem))
+    log_warning << "registry : " << problem << due.note();
 }
 
 // A missing file is an empty store. One that cannot be read, or is damaged,
@@ -57,17 +54,17 @@ loaded_store load(const std::string& file, registry_root root) {
   }
   if (!f.readable()) {
     result.keep_file = true;
-    report_problem(root, file + " " + f.problem() +
-                             "; its values are not available. It is kept, as " + bad_copy_path(file) +
-                             ", when a value is written.");
+    report_problem(root, file + " " + f.problem() + "; its values are not available. It is kept, as " +
+                             bad_copy_path(file) + ", when a value is written.");
     return result;
   }
   std::string damage;
   result.keys = read_registry_store(f.text, damage);
   result.keep_file = !damage.empty();
-  report_problem(root, damage.empty() ? std::string()
-                                      : file + " is damaged " + damage + "; the keys read are used. The file is kept, as " +
-                                            bad_copy_path(file) + ", when a value is written.");
+  report_problem(root, damage.empty()
+                           ? std::string()
+                           : file + " is damaged " + damage + "; the keys read are used. The file is kept, as " +
+                                 bad_copy_path(file) + ", when a value is written.");
   return result;
 }
 
@@ -80,8 +77,8 @@ status_t save(const std::string& file, const loaded_store& s) {
   return saved;
 }
 
-key_entry* find_key(store& s, const std::string& path) {
-  for (key_entry& k : s)
+registry_key* find_key(registry_store& s, const std::string& path) {
+  for (registry_key& k : s)
     if (same_registry_key(k.path, path)) return &k;
   return nullptr;
 }
@@ -91,10 +88,10 @@ bool set_value(const std::string& key, const std::string& name, std::int32_t typ
   std::lock_guard<std::recursive_mutex> lock(registry_mutex());
   const std::string file = get_registry_file(root);
   loaded_store s = load(file, root);
-  key_entry* k = find_key(s.keys, key);
+  registry_key* k = find_key(s.keys, key);
   if (!k) return false;
-  value_entry* target = nullptr;
-  for (value_entry& v : k->values)
+  registry_value* target = nullptr;
+  for (registry_value& v : k->values)
     if (v.name == name) target = &v;
   if (!target) {
     k->values.push_back({name, type, data});
@@ -113,9 +110,9 @@ bool get_raw(const std::string& key, const std::string& name, std::string& data,
              registry_root root) {
   std::lock_guard<std::recursive_mutex> lock(registry_mutex());
   loaded_store s = load(get_registry_file(root), root);
-  key_entry* k = find_key(s.keys, key);
+  registry_key* k = find_key(s.keys, key);
   if (!k) return false;
-  for (const value_entry& v : k->values) {
+  for (const registry_value& v : k->values) {
     if (v.name != name) continue;
     type = v.type;
     if (v.type == registry_type_dword) {

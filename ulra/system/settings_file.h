@@ -38,8 +38,8 @@ enum class settings_file_state {
 struct settings_file {
   settings_file_state state = settings_file_state::missing;
   std::string text;
-  int error = 0;               // the errno value, for `unreadable`
-  std::size_t max_bytes = 0;   // the bound it was read with
+  int error = 0;              // the errno value, for `unreadable`
+  std::size_t max_bytes = 0;  // the bound it was read with
 
   bool readable() const { return state == settings_file_state::read; }
   // What is wrong, for a report after the file's name: "is a folder or a

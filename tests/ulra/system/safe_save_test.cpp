@@ -120,8 +120,7 @@ TEST(save_file_safely, a_write_that_fails_half_way_is_returned_and_changes_nothi
     ::signal(SIGXFSZ, SIG_IGN);
     const rlimit limit{100000, 100000};
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 2;
-    const auto saved =
-        save_file_safely(file.string(), [](std::ostream& os) { os << std::string(300000, 'x'); });
+    const auto saved = save_file_safely(file.string(), [](std::ostream& os) { os << std::string(300000, 'x'); });
     return !saved.ok() && saved.code == EFBIG ? 0 : 1;
   });
   EXPECT_TRUE(outcome.exited(0)) << outcome.exit_code;
@@ -136,7 +135,8 @@ TEST(save_file_safely, an_unreadable_file_is_kept_as_bad) {
   const fs::path file = temp / "settings.dat";
   const std::string bad = file.string() + ".bad";
   auto save_new = [&] {
-    return save_file_safely(file.string(), [](std::ostream& os) { os << "new"; }, existing_file::keep_as_bad);
+    return save_file_safely(
+        file.string(), [](std::ostream& os) { os << "new"; }, existing_file::keep_as_bad);
   };
 
   write_all(file, "damaged <half");
@@ -167,8 +167,8 @@ TEST(save_file_safely, an_unreadable_file_is_kept_as_bad) {
   saved = save_new();
   EXPECT_TRUE(saved.ok());
   EXPECT_EQ(saved.message, "");
-  EXPECT_EQ(names_in(temp.path()), (std::vector<std::string>{"settings.dat", "settings.dat.bad", "settings.dat.bad.1",
-                                                             "settings.dat.bad.2"}));
+  EXPECT_EQ(names_in(temp.path()),
+            (std::vector<std::string>{"settings.dat", "settings.dat.bad", "settings.dat.bad.1", "settings.dat.bad.2"}));
 }
 
 // Two processes saving one file over and over: whoever reads it, at any

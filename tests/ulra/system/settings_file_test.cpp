@@ -42,11 +42,11 @@ TEST(settings_file, tells_missing_unreadable_odd_and_oversized_files_apart) {
     std::size_t size;
   };
   const case_t cases[] = {
-      {"none.dat", settings_file_state::missing, 0},       {"sound.dat", settings_file_state::read, 27},
-      {"full.dat", settings_file_state::read, 100},        {"over.dat", settings_file_state::too_big, 0},
-      {"empty.dat", settings_file_state::read, 0},         {"folder.dat", settings_file_state::not_regular, 0},
-      {"fifo.dat", settings_file_state::not_regular, 0},   {"loop.dat", settings_file_state::unreadable, 0},
-      {"/dev/zero", settings_file_state::not_regular, 0},  {"/dev/null", settings_file_state::not_regular, 0},
+      {"none.dat", settings_file_state::missing, 0},      {"sound.dat", settings_file_state::read, 27},
+      {"full.dat", settings_file_state::read, 100},       {"over.dat", settings_file_state::too_big, 0},
+      {"empty.dat", settings_file_state::read, 0},        {"folder.dat", settings_file_state::not_regular, 0},
+      {"fifo.dat", settings_file_state::not_regular, 0},  {"loop.dat", settings_file_state::unreadable, 0},
+      {"/dev/zero", settings_file_state::not_regular, 0}, {"/dev/null", settings_file_state::not_regular, 0},
   };
   for (const case_t& c : cases) {
     const std::string path = c.path[0] == '/' ? std::string(c.path) : (dir / c.path).string();
