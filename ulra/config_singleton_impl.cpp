@@ -154,6 +154,8 @@ constexpr std::int64_t max_virtual_depth_sensors = 64;
 constexpr std::uint64_t max_p2p_pool_size = std::uint64_t{1} << 36;  // 64 GiB
 constexpr std::uint64_t max_log_file_expiration_days = 36500;
 constexpr double max_memory_gigabytes = 1024.0;
+// The open sections' titles: a few dozen short texts.
+constexpr std::size_t max_open_groups_bytes = 65536;
 
 void report_close(const std::string& token, const char* close, std::uint32_t line) {
   const std::string expression = std::string("token == \"") + close + "\"";
@@ -661,7 +663,11 @@ void config_singleton::read_xml(std::istream& is) {
       field(
           "</stutter_fix_v1>", stutter_fix_v1(), [this](bool v) { set_stutter_fix_v1(v); }, __LINE__);
     } else if (token == "<open_groups>") {
+      // The text runs to the next "<": past the bound it is passed over
+      // without being kept, so a damaged element cannot make this hold the
+      // rest of a large stream.
       std::string text;
+      bool too_long = false;
       if (is.peek() != '<') {
         char c = 0;
         while (is.get(c)) {
@@ -669,10 +675,20 @@ void config_singleton::read_xml(std::istream& is) {
             is.unget();
             break;
           }
-          text += c;
+          if (text.size() < max_open_groups_bytes) {
+            text += c;
+          } else {
+            too_long = true;
+          }
         }
       }
       is >> token;
+      if (too_long) {
+        report_range("open_groups", "of more than " + std::to_string(max_open_groups_bytes) + " characters",
+                     __LINE__);
+        report_close(token, "</open_groups>", __LINE__);
+        continue;
+      }
       trim(text);
       // Titles never start or end with blanks; trimming each one keeps a
       // saved list stable across loads.

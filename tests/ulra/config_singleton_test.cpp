@@ -290,6 +290,20 @@ TEST_F(config_singleton_test, bad_input_is_reported_and_nothing_crashes) {
     read(c.text);
     EXPECT_EQ(capture.expressions(), c.expressions);
   }
+  {
+    // An open_groups text past its bound is refused whole, and reading goes
+    // on after it.
+    config().apply_open_groups({"3D Scene"});
+    ulra::test::report_capture capture;
+    read("<config_singleton>\n<open_groups> " + std::string(70000, 'x') + " </open_groups> <zlib> 1 </zlib>\n"
+         "</config_singleton>\n");
+    EXPECT_EQ(capture.summaries(),
+              std::vector<std::string>{"value_in_range | config_singleton : value of more than 65536 characters of "
+                                       "<open_groups> is out of range; the setting is kept."});
+    EXPECT_EQ(config().open_groups(), std::vector<std::string>{"3D Scene"});
+    EXPECT_TRUE(config().zlib());
+    reset();
+  }
   // The last case kept every previous value.
   EXPECT_EQ(config().gpu_pbo_num_buffers(), 3);
   EXPECT_EQ(config().opti_jpeg(), 0);

@@ -733,24 +733,24 @@ int network_communication::send_network_assistant_reply(const std::string& text)
 // Settings file
 
 void network_communication::load_config() {
-  std::ifstream in(options_.config_path);
-  if (!in) {
-    bool empty = false;
-    {
-      std::lock_guard<std::recursive_mutex> lock(state_mutex_);
-      empty = hosts_list_.empty();
-    }
-    if (empty) add_host_quietly(get_own_name());
-    std::cout << "error: \nunable to find file : " << options_.config_path << std::endl;
-    save_config(options_.config_path);
-    return;
-  }
   network_config_handler handler;
   handler.host = [this](const std::string& name) { add_host(name); };
   handler.udp_port = [this](int port) { set_udp_port(port); };
   handler.tcp_port = [this](int port) { set_tcp_port(port, true); };
   handler.udp_show_control_port = [this](int port) { set_show_control_port(port); };
-  read_network_config(in, handler, options_.config_path);
+  const system::settings_file_state state = load_network_config(options_.config_path, handler);
+  if (state == system::settings_file_state::read) return;
+  bool empty = false;
+  {
+    std::lock_guard<std::recursive_mutex> lock(state_mutex_);
+    empty = hosts_list_.empty();
+  }
+  if (empty) add_host_quietly(get_own_name());
+  // A file that exists but cannot be read was reported by the reader; it is
+  // not written over until the settings are saved.
+  if (state != system::settings_file_state::missing) return;
+  std::cout << "error: \nunable to find file : " << options_.config_path << std::endl;
+  save_config(options_.config_path);
 }
 
 void network_communication::save_config(const std::string& path) const {

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <istream>
 #include <ostream>
+#include <sstream>
 
 #include "ulra/assert.h"
 #include "ulra/log_stream.h"
@@ -51,9 +52,14 @@ bool is_valid_host_name(const std::string& name) {
   });
 }
 
-void read_network_config(std::istream& is, const network_config_handler& handler, const std::string& source) {
+namespace {
+
+// The reader; `report` off checks a file quietly (before saving over it).
+bool parse_network_config(std::istream& is, const network_config_handler& handler, const std::string& source,
+                          bool report) {
   std::string token;
   std::size_t host_count = 0;
+  bool sound = true;
   // Reads "<value> </tag>" of a port section; false when the value is no
   // number, which ends the reading.
   auto read_port = [&](const char* name, const std::function<void(int)>& apply) -> bool {
@@ -65,13 +71,19 @@ void read_network_config(std::istream& is, const network_config_handler& handler
     int port = 0;
     bool in_range = false;
     if (!parse_port(value, port, in_range)) {
-      log_error << log_module(module_name) << source << " : the value \"" << value.substr(0, 64) << "\" of <" << name
-                << "> is not a number; reading stops here.";
+      sound = false;
+      if (report) {
+        log_error << log_module(module_name) << source << " : the value \"" << value.substr(0, 64) << "\" of <"
+                  << name << "> is not a number; reading stops here.";
+      }
       return false;
     }
     if (!in_range) {
-      log_error << log_module(module_name) << source << " : the port " << value.substr(0, 64) << " of <" << name
-                << "> lies outside 1..65535 and is ignored.";
+      sound = false;
+      if (report) {
+        log_error << log_module(module_name) << source << " : the port " << value.substr(0, 64) << " of <" << name
+                  << "> lies outside 1..65535 and is ignored.";
+      }
     } else if (apply) {
       apply(port);
     }
@@ -84,10 +96,14 @@ void read_network_config(std::istream& is, const network_config_handler& handler
       if (!(is >> token)) token.clear();
       while (token != "</hosts_list>" && is) {
         if (!is_valid_host_name(token)) {
-          log_error << log_module(module_name) << source << " : \"" << token.substr(0, 64)
-                    << "\" is not a valid host name and is ignored.";
+          sound = false;
+          if (report) {
+            log_error << log_module(module_name) << source << " : \"" << token.substr(0, 64)
+                      << "\" is not a valid host name and is ignored.";
+          }
         } else if (host_count >= max_hosts) {
-          if (host_count == max_hosts) {
+          sound = false;
+          if (host_count == max_hosts && report) {
             log_error << log_module(module_name) << source << " : more than " << max_hosts
                       << " hosts; the rest are ignored.";
           }
@@ -98,18 +114,61 @@ void read_network_config(std::istream& is, const network_config_handler& handler
         }
         if (!(is >> token)) token.clear();
       }
-      ULRA_ASSERT(token == "</hosts_list>");
+      if (token != "</hosts_list>") {
+        sound = false;
+        if (report) ULRA_ASSERT(token == "</hosts_list>");
+      }
     } else if (token == "<udp_port>") {
-      if (!read_port("udp_port", handler.udp_port)) return;
-      ULRA_ASSERT(token == "</udp_port>");
+      if (!read_port("udp_port", handler.udp_port)) return false;
+      if (token != "</udp_port>") {
+        sound = false;
+        if (report) ULRA_ASSERT(token == "</udp_port>");
+      }
     } else if (token == "<udp_show_control_port>") {
-      if (!read_port("udp_show_control_port", handler.udp_show_control_port)) return;
-      ULRA_ASSERT(token == "</udp_show_control_port>");
+      if (!read_port("udp_show_control_port", handler.udp_show_control_port)) return false;
+      if (token != "</udp_show_control_port>") {
+        sound = false;
+        if (report) ULRA_ASSERT(token == "</udp_show_control_port>");
+      }
     } else if (token == "<tcp_port>") {
-      if (!read_port("tcp_port", handler.tcp_port)) return;
-      ULRA_ASSERT(token == "</tcp_port>");
+      if (!read_port("tcp_port", handler.tcp_port)) return false;
+      if (token != "</tcp_port>") {
+        sound = false;
+        if (report) ULRA_ASSERT(token == "</tcp_port>");
+      }
     }
   }
+  return sound;
+}
+
+// Reports of files that cannot be read: the hub reads its file at
+// construction and again when its thread starts.
+system::settings_file_reports& unreadable_reports() {
+  static system::settings_file_reports reports;
+  return reports;
+}
+
+}  // namespace
+
+bool read_network_config(std::istream& is, const network_config_handler& handler, const std::string& source) {
+  return parse_network_config(is, handler, source, true);
+}
+
+system::settings_file_state load_network_config(const std::string& path, const network_config_handler& handler) {
+  const system::settings_file file = system::read_settings_file(path, max_network_config_bytes);
+  if (file.state == system::settings_file_state::missing) return file.state;
+  if (!file.readable()) {
+    if (auto due = unreadable_reports().due(path + " " + file.problem())) {
+      log_error << log_module(module_name) << "the settings file " << path << " " << file.problem()
+                << "; running on the defaults. It is kept, as " << system::bad_copy_path(path)
+                << ", when the settings are saved." << due.note();
+    }
+    return file.state;
+  }
+  unreadable_reports().due({});
+  std::istringstream in(file.text);
+  read_network_config(in, handler, path);
+  return file.state;
 }
 
 network_config_values read_network_config(std::istream& is, network_config_values values, const std::string& source) {
@@ -135,9 +194,22 @@ void write_network_config(std::ostream& os, const network_config_values& values)
 }
 
 bool save_network_config(const std::string& path, const network_config_values& values) {
-  if (system::save_file_safely(path, [&values](std::ostream& os) { write_network_config(os, values); })) return true;
-  log_error << log_module(module_name) << "unable to write the settings file " << path;
-  return false;
+  // What is there now is only replaced when it is a sound settings file.
+  const system::settings_file current = system::read_settings_file(path, max_network_config_bytes);
+  bool sound = current.state == system::settings_file_state::missing;
+  if (current.readable()) {
+    std::istringstream in(current.text);
+    sound = parse_network_config(in, network_config_handler{}, path, false);
+  }
+  const status_t saved =
+      system::save_file_safely(path, [&values](std::ostream& os) { write_network_config(os, values); },
+                               sound ? system::existing_file::replace : system::existing_file::keep_as_bad);
+  if (!saved.ok()) {
+    log_error << log_module(module_name) << "unable to write the settings file " << path << " : " << saved.message;
+    return false;
+  }
+  if (!saved.message.empty()) log_warning << log_module(module_name) << path << " saved; " << saved.message;
+  return true;
 }
 
 }  // namespace ulra::socket

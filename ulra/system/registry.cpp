@@ -1,35 +1,17 @@
 #include "ulra/system/registry.h"
 
-#include <cctype>
 #include <cstdlib>
-#include <fstream>
 #include <mutex>
-#include <sstream>
-#include <vector>
+#include <ostream>
 
 #include "ulra/assert.h"
 #include "ulra/log_stream.h"
+#include "ulra/system/registry_store.h"
 #include "ulra/system/safe_save.h"
-#include "ulra/xml_utils.h"
+#include "ulra/system/settings_file.h"
 
 namespace ulra::system {
 namespace {
-
-constexpr std::int32_t type_text = 1;   // REG_SZ
-constexpr std::int32_t type_dword = 4;  // REG_DWORD
-
-struct value_entry {
-  std::string name;
-  std::int32_t type = type_text;
-  std::string data;  // text, or the decimal number of a REG_DWORD value
-};
-
-struct key_entry {
-  std::string path;
-  std::vector<value_entry> values;
-};
-
-using store = std::vector<key_entry>;
 
 std::recursive_mutex& registry_mutex() {
   static std::recursive_mutex m;
@@ -45,77 +27,59 @@ std::string default_folder(registry_root root) {
   return ".config/kaveli";
 }
 
-bool same_key(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i] == '/' ? '\\' : a[i];
-    char y = b[i] == '/' ? '\\' : b[i];
-    if (std::tolower(static_cast<unsigned char>(x)) != std::tolower(static_cast<unsigned char>(y))) return false;
+// A store as loaded: the keys that could be read, and whether the file must
+// be kept (as ".bad") rather than replaced when a value is written.
+struct loaded_store {
+  registry_store keys;
+  bool keep_file = false;
+};
+
+// Every read loads the file again: one report per episode and store.
+settings_file_reports g_reports[2];
+
+void report_problem(registry_root root, const std::string& problem) {
+  if (auto due = g_reports[root == hklm ? hklm : hkcu].due(problem))
+    log_warning << "registry : " << problem << due.note();
+}
+
+// A missing file is an empty store. One that cannot be read, or is damaged,
+// is reported and read as far as it is sound; the next write keeps the keys
+// that were read and keeps the file itself as "<file>.bad".
+loaded_store load(const std::string& file, registry_root root) {
+  loaded_store result;
+  const settings_file f = read_settings_file(file, max_registry_file_bytes);
+  if (f.state == settings_file_state::missing) {
+    report_problem(root, {});
+    return result;
   }
-  return true;
-}
-
-// Reads `<tag>` value `</tag>` for a text value.
-bool read_text_element(std::istream& is, const char* tag, std::string& out) {
-  if (xml_utils::read_token(is) != xml_utils::get_open_tag(tag)) return false;
-  xml_utils::unescape_text(is, out);
-  return xml_utils::read_token(is) == xml_utils::get_close_tag(tag);
-}
-
-// A missing file is an empty store. A damaged one is reported and read as far
-// as it is sound; a later write then keeps what was read.
-store load(const std::string& file) {
-  store s;
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return s;
-  if (xml_utils::read_token(in) != "<registry>") {
-    log_warning << "registry : " << file << " is not a settings store; ignored.";
-    return s;
+  if (!f.readable()) {
+    result.keep_file = true;
+    report_problem(root, file + " " + f.problem() + "; its values are not available. It is kept, as " +
+                             bad_copy_path(file) + ", when a value is written.");
+    return result;
   }
-  for (std::string token = xml_utils::read_token(in); in && token == "<key>"; token = xml_utils::read_token(in)) {
-    key_entry key;
-    if (!read_text_element(in, "path", key.path)) break;
-    std::string t = xml_utils::read_token(in);
-    while (in && t == "<value>") {
-      value_entry v;
-      std::string type_text_value;
-      if (!read_text_element(in, "name", v.name) || !read_text_element(in, "type", type_text_value) ||
-          !read_text_element(in, "data", v.data) || xml_utils::read_token(in) != "</value>") {
-        log_warning << "registry : " << file << " is damaged in key " << key.path << ".";
-        s.push_back(std::move(key));
-        return s;
-      }
-      v.type = std::atoi(type_text_value.c_str());
-      key.values.push_back(std::move(v));
-      t = xml_utils::read_token(in);
-    }
-    s.push_back(std::move(key));
-    if (t != "</key>") break;
-  }
-  return s;
+  std::string damage;
+  result.keys = read_registry_store(f.text, damage);
+  result.keep_file = !damage.empty();
+  report_problem(root, damage.empty()
+                           ? std::string()
+                           : file + " is damaged " + damage + "; the keys read are used. The file is kept, as " +
+                                 bad_copy_path(file) + ", when a value is written.");
+  return result;
 }
 
-bool save(const std::string& file, const store& s) {
-  return save_file_safely(file, [&s](std::ostream& out) {
-    xml_utils::xml_writer w(out);
-    out << "<registry>\n";
-    for (const key_entry& key : s) {
-      out << "<key>\n";
-      w.write("path", key.path);
-      for (const value_entry& v : key.values) {
-        out << "<value>\n";
-        w.write("name", v.name).write("type", v.type).write("data", v.data);
-        out << "</value>\n";
-      }
-      out << "</key>\n";
-    }
-    out << "</registry>\n";
-  });
+// Saves the store; a file that could not be read whole is kept as ".bad".
+status_t save(const std::string& file, const loaded_store& s) {
+  status_t saved = save_file_safely(
+      file, [&s](std::ostream& out) { write_registry_store(out, s.keys); },
+      s.keep_file ? existing_file::keep_as_bad : existing_file::replace);
+  if (saved.ok() && !saved.message.empty()) log_warning << "registry : " << file << " rewritten; " << saved.message;
+  return saved;
 }
 
-key_entry* find_key(store& s, const std::string& path) {
-  for (key_entry& k : s)
-    if (same_key(k.path, path)) return &k;
+registry_key* find_key(registry_store& s, const std::string& path) {
+  for (registry_key& k : s)
+    if (same_registry_key(k.path, path)) return &k;
   return nullptr;
 }
 
@@ -123,11 +87,11 @@ bool set_value(const std::string& key, const std::string& name, std::int32_t typ
                registry_root root) {
   std::lock_guard<std::recursive_mutex> lock(registry_mutex());
   const std::string file = get_registry_file(root);
-  store s = load(file);
-  key_entry* k = find_key(s, key);
+  loaded_store s = load(file, root);
+  registry_key* k = find_key(s.keys, key);
   if (!k) return false;
-  value_entry* target = nullptr;
-  for (value_entry& v : k->values)
+  registry_value* target = nullptr;
+  for (registry_value& v : k->values)
     if (v.name == name) target = &v;
   if (!target) {
     k->values.push_back({name, type, data});
@@ -135,10 +99,9 @@ bool set_value(const std::string& key, const std::string& name, std::int32_t typ
     target->type = type;
     target->data = data;
   }
-  const bool ok = save(file, s);
-  const long status = ok ? 0L : 1L;
+  const long status = save(file, s).code;
   ULRA_ASSERT(status == 0L);
-  return ok;
+  return status == 0L;
 }
 
 // The raw data of a value as the hives gave it: texts without their
@@ -146,13 +109,13 @@ bool set_value(const std::string& key, const std::string& name, std::int32_t typ
 bool get_raw(const std::string& key, const std::string& name, std::string& data, std::int32_t& type,
              registry_root root) {
   std::lock_guard<std::recursive_mutex> lock(registry_mutex());
-  store s = load(get_registry_file(root));
-  key_entry* k = find_key(s, key);
+  loaded_store s = load(get_registry_file(root), root);
+  registry_key* k = find_key(s.keys, key);
   if (!k) return false;
-  for (const value_entry& v : k->values) {
+  for (const registry_value& v : k->values) {
     if (v.name != name) continue;
     type = v.type;
-    if (v.type == type_dword) {
+    if (v.type == registry_type_dword) {
       const auto n = static_cast<std::uint32_t>(std::strtoll(v.data.c_str(), nullptr, 10));
       data.assign({static_cast<char>(n & 0xFF), static_cast<char>((n >> 8) & 0xFF), static_cast<char>((n >> 16) & 0xFF),
                    static_cast<char>((n >> 24) & 0xFF)});
@@ -189,10 +152,10 @@ bool create_registry_key(const std::string& key, registry_root root) {
   }
   std::lock_guard<std::recursive_mutex> lock(registry_mutex());
   const std::string file = get_registry_file(root);
-  store s = load(file);
-  if (find_key(s, key)) return true;
-  s.push_back({key, {}});
-  return save(file, s);
+  loaded_store s = load(file, root);
+  if (find_key(s.keys, key)) return true;
+  s.keys.push_back({key, {}});
+  return save(file, s).ok();
 }
 
 bool set_registry_value(const std::string& key, const std::string& name, const std::string& value, registry_root root) {
@@ -200,7 +163,7 @@ bool set_registry_value(const std::string& key, const std::string& name, const s
     ULRA_ASSERT_MSG(false, "set_registry_value() doesn't support hcku_else_hklm");
     return false;
   }
-  return set_value(key, name, type_text, value, root);
+  return set_value(key, name, registry_type_text, value, root);
 }
 
 bool set_registry_value(const std::string& key, const std::string& name, std::int32_t value, registry_root root) {
@@ -208,7 +171,7 @@ bool set_registry_value(const std::string& key, const std::string& name, std::in
     ULRA_ASSERT_MSG(false, "set_registry_value() doesn't support hcku_else_hklm");
     return false;
   }
-  return set_value(key, name, type_dword, std::to_string(value), root);
+  return set_value(key, name, registry_type_dword, std::to_string(value), root);
 }
 
 bool get_registry_value(const std::string& key, const std::string& name, std::string& value, registry_root root) {

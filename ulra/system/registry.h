@@ -14,8 +14,13 @@
 // no length limit. Integers are signed 32-bit; reading an integer value as a
 // text gives its four little-endian bytes, as the hives gave them.
 //
-// Every write saves the whole file safely (temporary file, then rename), so a
-// crash never leaves a half-written store.
+// Every write saves the whole file safely (safe_save.h), so a crash never
+// leaves a half-written store. Every call reads the file again
+// (settings_file.h): a store that exists but cannot be read (a folder, a
+// FIFO, no permission, too large) or is damaged is reported, once per
+// episode, and its readable keys are used (none for an unreadable one). It is
+// never written over: the next write saves the keys read plus the change and
+// keeps the old file as "registry.dat.bad". Format: registry_store.h.
 //
 // Thread safety: all functions may be called from any thread; a process-wide
 // lock orders the reads and writes of the stores.

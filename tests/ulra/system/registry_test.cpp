@@ -4,9 +4,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
+#include "support/fifo_guard.h"
 #include "support/report_capture.h"
 #include "tests/ulra/system/registry_fixture.h"
+#include "ulra/system/registry_store.h"
 
 namespace {
 
@@ -84,21 +87,115 @@ TEST_F(registry, combined_root_is_refused_for_writes) {
   EXPECT_FALSE(fs::exists(base_));
 }
 
-TEST_F(registry, damaged_store_keeps_what_was_sound) {
-  ASSERT_TRUE(create_registry_key(key_, hkcu));
-  ASSERT_TRUE(set_registry_value(key_, "Good", "kept", hkcu));
-  {
-    std::ifstream in(get_registry_file(hkcu));
-    std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    content.resize(content.rfind("</registry>"));
-    std::ofstream out(get_registry_file(hkcu), std::ios::trunc);
-    out << content << "<key>\n<path>\nbroken\n</path>\n<value>\n<name>\n";  // cut off
-  }
+std::string read_all(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// A store damaged in the middle of a key: every key before and after the
+// damage still reads, the damage is reported once however often the store is
+// read, nothing is written until a value changes, and then the keys read plus
+// the change are saved and the damaged file is kept as ".bad".
+TEST_F(registry, damaged_halfway_keeps_every_key_it_can_read_and_the_damaged_file) {
+  const std::string a = "Software\\A", b = "Software\\B", c = "Software\\C";
+  for (const auto& k : {a, b, c}) ASSERT_TRUE(create_registry_key(k, hkcu));
+  ASSERT_TRUE(set_registry_value(a, "a1", "one", hkcu));
+  ASSERT_TRUE(set_registry_value(b, "b1", 2, hkcu));
+  ASSERT_TRUE(set_registry_value(b, "b2", "three", hkcu));
+  ASSERT_TRUE(set_registry_value(c, "c1", "four", hkcu));
+  const std::string file = get_registry_file(hkcu);
+  std::string damaged = read_all(file);
+  const auto cut = damaged.find("<value>\n<name>\nb2");
+  ASSERT_NE(cut, std::string::npos);
+  damaged = damaged.substr(0, cut) + "<value>\n<name>\nb2\n</name>\n<type>\nseven\n</type>\n\x01\x02 garbage " +
+            damaged.substr(damaged.find("</key>", cut));
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << damaged;
+
   ulra::test::report_capture capture;
   std::string text;
-  EXPECT_TRUE(get_registry_value(key_, "Good", text, hkcu));
-  EXPECT_EQ(text, "kept");
-  EXPECT_GE(capture.count("is damaged"), 1);
+  std::int32_t number = 0;
+  EXPECT_TRUE(get_registry_value(a, "a1", text, hkcu));
+  EXPECT_EQ(text, "one");
+  EXPECT_TRUE(get_registry_value(b, "b1", number, hkcu));
+  EXPECT_EQ(number, 2);
+  EXPECT_FALSE(get_registry_value(b, "b2", text, hkcu));
+  EXPECT_TRUE(get_registry_value(c, "c1", text, hkcu));  // after the damage
+  EXPECT_EQ(text, "four");
+  EXPECT_EQ(capture.count("is damaged"), 1);
+  EXPECT_EQ(capture.count(file + " is damaged at byte "), 1);
+  EXPECT_EQ(read_all(file), damaged);
+  EXPECT_FALSE(fs::exists(file + ".bad"));
+
+  EXPECT_TRUE(set_registry_value(a, "a2", "five", hkcu));
+  EXPECT_EQ(read_all(file + ".bad"), damaged);
+  std::string damage;
+  const registry_store saved = read_registry_store(read_all(file), damage);
+  EXPECT_EQ(damage, "");
+  const registry_store expected = {{a, {{"a1", registry_type_text, "one"}, {"a2", registry_type_text, "five"}}},
+                                   {b, {{"b1", registry_type_dword, "2"}}},
+                                   {c, {{"c1", registry_type_text, "four"}}}};
+  EXPECT_EQ(saved, expected);
+  EXPECT_EQ(capture.count("rewritten; the unreadable file was kept as " + file + ".bad"), 1);
+  EXPECT_EQ(capture.count("is damaged"), 1);
+}
+
+// A store that exists but cannot be read at all: reads find nothing and say
+// why (once), a write into a key that does not exist writes nothing, and the
+// first change saves a new store while the old thing is kept as ".bad".
+TEST_F(registry, an_unreadable_store_is_never_written_over) {
+  const std::string file = get_registry_file(hkcu);
+  enum class kind { folder, fifo, link_loop, too_big };
+  for (const kind k : {kind::folder, kind::fifo, kind::link_loop, kind::too_big}) {
+    SCOPED_TRACE(static_cast<int>(k));
+    fs::remove_all(base_);
+    fs::create_directories(base_ / "user");
+    std::optional<ulra::test::fifo_guard> fifo;
+    switch (k) {
+      case kind::folder:
+        fs::create_directory(file);
+        std::ofstream(file + "/inside") << "kept";
+        break;
+      case kind::fifo:
+        fifo.emplace(file);
+        break;
+      case kind::link_loop:
+        fs::create_symlink("registry.dat", file);
+        break;
+      case kind::too_big:
+        std::ofstream(file) << std::string(max_registry_file_bytes + 1, ' ');
+        break;
+    }
+    ulra::test::report_capture capture;
+    std::string text;
+    EXPECT_FALSE(get_registry_value(key_, "ProjectsDir", text, hkcu));
+    EXPECT_FALSE(get_registry_value(key_, "InstallDir", text, hkcu));
+    EXPECT_FALSE(set_registry_value(key_, "ProjectsDir", "/shows", hkcu));  // no such key: nothing written
+    EXPECT_EQ(capture.count(file + " "), 1);
+    EXPECT_EQ(capture.count("It is kept, as " + file + ".bad, when a value is written."), 1);
+    EXPECT_FALSE(fs::exists(file + ".bad"));
+
+    ASSERT_TRUE(create_registry_key(key_, hkcu));
+    EXPECT_TRUE(set_registry_value(key_, "ProjectsDir", "/shows", hkcu));
+    EXPECT_TRUE(get_registry_value(key_, "ProjectsDir", text, hkcu));
+    EXPECT_EQ(text, "/shows");
+    EXPECT_TRUE(fs::is_regular_file(file));
+    const fs::file_status bad = fs::symlink_status(file + ".bad");
+    switch (k) {
+      case kind::folder:
+        EXPECT_EQ(read_all(file + ".bad/inside"), "kept");
+        break;
+      case kind::fifo:
+        EXPECT_EQ(bad.type(), fs::file_type::fifo);
+        EXPECT_FALSE(fifo->released_a_reader());
+        break;
+      case kind::link_loop:
+        EXPECT_EQ(bad.type(), fs::file_type::symlink);
+        break;
+      case kind::too_big:
+        EXPECT_EQ(fs::file_size(file + ".bad"), max_registry_file_bytes + 1);
+        break;
+    }
+  }
 }
 
 }  // namespace
