@@ -157,11 +157,6 @@ constexpr double max_memory_gigabytes = 1024.0;
 // The open sections' titles: a few dozen short texts.
 constexpr std::size_t max_open_groups_bytes = 65536;
 
-void report_close(const std::string& token, const char* close, std::uint32_t line) {
-  const std::string expression = std::string("token == \"") + close + "\"";
-  assert_handler(token == close, expression.c_str(), ULRA_DETAIL_STRINGIZE(__FILE__), line);
-}
-
 void report_range(const char* tag, const std::string& value_text, std::uint32_t line) {
   const std::string message =
       std::string("config_singleton : value ") + value_text + " of <" + tag + "> is out of range; the setting is kept.";
@@ -513,7 +508,7 @@ void config_singleton::read_xml(std::istream& is) {
     xml_utils::extract_value(is, value);
     if (is.fail()) return;
     is >> token;
-    report_close(token, close, line);
+    xml_utils::check_close_token(token, close, ULRA_DETAIL_STRINGIZE(__FILE__), line);
     store(value);
   };
   // The same for a signed count that must lie within [low, high].
@@ -523,7 +518,7 @@ void config_singleton::read_xml(std::istream& is) {
     is >> value;
     if (is.fail()) return;
     is >> token;
-    report_close(token, close, line);
+    xml_utils::check_close_token(token, close, ULRA_DETAIL_STRINGIZE(__FILE__), line);
     if (value < low || value > high) {
       report_range(tag, std::to_string(value), line);
       return;
@@ -536,7 +531,7 @@ void config_singleton::read_xml(std::istream& is) {
     bool negative = false;
     if (!extract_unsigned(is, value, negative)) return;
     is >> token;
-    report_close(token, close, line);
+    xml_utils::check_close_token(token, close, ULRA_DETAIL_STRINGIZE(__FILE__), line);
     if (negative || value > high) {
       report_range(tag, negative ? std::string("negative") : std::to_string(value), line);
       return;
@@ -550,7 +545,7 @@ void config_singleton::read_xml(std::istream& is) {
     xml_utils::extract_value(is, value);
     if (is.fail()) return;
     is >> token;
-    report_close(token, close, line);
+    xml_utils::check_close_token(token, close, ULRA_DETAIL_STRINGIZE(__FILE__), line);
     if (!(value >= low && value <= high)) {
       report_range(tag, xml_utils::format_number(value), line);
       return;
@@ -686,7 +681,7 @@ void config_singleton::read_xml(std::istream& is) {
       if (too_long) {
         report_range("open_groups", "of more than " + std::to_string(max_open_groups_bytes) + " characters",
                      __LINE__);
-        report_close(token, "</open_groups>", __LINE__);
+        ULRA_CHECK_CLOSE_TOKEN(token, "</open_groups>");
         continue;
       }
       trim(text);
@@ -698,7 +693,7 @@ void config_singleton::read_xml(std::istream& is) {
         if (!title.empty()) titles.push_back(std::move(title));
       }
       apply_open_groups(titles);
-      report_close(token, "</open_groups>", __LINE__);
+      ULRA_CHECK_CLOSE_TOKEN(token, "</open_groups>");
     } else {
       const auto& tags = toggle_open_tags();
       for (std::size_t i = 0; i < tags.size(); ++i) {
