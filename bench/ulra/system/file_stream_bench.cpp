@@ -138,6 +138,23 @@ char* frame_memory() {
   return memory;
 }
 
+// Times the stream's passes, each paired with a reference pass run right
+// before or after it (alternating), and records the pairs' ratios.
+void alternate_passes(benchmark::State& state, stream_t& s, int fd, char* memory, std::uint64_t bytes) {
+  ratios r;
+  int pass = 0;
+  for (auto _ : state) {
+    const bool reference_first = pass++ % 2 == 1;
+    double reference = reference_first ? plain_threads_pass(fd, memory, bytes) : 0;
+    const double ours = stream_pass(s, memory, bytes);
+    if (!reference_first) reference = plain_threads_pass(fd, memory, bytes);
+    state.SetIterationTime(ours);
+    r.values.push_back(reference / ours);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+  r.fill(state);
+}
+
 // From the disk: direct reads on both sides.
 void BM_file_stream_direct_vs_plain_threads(benchmark::State& state) {
   const auto& path = the_file().path;
@@ -152,21 +169,10 @@ void BM_file_stream_direct_vs_plain_threads(benchmark::State& state) {
   stream_t s;  // one stream for all passes: the readers are kept, as for a clip played frame after frame
   s.open(path.string(), stream_t::mode_in | stream_t::mode_threaded,
          stream_t::flag_overlapped | stream_t::flag_no_buffering);
-  ratios r;
-  int pass = 0;
-  for (auto _ : state) {
-    const bool reference_first = pass++ % 2 == 1;
-    double reference = reference_first ? plain_threads_pass(fd, memory, bytes) : 0;
-    const double ours = stream_pass(s, memory, bytes);
-    if (!reference_first) reference = plain_threads_pass(fd, memory, bytes);
-    state.SetIterationTime(ours);
-    r.values.push_back(reference / ours);
-  }
+  alternate_passes(state, s, fd, memory, bytes);
   const bool direct = s.is_direct();
   ::close(fd);
   std::free(memory);
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
-  r.fill(state);
   if (!direct) state.SkipWithError("the stream fell back to buffered reads: the comparison is void");
 }
 BENCHMARK(BM_file_stream_direct_vs_plain_threads)->Unit(benchmark::kMillisecond)->Iterations(10)->UseManualTime();
@@ -181,20 +187,9 @@ void BM_file_stream_cached_vs_plain_threads(benchmark::State& state) {
   plain_threads_pass(fd, memory, bytes);  // brings the part into the page cache
   stream_t s;
   s.open(path.string(), stream_t::mode_in | stream_t::mode_threaded, stream_t::flag_overlapped);
-  ratios r;
-  int pass = 0;
-  for (auto _ : state) {
-    const bool reference_first = pass++ % 2 == 1;
-    double reference = reference_first ? plain_threads_pass(fd, memory, bytes) : 0;
-    const double ours = stream_pass(s, memory, bytes);
-    if (!reference_first) reference = plain_threads_pass(fd, memory, bytes);
-    state.SetIterationTime(ours);
-    r.values.push_back(reference / ours);
-  }
+  alternate_passes(state, s, fd, memory, bytes);
   ::close(fd);
   std::free(memory);
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
-  r.fill(state);
 }
 BENCHMARK(BM_file_stream_cached_vs_plain_threads)->Unit(benchmark::kMillisecond)->Iterations(30)->UseManualTime();
 
