@@ -17,7 +17,7 @@ namespace {
 
 std::vector<std::string> tags_of(const std::vector<xml_stream::pointer>& nodes) {
   std::vector<std::string> tags;
-  for (const auto& n : nodes) tags.push_back(n->get_tag());
+  for (const auto& n : nodes) tags.emplace_back(n->get_tag());
   return tags;
 }
 
@@ -268,7 +268,8 @@ TEST(xml_stream_memory, subtree_outlives_its_tree) {
     watched_root = root;
     mapping = root->get_child("mapping");
   }
-  EXPECT_TRUE(watched_root.expired());
+  // The kept subtree holds the memory of its whole tree.
+  EXPECT_FALSE(watched_root.expired());
   ASSERT_NE(mapping, nullptr);
   EXPECT_EQ(mapping->to_string(),
             "<mapping>\n<id>\n7\n</id>\n<name>\nleft wall of the main stage\n</name>\n<p>\n1 2\n</p>\n</mapping>\n");
@@ -278,6 +279,8 @@ TEST(xml_stream_memory, subtree_outlives_its_tree) {
   mapping.reset();
   EXPECT_EQ(name->value(), "left wall of the main stage");
   EXPECT_EQ(name.use_count(), 1);
+  name.reset();
+  EXPECT_TRUE(watched_root.expired());  // the last node gone, the tree's memory goes
 }
 
 TEST(xml_stream_memory, created_and_parsed_nodes_mix_in_both_directions) {
