@@ -888,7 +888,9 @@ bool xml_stream::extract_value(std::string_view& line, reader& r) {
   return line.size() < before;
 }
 
-void xml_stream::build(reader& r, std::string_view& pending, std::istream& is) {
+// Flattened: the routines it calls per line are small, and calls to them
+// cost as much as their work.
+[[gnu::flatten]] void xml_stream::build(reader& r, std::string_view& pending, std::istream& is) {
   struct frame {
     xml_stream* node;
     std::size_t first_child;  // where its nested elements start in `r.scratch`

@@ -17,17 +17,20 @@
 // parent owns its children, whoever holds the root owns the tree, and a node
 // has no link to its parent. The nodes and texts of a tree read from a stream
 // are made in one arena that belongs to the tree, and every pointer to one of
-// its nodes shares one count: a subtree kept after its tree is dropped keeps
-// the whole arena alive (a weak pointer to the root expires only when the last
-// node goes), and when the last one goes the arena's blocks are freed at once,
-// without visiting the nodes. Nodes made by the creation functions are
-// single heap objects. Two trees that hold nodes of each other keep each
-// other alive, as a cycle of shared pointers would.
+// its nodes shares the tree's one count: a subtree kept after its tree is
+// dropped keeps the whole arena alive (a weak pointer to the root expires only
+// when the last node of the tree goes), and then the arena's blocks are freed
+// at once, without visiting the nodes. Nodes made by the creation functions
+// are single heap objects. A read tree that holds (through `add_child`) a node
+// of another read tree keeps that whole tree alive; two read trees that hold
+// nodes of each other are never freed, as with a cycle of shared pointers.
 //
-// Threads: a tree is built and used by one thread at a time. A subtree handed
-// to another thread may be used there while the tree it came from is used or
-// dropped on the first thread; the last owner frees the memory, whichever
-// thread it is on. Destruction never recurses, however deep the tree.
+// Threads: a node is used by one thread at a time. Different nodes of one
+// tree may be used, extended and dropped on different threads at the same
+// time (a subtree handed to another thread while the tree it came from is
+// used or dropped on the first); the last owner frees the tree's memory,
+// whichever thread it is on. Destruction never recurses, however deep the
+// tree.
 
 #include <concepts>
 #include <cstdint>

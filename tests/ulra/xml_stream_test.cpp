@@ -156,6 +156,24 @@ TEST(xml_stream_read, line_kinds) {
   for (const auto& c : cases) EXPECT_EQ(xml_stream::line_kind(c.line), c.kind) << c.line;
 }
 
+// The reading routines on nodes made either way: a created node and a node
+// of a read tree take the tag and the attributes alike.
+TEST(xml_stream_read, parse_tag_on_created_and_read_nodes) {
+  auto read = xml_stream::from_text("<r>\n<n>\n</n>\n</r>\n");
+  for (const xml_stream::pointer& node : {std::make_shared<xml_stream>("t"), read->get_child("n")}) {
+    std::string_view line = "  <b x=\"1\" empty=\"\" y=\"two words\">rest";
+    EXPECT_EQ(node->parse_tag(line), xml_stream::opening_tag);
+    EXPECT_EQ(line, "rest");
+    EXPECT_EQ(node->get_tag(), "b");
+    EXPECT_EQ(tags_of(node->children()), (std::vector<std::string>{"x", "y"}));
+    EXPECT_EQ(node->get_child("y")->value(), "two words");
+    std::string_view plain = "no tag";
+    EXPECT_EQ(node->parse_tag(plain), xml_stream::no_tag);
+    EXPECT_EQ(plain, "no tag");
+  }
+  EXPECT_EQ(read->to_string(), "<r>\n<b>\n<x>\n1\n</x>\n<y>\ntwo words\n</y>\n</b>\n</r>\n");
+}
+
 TEST(xml_stream_lookup, find_value_get_value_and_descendants) {
   auto root = xml_stream::from_text("<v>\nroot\n</v>\n");
   std::string found;
