@@ -14,7 +14,12 @@
 // no line structure; the tag stream reads through a std::istream line by line
 // and copies its texts into the tree. Blocks of this size come from the C
 // heap's fresh mappings or from reused memory depending on what was freed
-// before, which is why the order of the two sides alternates.
+// before, which is why the order of the two sides alternates. With the C
+// heap's default settings a freed tree's memory goes back to the system, and
+// the next reading (of either side) pays for fresh pages; run it also with
+//   GLIBC_TUNABLES=glibc.malloc.trim_threshold=4000000000:glibc.malloc.mmap_threshold=33554432
+// so that the heap keeps what is freed: then neither side pays for pages and
+// the figures compare the work alone.
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
