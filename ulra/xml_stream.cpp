@@ -185,11 +185,14 @@ inline const char* scan_line(const char* p, const char* end, const char*& lt, co
   return !is.fail();
 }
 
-inline bool read_line(std::istream& is, std::string& storage, std::string_view& line, line_marks& marks) {
+// `ended` is the stream's end-of-input or failure state, kept by the caller
+// (the usual case does not change it).
+inline bool read_line(std::istream& is, std::string& storage, std::string_view& line, line_marks& marks,
+                      bool& ended) {
   line = {};
   // The usual case: the whole line lies in the buffer.
   std::streambuf* buffer = is.rdbuf();
-  if (buffer && is.good()) {
+  if (buffer && !ended) {  // fail() covers a bad stream too
     char* next = buffer_access::next(*buffer);
     char* end = buffer_access::end(*buffer);
     if (next < end) {
@@ -209,7 +212,9 @@ inline bool read_line(std::istream& is, std::string& storage, std::string_view& 
     }
   }
   marks = {};  // found when needed
-  return read_line_slow(is, storage, line);
+  const bool read = read_line_slow(is, storage, line);
+  ended = is.eof() || is.fail();
+  return read;
 }
 
 }  // namespace
@@ -831,7 +836,8 @@ void xml_stream::read_tree(std::istream& is, bool embedded, reader& r) {
     std::size_t j = 0;
     int kind = no_tag;
     while (true) {
-      const bool read = read_line(is, r.storage, line, r.marks);
+      bool ended = is.eof() || is.fail();
+      const bool read = read_line(is, r.storage, line, r.marks, ended);
       if (read) {
         kind = classify(line, i, k, j, r.marks);
         if (kind != no_tag) break;
@@ -890,7 +896,10 @@ bool xml_stream::extract_value(std::string_view& line, reader& r) {
 
 // Flattened: the routines it calls per line are small, and calls to them
 // cost as much as their work.
-[[gnu::flatten]] void xml_stream::build(reader& r, std::string_view& pending, std::istream& is) {
+[[gnu::flatten]] void xml_stream::build(reader& r, std::string_view& pending_text, std::istream& is) {
+  // Worked on in locals, written back at the end.
+  std::string_view pending = pending_text;
+  bool ended = is.eof() || is.fail();
   struct frame {
     xml_stream* node;
     std::size_t first_child;  // where its nested elements start in `r.scratch`
@@ -914,7 +923,7 @@ bool xml_stream::extract_value(std::string_view& line, reader& r) {
       kind = classify(pending, i, k, j, r.marks);
       continue;
     }
-    if (pending.empty() && (is.eof() || is.fail())) {
+    if (pending.empty() && ended) {
       std::string message = "xml_stream::build : an error occured during building process, cannot find closing for tag <";
       message += node->tag_;
       message += ">.";
@@ -926,7 +935,7 @@ bool xml_stream::extract_value(std::string_view& line, reader& r) {
     const bool first_pass = std::exchange(top.first_pass, false);
     if (pending.empty()) {
       std::string_view line;
-      const bool read = read_line(is, r.storage, line, r.marks);
+      const bool read = read_line(is, r.storage, line, r.marks, ended);
       kind = classify(line, i, k, j, r.marks);
       if (read && !first_pass && kind == no_tag) r.append(node->value_, "\n");
       pending = line;
@@ -955,6 +964,7 @@ bool xml_stream::extract_value(std::string_view& line, reader& r) {
     }
     kind = classify(pending, i, k, j, r.marks);
   }
+  pending_text = pending;
 }
 
 }  // namespace ulra
