@@ -140,7 +140,7 @@ void bm_xml_stream_read(benchmark::State& state) {
     state.SetIterationTime(ours_round);
   }
   const auto n = static_cast<double>(state.iterations());
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+  state.SetBytesProcessed(static_cast<std::int64_t>(static_cast<std::size_t>(state.iterations()) * text.size()));
   state.counters["read_ms"] = ours.read / n * 1e3;
   state.counters["pugixml_read_ms"] = pugi.read / n * 1e3;
   state.counters["free_ms"] = ours.free / n * 1e3;
@@ -192,7 +192,7 @@ void bm_xml_stream_write(benchmark::State& state) {
     state.SetIterationTime(ours_round);
   }
   const auto n = static_cast<double>(state.iterations());
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+  state.SetBytesProcessed(static_cast<std::int64_t>(static_cast<std::size_t>(state.iterations()) * bytes));
   state.counters["write_ms"] = ours_total / n * 1e3;
   state.counters["pugixml_write_ms"] = pugi_total / n * 1e3;
   state.counters["write_ratio"] = ours_total / pugi_total;
