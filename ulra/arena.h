@@ -1,20 +1,16 @@
 #pragma once
-// A bump-pointer memory block shared by many small objects that are made
-// together by one thread (the nodes of one parsed tree) and may die one by
-// one, in any order and on any thread.
+// A bump-pointer memory pool for many small objects that are made together
+// and die together (the nodes and texts of one parsed tree). Nothing is given
+// back one by one: destroying the arena frees its blocks, and no destructor of
+// an object made in it runs. Objects that own memory elsewhere must therefore
+// be released by the arena's owner before the arena goes.
 //
-// Lifetime: the arena counts the allocations it has handed out and not yet
-// had back, and frees all its memory when that count falls to zero after the
-// maker has called `finish`. An object kept after its neighbours are gone (a
-// subtree kept after its tree is dropped) therefore keeps the whole arena
-// alive instead of dangling; the memory of the dropped objects is not reused
-// until then. Nothing is allocated after `finish`, so an arena never grows
-// beyond what its maker put in it.
+// Threads: an arena is used by one thread at a time; its owner orders the
+// destruction after every use (for example through a shared pointer's count).
 //
-// Threads: `allocate` and `finish` belong to the maker's thread; `release`
-// (through `arena_allocator::deallocate`) may be called from any thread.
+// Under AddressSanitizer the unused part of each block is poisoned, so a read
+// or write past the end of an allocation is reported.
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <new>
@@ -32,63 +28,63 @@
 
 namespace ulra {
 
-class shared_arena {
+class arena {
  public:
-  // A new arena, owned by the caller until `finish`.
-  static shared_arena* create() { return new shared_arena; }
-
-  shared_arena(const shared_arena&) = delete;
-  shared_arena& operator=(const shared_arena&) = delete;
-
-  // Maker's thread, before `finish` only.
-  void* allocate(std::size_t size, std::size_t align) {
-    std::size_t offset = (used_ + align - 1) & ~(align - 1);
-    if (!current_ || offset + size > capacity_) {
-      add_block(size + align);
-      offset = (used_ + align - 1) & ~(align - 1);
-    }
-    used_ = offset + size;
-    ++made_;
-    char* p = current_ + offset;
-#ifdef ULRA_ARENA_ASAN
-    __asan_unpoison_memory_region(p, size);
-#endif
-    return p;
-  }
-
-  // Any thread: one allocation given back. Its memory is not reused.
-  void release(void* p, std::size_t size) {
-#ifdef ULRA_ARENA_ASAN
-    __asan_poison_memory_region(p, size);  // a use after release is reported
-#else
-    (void)p;
-    (void)size;
-#endif
-    if (live_.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
-  }
-
-  // Maker's thread, once: from now on the arena lives as long as its
-  // allocations; with none left (or none made) it is freed at once.
-  void finish() {
-    // Until now `live_` held a bias so that releases during making (a node
-    // dropped while unwinding) could never reach zero early.
-    const std::size_t drop = bias - made_;
-    if (live_.fetch_sub(drop, std::memory_order_acq_rel) == drop) delete this;
-  }
-
- private:
-  static constexpr std::size_t bias = std::size_t{1} << (sizeof(std::size_t) * 8 - 2);
-  static constexpr std::size_t first_block = 2048;
-  static constexpr std::size_t largest_block = 256 * 1024;
-  static constexpr std::size_t header = alignof(std::max_align_t);
-
-  shared_arena() = default;
-  ~shared_arena() {
+  arena() = default;
+  arena(const arena&) = delete;
+  arena& operator=(const arena&) = delete;
+  ~arena() {
     while (blocks_) {
       char* block = blocks_;
       blocks_ = *reinterpret_cast<char**>(block);
       ::operator delete(block);
     }
+  }
+
+  // `size` bytes aligned to `align` (a power of two, at most that of
+  // std::max_align_t).
+  void* allocate(std::size_t size, std::size_t align) {
+    std::size_t offset = (used_ + align - 1) & ~(align - 1);
+    if (!current_ || offset + size > capacity_) {
+      add_block(size + align);
+      offset = 0;
+    }
+    used_ = offset + size;
+    return expose(current_ + offset, size);
+  }
+
+  // `size` bytes of text, placed where at least `room` bytes (room >= size)
+  // follow in the same block, so that `extend` can grow it in place up to
+  // that size.
+  char* allocate_text(std::size_t size, std::size_t room) {
+    if (!current_ || used_ + room > capacity_) add_block(room);
+    char* p = current_ + used_;
+    used_ += size;
+    return static_cast<char*>(expose(p, size));
+  }
+
+  // Grows the allocation that ends at `end` by `more` bytes in place; false
+  // (nothing changed) unless it is the latest allocation and its block has
+  // the room.
+  bool extend(const char* end, std::size_t more) {
+    if (!current_ || end != current_ + used_ || more > capacity_ - used_) return false;
+    expose(current_ + used_, more);
+    used_ += more;
+    return true;
+  }
+
+ private:
+  static constexpr std::size_t first_block = 4096;
+  static constexpr std::size_t largest_block = 1024 * 1024;
+  static constexpr std::size_t header = alignof(std::max_align_t);
+
+  static void* expose(char* p, std::size_t size) {
+#ifdef ULRA_ARENA_ASAN
+    __asan_unpoison_memory_region(p, size);
+#else
+    (void)size;
+#endif
+    return p;
   }
 
   void add_block(std::size_t at_least) {
@@ -106,42 +102,11 @@ class shared_arena {
     used_ = 0;
   }
 
-  std::atomic<std::size_t> live_{bias};
-  std::size_t made_ = 0;
   char* blocks_ = nullptr;  // each starts with a link to the one made before
   char* current_ = nullptr;
   std::size_t capacity_ = 0;
   std::size_t used_ = 0;
   std::size_t next_block_ = first_block;
-};
-
-// Standard allocator over a shared arena; copies are plain pointers, and
-// every allocation holds the arena alive until it is deallocated.
-template <class T>
-class arena_allocator {
- public:
-  using value_type = T;
-
-  explicit arena_allocator(shared_arena* arena) noexcept : arena_(arena) {}
-  template <class U>
-  arena_allocator(const arena_allocator<U>& other) noexcept : arena_(other.arena()) {}
-
-  T* allocate(std::size_t n) {
-    static_assert(alignof(T) <= alignof(std::max_align_t));
-    if (n > SIZE_MAX / sizeof(T)) throw std::bad_array_new_length();
-    return static_cast<T*>(arena_->allocate(n * sizeof(T), alignof(T)));
-  }
-  void deallocate(T* p, std::size_t n) noexcept { arena_->release(p, n * sizeof(T)); }
-
-  shared_arena* arena() const noexcept { return arena_; }
-
-  template <class U>
-  bool operator==(const arena_allocator<U>& other) const noexcept {
-    return arena_ == other.arena();
-  }
-
- private:
-  shared_arena* arena_;
 };
 
 }  // namespace ulra

@@ -50,7 +50,7 @@ clipboard_data clipboard_data::make_text(const std::string& text) {
 
 std::string clipboard_data::get_text() const {
   if (type_ != text_type || !data_ || data_->get_tag() != text_tag) return std::string();
-  return data_->value();
+  return std::string(data_->value());
 }
 
 // ----------------------------------------------------------------------------

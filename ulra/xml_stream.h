@@ -11,10 +11,26 @@
 // elements. No entity or escape is decoded or produced.
 //
 // Reading is tolerant: each failed expectation is one ULRA_ASSERT report and
-// reading goes on; nothing is thrown. Nodes are held through shared pointers;
-// a parent owns its children, whoever holds the root owns the tree, and a
-// node has no link to its parent. A tree is built and used by one thread at a
-// time.
+// reading goes on; nothing is thrown.
+//
+// Ownership and memory: nodes are handed out through shared pointers; a
+// parent owns its children, whoever holds the root owns the tree, and a node
+// has no link to its parent. The nodes and texts of a tree read from a stream
+// are made in one arena that belongs to the tree, and every pointer to one of
+// its nodes shares the tree's one count: a subtree kept after its tree is
+// dropped keeps the whole arena alive (a weak pointer to the root expires only
+// when the last node of the tree goes), and then the arena's blocks are freed
+// at once, without visiting the nodes. Nodes made by the creation functions
+// are single heap objects. A read tree that holds (through `add_child`) a node
+// of another read tree keeps that whole tree alive; two read trees that hold
+// nodes of each other are never freed, as with a cycle of shared pointers.
+//
+// Threads: a node is used by one thread at a time. Different nodes of one
+// tree may be used, extended and dropped on different threads at the same
+// time (a subtree handed to another thread while the tree it came from is
+// used or dropped on the first); the last owner frees the tree's memory,
+// whichever thread it is on. Destruction never recurses, however deep the
+// tree.
 
 #include <concepts>
 #include <cstdint>
@@ -38,18 +54,12 @@ class xml_stream {
   static constexpr int self_closing_tag = 2;
   static constexpr int declaration_tag = 3;
 
-  // Lets the reader make nodes that receive their tag from the text.
-  struct parsed_node {
-    explicit parsed_node() = default;
-  };
-
   // A node with that tag; an empty tag is reported (the node is still made).
   explicit xml_stream(std::string tag);
   // Reads one tree; the node is its root. With `embedded` the stream is left
   // at the line after the root's closing tag; otherwise the word after it is
   // read as the footer.
   xml_stream(std::istream& is, bool embedded);
-  explicit xml_stream(parsed_node) {}
   ~xml_stream();
 
   xml_stream(const xml_stream&) = delete;
@@ -83,14 +93,17 @@ class xml_stream {
   // appended to the children.
   void add_child(pointer child);
 
-  const std::string& get_tag() const { return tag_; }
-  const std::string& value() const { return value_; }
-  const std::vector<pointer>& children() const { return children_; }
+  // The texts are views into the node's own memory: valid as long as the
+  // caller holds a pointer to the node (or to any node of its tree).
+  std::string_view get_tag() const { return tag_; }
+  std::string_view value() const { return value_; }
+  // The children in order, each as an owning pointer.
+  std::vector<pointer> children() const;
   bool is_root() const { return is_root_; }
   // Text found ahead of the root's tag, and the word read after its closing
-  // tag; meant for a root only.
-  const std::string& header() const;
-  const std::string& footer() const;
+  // tag; only a root read from a stream has them.
+  std::string_view header() const;
+  std::string_view footer() const;
 
   // The node and its subtree as text.
   std::string to_string() const;
@@ -105,9 +118,9 @@ class xml_stream {
   // is 0). True when the tag was found.
   template <class T>
   bool get_value(std::string_view tag, T& value) const {
-    std::string text;
-    if (!find_value(tag, text)) return false;
-    read_typed(text, value);
+    const xml_stream* node = find_node(tag);
+    if (!node) return false;
+    read_typed(node->value_, value);
     return true;
   }
   // Typed read of the node's own value; false when it is empty.
@@ -146,45 +159,64 @@ class xml_stream {
       return std::to_string(value);
   }
 
-  static void read_typed(const std::string& text, float& value);
-  static void read_typed(const std::string& text, double& value);
-  static void read_typed(const std::string& text, int& value);
-  static void read_typed(const std::string& text, unsigned& value);
-  static void read_typed(const std::string& text, long& value);
-  static void read_typed(const std::string& text, unsigned long& value);
-  static void read_typed(const std::string& text, long long& value);
-  static void read_typed(const std::string& text, unsigned long long& value);
-  static void read_typed(const std::string& text, bool& value);
-  static void read_typed(const std::string& text, char& value);
-  static void read_typed(const std::string& text, std::string& value);
+  static void read_typed(std::string_view text, float& value);
+  static void read_typed(std::string_view text, double& value);
+  static void read_typed(std::string_view text, int& value);
+  static void read_typed(std::string_view text, unsigned& value);
+  static void read_typed(std::string_view text, long& value);
+  static void read_typed(std::string_view text, unsigned long& value);
+  static void read_typed(std::string_view text, long long& value);
+  static void read_typed(std::string_view text, unsigned long long& value);
+  static void read_typed(std::string_view text, bool& value);
+  static void read_typed(std::string_view text, char& value);
+  static void read_typed(std::string_view text, std::string& value);
 
-  // State of one reading: the line storage and the arena the tree's nodes
-  // are made in (defined with the reader).
-  struct reader;
-  void read_tree(std::istream& is, bool embedded);
+  struct tree;    // the arena and shared count of a tree read from a stream
+  struct extra;   // texts and children a node got after it was made
+  struct reader;  // state of one reading
+
+  // A node made in `t`'s arena.
+  explicit xml_stream(tree& t);
+
+  const xml_stream* find_node(std::string_view tag) const;
+  // An owning pointer for the child entry `entry` of this node.
+  pointer share(const pointer& entry) const;
+  extra& own();
+  void set_tag(std::string_view tag);
+  // Gives back what `own` took (children first, then texts and the tree a
+  // stream-built node reads into).
+  void release_extra();
+
+  void read_tree(std::istream& is, bool embedded, reader& r);
   // Reads this element's content up to its closing tag, starting with
   // `pending` (what is left of the current line; it may point into the
   // reader's storage or into the stream's buffer). Nested elements are read
   // with an explicit stack, so no nesting depth can exhaust the call stack.
   void build(reader& r, std::string_view& pending, std::istream& is);
-  // `parse_tag` on a line already classified: "<" at i, name from k, ">" at j.
-  void parse_classified(std::string_view& line, std::size_t i, std::size_t k, std::size_t j, int kind, reader* r);
-  void parse_attributes(std::string_view text, reader* r);
+  // `parse_tag` on a line already classified: name from k, ">" at j.
+  void parse_classified(std::string_view& line, std::size_t k, std::size_t j, int kind, reader& r);
+  void parse_attributes(std::string_view text, reader& r);
   bool consume_closing_tag(std::string_view& pending, std::size_t i, std::size_t j) const;
-  bool extract_value(std::string_view& line);
+  bool extract_value(std::string_view& line, reader& r);
 
+  // Texts: views into the tree's arena for a node read from a stream, or
+  // into `own_` for a node made otherwise.
+  std::string_view tag_;
+  std::string_view value_;
+  // The children in order. An entry of a node read from a stream that points
+  // into the same tree holds no count (the tree's count covers it); any other
+  // entry owns its node. The array lies in the arena until the first
+  // `add_child`, then in `own_`.
+  const pointer* children_ = nullptr;
+  // The tree whose arena holds this node's texts and borrowed children; null
+  // for a node made by the creation functions.
+  tree* tree_ = nullptr;
+  // Made on first need only, so that a node read from a stream holds nothing
+  // that must be given back; the tree gives back the `own_` of its nodes.
+  std::unique_ptr<extra> own_;
+  std::uint32_t child_count_ = 0;
   bool is_root_ = true;
-  std::vector<pointer> children_;
-  // Header and footer: only a root read from a stream has them, so they are
-  // kept out of line to keep every other node small.
-  struct root_texts {
-    std::string header;
-    std::string footer;
-  };
-  root_texts& texts();
-  std::unique_ptr<root_texts> texts_;
-  std::string tag_;
-  std::string value_;
+  bool in_tree_ = false;  // the node itself lies in `tree_`'s arena
 };
 
 }  // namespace ulra

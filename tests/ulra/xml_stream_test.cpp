@@ -17,7 +17,7 @@ namespace {
 
 std::vector<std::string> tags_of(const std::vector<xml_stream::pointer>& nodes) {
   std::vector<std::string> tags;
-  for (const auto& n : nodes) tags.push_back(n->get_tag());
+  for (const auto& n : nodes) tags.emplace_back(n->get_tag());
   return tags;
 }
 
@@ -36,6 +36,8 @@ TEST(xml_stream_read, values_and_line_feeds) {
       {"<a>\n  indented\n</a>\n", "  indented"},
       {"<a>\nx < y\n</a>\n", "x < y"},  // a stray "<" opening no tag is value text
       {"<a>\r\nwindows\r\n</a>\r\n", "windows"},
+      {"<a>\n1 > 0\n</a>\n", "1 > 0"},  // a ">" in value text opens nothing
+      {"<a>\n<\n</a>\n", "<"},
   };
   for (const auto& c : cases) {
     report_capture reports;
@@ -72,6 +74,32 @@ TEST(xml_stream_read, nested_elements_attributes_and_self_closing_tags) {
   EXPECT_NE(text.find("<id>\n3\n</id>\n"), std::string::npos);
   EXPECT_NE(text.find("<flag>\n</flag>\n"), std::string::npos);
   EXPECT_EQ(xml_stream::from_text(text)->to_string(), text);
+}
+
+// Several tags and values on one line, with "<" and ">" in the value text
+// ahead of them; and a value of many lines, interrupted by a nested element.
+TEST(xml_stream_read, tags_and_values_sharing_lines) {
+  report_capture reports;
+  auto root = xml_stream::from_text("<r>a > b <x>1</x> c<y/>\r\n<z>v</z></r>\n");
+  EXPECT_EQ(reports.asserts().size(), 0u);
+  EXPECT_EQ(root->value(), "a > b  c");
+  EXPECT_EQ(tags_of(root->children()), (std::vector<std::string>{"x", "y", "z"}));
+  EXPECT_EQ(root->get_child("x")->value(), "1");
+  EXPECT_EQ(root->get_child("z")->value(), "v");
+
+  std::string text = "<long>\n";
+  std::string expected;
+  for (int line = 0; line < 5000; ++line) {
+    const std::string content = "line " + std::to_string(line);
+    text += content + "\n";
+    expected += (line ? "\n" : "") + content;
+    if (line == 2500) text += "<inner>\nx\n</inner>\n";
+  }
+  text += "</long>\n";
+  auto long_value = xml_stream::from_text(text);
+  EXPECT_EQ(long_value->value(), expected);
+  EXPECT_EQ(long_value->get_child("inner")->value(), "x");
+  EXPECT_EQ(reports.asserts().size(), 0u);
 }
 
 TEST(xml_stream_read, header_declaration_footer_and_embedded) {
@@ -126,6 +154,24 @@ TEST(xml_stream_read, line_kinds) {
       {"<<>", xml_stream::no_tag},
   };
   for (const auto& c : cases) EXPECT_EQ(xml_stream::line_kind(c.line), c.kind) << c.line;
+}
+
+// The reading routines on nodes made either way: a created node and a node
+// of a read tree take the tag and the attributes alike.
+TEST(xml_stream_read, parse_tag_on_created_and_read_nodes) {
+  auto read = xml_stream::from_text("<r>\n<n>\n</n>\n</r>\n");
+  for (const xml_stream::pointer& node : {std::make_shared<xml_stream>("t"), read->get_child("n")}) {
+    std::string_view line = "  <b x=\"1\" empty=\"\" y=\"two words\">rest";
+    EXPECT_EQ(node->parse_tag(line), xml_stream::opening_tag);
+    EXPECT_EQ(line, "rest");
+    EXPECT_EQ(node->get_tag(), "b");
+    EXPECT_EQ(tags_of(node->children()), (std::vector<std::string>{"x", "y"}));
+    EXPECT_EQ(node->get_child("y")->value(), "two words");
+    std::string_view plain = "no tag";
+    EXPECT_EQ(node->parse_tag(plain), xml_stream::no_tag);
+    EXPECT_EQ(plain, "no tag");
+  }
+  EXPECT_EQ(read->to_string(), "<r>\n<b>\n<x>\n1\n</x>\n<y>\ntwo words\n</y>\n</b>\n</r>\n");
 }
 
 TEST(xml_stream_lookup, find_value_get_value_and_descendants) {
@@ -268,7 +314,8 @@ TEST(xml_stream_memory, subtree_outlives_its_tree) {
     watched_root = root;
     mapping = root->get_child("mapping");
   }
-  EXPECT_TRUE(watched_root.expired());
+  // The kept subtree holds the memory of its whole tree.
+  EXPECT_FALSE(watched_root.expired());
   ASSERT_NE(mapping, nullptr);
   EXPECT_EQ(mapping->to_string(),
             "<mapping>\n<id>\n7\n</id>\n<name>\nleft wall of the main stage\n</name>\n<p>\n1 2\n</p>\n</mapping>\n");
@@ -278,6 +325,8 @@ TEST(xml_stream_memory, subtree_outlives_its_tree) {
   mapping.reset();
   EXPECT_EQ(name->value(), "left wall of the main stage");
   EXPECT_EQ(name.use_count(), 1);
+  name.reset();
+  EXPECT_TRUE(watched_root.expired());  // the last node gone, the tree's memory goes
 }
 
 TEST(xml_stream_memory, created_and_parsed_nodes_mix_in_both_directions) {
@@ -301,6 +350,34 @@ TEST(xml_stream_memory, created_and_parsed_nodes_mix_in_both_directions) {
   inner.reset();
   outer.reset();
   EXPECT_EQ(v->to_string(), "<v>\n3\n</v>\n");
+}
+
+TEST(xml_stream_memory, nodes_of_one_tree_added_under_each_other_leave_nothing_behind) {
+  std::weak_ptr<xml_stream> watched;
+  {
+    auto root = xml_stream::from_text("<r>\n<a>\n1\n</a>\n<b>\n</b>\n</r>\n");
+    watched = root;
+    auto b = root->get_child("b");
+    b->add_child(root->get_child("a"));  // a node of the same tree: no count of its own
+    b->add_child(xml_stream::create_element("c", 3));
+    EXPECT_EQ(root->to_string(), "<r>\n<a>\n1\n</a>\n<b>\n<a>\n1\n</a>\n<c>\n3\n</c>\n</b>\n</r>\n");
+  }
+  EXPECT_TRUE(watched.expired());  // no cycle keeps the tree alive
+}
+
+TEST(xml_stream_memory, stream_constructed_node_owns_its_content) {
+  xml_stream::pointer kept;
+  {
+    std::istringstream is("head\n<config>\n<a>\n1\n</a>\n<b>\n2\n</b>\n</config>\nfoot\n");
+    xml_stream root(is, false);
+    EXPECT_EQ(root.header(), "head");
+    EXPECT_EQ(root.footer(), "foot");
+    kept = root.get_child("b");
+    root.add_child(xml_stream::create_element("c", 3));
+    EXPECT_EQ(tags_of(root.children()), (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(root.to_string(), "head\n<config>\n<a>\n1\n</a>\n<b>\n2\n</b>\n<c>\n3\n</c>\n</config>\nfoot\n");
+  }
+  EXPECT_EQ(kept->to_string(), "<b>\n2\n</b>\n");
 }
 
 TEST(xml_stream_memory, deep_remainder_of_a_dropped_tree_is_released_without_recursion) {
@@ -330,6 +407,13 @@ TEST(xml_stream_memory, trees_on_separate_threads) {
   text += "</project>\n";
   const std::string expected = xml_stream::from_text(text)->to_string();
 
+  // One tree shared by all threads: each hangs nodes of its own trees under
+  // its own nodes of it; those keep their trees alive after the thread has
+  // dropped them, until the shared tree goes.
+  auto shared = xml_stream::from_text(text);
+  const auto shared_mappings = shared->get_children("mapping");
+  shared.reset();
+
   std::mutex mutex;
   std::vector<xml_stream::pointer> handed[thread_count];
   std::vector<std::thread> threads;
@@ -339,7 +423,9 @@ TEST(xml_stream_memory, trees_on_separate_threads) {
       for (int r = 0; r < rounds; ++r) {
         auto root = xml_stream::from_text(text);
         if (root->to_string() != expected) ++failures;
+        if (r < 10) shared_mappings[static_cast<std::size_t>(t + thread_count * r)]->add_child(root->get_child("mapping"));
         auto kept = root->get_children("mapping")[static_cast<std::size_t>(r % 40)];
+        kept->add_child(xml_stream::create_element("round", r));
         std::vector<xml_stream::pointer> mine;
         {
           std::lock_guard lock(mutex);
@@ -350,10 +436,12 @@ TEST(xml_stream_memory, trees_on_separate_threads) {
         for (const auto& node : mine) {
           std::string name;
           if (!node->find_value("name", name) || name.rfind("projector wall number ", 0) != 0) ++failures;
+          if (!node->get_child("round")) ++failures;
         }
       }
     });
   }
   for (auto& thread : threads) thread.join();
   EXPECT_EQ(failures.load(), 0);
+  EXPECT_EQ(shared_mappings[5]->get_children("mapping").size(), 1u);
 }
