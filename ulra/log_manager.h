@@ -262,7 +262,7 @@ class log_manager : public singleton<log_manager>, noncopyable, public threading
     void add(std::uint64_t n, const timing::date_time& from, const timing::date_time& to);
   };
 
-  std::string rooted_module(const std::string& module) const;
+  void assign_rooted_module(std::string& out, const std::string& module) const;
   std::shared_ptr<log_record> make_record(const std::string& message, int level, const std::string& module,
                                           const timing::date_time& time, const std::string& server_name) const;
   // Takes a sequence number and stores the record; queues it for the file
@@ -309,6 +309,8 @@ class log_manager : public singleton<log_manager>, noncopyable, public threading
   std::uint32_t blocked_callers_ = 0;
   std::condition_variable writer_wake_;
   std::condition_variable room_;
+  // Finished records for reuse by the logging threads (see the writer).
+  std::vector<std::shared_ptr<log_record>> recycled_;
   std::vector<std::string> expired_files_;
   std::int32_t level_counters_[log_level_all] = {};
   std::vector<std::string> modules_;  // sorted
@@ -329,6 +331,7 @@ class log_manager : public singleton<log_manager>, noncopyable, public threading
   std::vector<record_ptr> header_;
   // The writer's batch; kept between passes so its capacity is reused.
   std::vector<record_ptr> batch_;
+  std::vector<std::shared_ptr<log_record>> reusable_;  // collected from the batch, then handed on
   loss queue_loss_unwritten_;  // taken from the queue, line not yet in the file
   loss disk_loss_;
   file_write_function file_write_;

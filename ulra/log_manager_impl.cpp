@@ -32,14 +32,32 @@ log_settings current_settings() {
   return source ? source() : log_settings{};
 }
 
-std::string local_host_name() {
-  std::string name;
-  if (auto source = g_host_name_source.load(std::memory_order_acquire)) name = source();
-  if (name.empty()) return "localhost";
+// Into `name`, reusing its buffer.
+void assign_local_host_name(std::string& name) {
+  if (auto source = g_host_name_source.load(std::memory_order_acquire))
+    name = source();
+  else
+    name.clear();
+  if (name.empty()) {
+    name.assign("localhost");
+    return;
+  }
   for (char& c : name)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return name;
 }
+
+// Records the writer has finished with and nobody else holds, handed back to
+// the logging threads for reuse: a record's texts keep their buffers, so a
+// flood allocates nothing per record, and the writer does not free what
+// another thread allocated (glibc serialises such frees on the allocating
+// thread's arena). Each thread keeps a few, refilled under the list lock it
+// takes anyway.
+thread_local std::vector<std::shared_ptr<log_record>> t_spare_records;
+constexpr std::size_t spare_refill = 64;
+// What the log manager keeps for reuse at most, and the largest texts a kept
+// record may hold, so reuse never holds on to much memory.
+constexpr std::size_t max_recycled_records = 8192;
+constexpr std::size_t max_recycled_text = 512;
 
 // The base name without its extension ("log.txt" -> "log").
 std::string base_stem(const std::string& base_file_name) {
@@ -201,16 +219,20 @@ log_manager::~log_manager() {
 
 // --- records ----------------------------------------------------------------
 
-std::string log_manager::rooted_module(const std::string& module) const {
-  if (module.empty()) return root_name_;
+void log_manager::assign_rooted_module(std::string& out, const std::string& module) const {
   // Already rooted only when it is the root itself or a dotted child of it. A
   // module that merely shares the root's first letters ("gl", "globalx") is
   // rooted like any other, so it appears in the module tree under "global".
-  if (module == root_name_) return module;
-  if (module.size() > root_name_.size() && module.compare(0, root_name_.size(), root_name_) == 0 &&
-      module[root_name_.size()] == '.')
-    return module;
-  return root_name_ + "." + module;
+  if (module.empty() || module == root_name_) {
+    out.assign(root_name_);
+  } else if (module.size() > root_name_.size() && module.compare(0, root_name_.size(), root_name_) == 0 &&
+             module[root_name_.size()] == '.') {
+    out.assign(module);
+  } else {
+    out.assign(root_name_);
+    out += '.';
+    out += module;
+  }
 }
 
 void log_manager::add_module_locked(const std::string& module) {
@@ -240,12 +262,21 @@ void log_manager::loss::add(std::uint64_t n, const timing::date_time& from, cons
 std::shared_ptr<log_record> log_manager::make_record(const std::string& message, int level,
                                                      const std::string& module, const timing::date_time& time,
                                                      const std::string& server_name) const {
-  auto record = std::make_shared<log_record>();
+  std::shared_ptr<log_record> record;
+  if (t_spare_records.empty()) {
+    record = std::make_shared<log_record>();
+  } else {
+    record = std::move(t_spare_records.back());
+    t_spare_records.pop_back();
+  }
   record->time = time;
   record->level = level;
-  record->message = message;
-  record->module = rooted_module(module);
-  record->server_name = server_name.empty() ? local_host_name() : server_name;
+  record->message.assign(message);
+  assign_rooted_module(record->module, module);
+  if (server_name.empty())
+    assign_local_host_name(record->server_name);
+  else
+    record->server_name.assign(server_name);
   return record;
 }
 
@@ -326,6 +357,12 @@ bool log_manager::accept(const std::shared_ptr<log_record>& record, bool queue) 
     }
     store_locked(record);
     for (const auto& q : messages_) stored += q.size();
+    if (t_spare_records.empty() && !recycled_.empty()) {
+      const std::size_t n = std::min(spare_refill, recycled_.size());
+      t_spare_records.insert(t_spare_records.end(), std::make_move_iterator(recycled_.end() - n),
+                             std::make_move_iterator(recycled_.end()));
+      recycled_.resize(recycled_.size() - n);
+    }
   }
   if (wake_writer) writer_wake_.notify_one();
   ::ulra::assert_handler(stored <= static_cast<std::size_t>(log_level_all) * max_num_messages_per_log_level_,
@@ -637,7 +674,7 @@ void log_manager::append_loss_line(std::string& out, const loss& lost, const cha
   r.time = timing::date_time::now();
   r.level = log_level_error;
   r.module = root_name_;
-  r.server_name = local_host_name();
+  assign_local_host_name(r.server_name);
   r.message = "Log records lost: ";
   append_int(r.message, static_cast<long>(lost.count));
   r.message += lost.count == 1 ? " record from " : " records from ";
@@ -802,7 +839,22 @@ void log_manager::flush_pending() {
   // works again.
   if (!batch_.empty() || !header_.empty() || disk_loss_.count > 0 || queue_loss_unwritten_.count > 0)
     write_records(batch_);
+  // A record only the batch still holds (the store has let it go) can be
+  // reused: no other reference to it can appear any more.
+  for (auto& record : batch_) {
+    if (reusable_.size() < max_recycled_records && record.use_count() == 1 &&
+        record->message.capacity() <= max_recycled_text && record->module.capacity() <= max_recycled_text &&
+        record->server_name.capacity() <= max_recycled_text)
+      reusable_.push_back(std::const_pointer_cast<log_record>(std::move(record)));
+  }
   batch_.clear();
+  if (!reusable_.empty()) {
+    std::lock_guard<std::mutex> lock(list_mutex_);
+    const std::size_t n = std::min(reusable_.size(), max_recycled_records - std::min(max_recycled_records, recycled_.size()));
+    recycled_.insert(recycled_.end(), std::make_move_iterator(reusable_.begin()),
+                     std::make_move_iterator(reusable_.begin() + static_cast<std::ptrdiff_t>(n)));
+  }
+  reusable_.clear();
 }
 
 void log_manager::delete_expired_logs() {
