@@ -269,7 +269,8 @@ class log_manager : public singleton<log_manager>, noncopyable, public threading
   // unless `queue` is false or the queue is full (see the overflow policy).
   // False when the log is closed and the record was discarded.
   bool accept(const std::shared_ptr<log_record>& record, bool queue);
-  void store_locked(const record_ptr& record);
+  // Stores the record; a record the store lets go of is moved to `evicted`.
+  void store_locked(const record_ptr& record, record_ptr& evicted);
   bool queue_full_locked(std::size_t bytes) const;
   bool write_all(const std::string& path, int fd, const char* data, std::size_t size);
   // Counts the records of a batch (and the opening records before it) that
@@ -313,6 +314,7 @@ class log_manager : public singleton<log_manager>, noncopyable, public threading
   std::vector<std::shared_ptr<log_record>> recycled_;
   std::vector<std::string> expired_files_;
   std::int32_t level_counters_[log_level_all] = {};
+  std::size_t stored_ = 0;  // records in the store, all levels
   std::vector<std::string> modules_;  // sorted
   std::uint64_t next_sequence_ = 0;
   std::atomic<std::uint32_t> level_filter_bits_{0};

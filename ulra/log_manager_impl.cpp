@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <tuple>
 
 #include "ulra/assert.h"
 #include "ulra/exit_signal.h"
@@ -236,6 +237,7 @@ void log_manager::assign_rooted_module(std::string& out, const std::string& modu
 }
 
 void log_manager::add_module_locked(const std::string& module) {
+  if (std::binary_search(modules_.begin(), modules_.end(), module)) return;  // the common case: no copy
   std::string name = module;
   for (;;) {
     auto it = std::lower_bound(modules_.begin(), modules_.end(), name);
@@ -247,14 +249,49 @@ void log_manager::add_module_locked(const std::string& module) {
   }
 }
 
+namespace {
+
+// Chronological order of two stamps by their fields (cheaper than comparing
+// Julian days, and enough for stamps taken from the same clock).
+bool earlier(const timing::date_time& a, const timing::date_time& b) {
+  return std::tuple(a.year(), a.month(), a.day(), a.hour(), a.minute(), a.second(), a.milliseconds()) <
+         std::tuple(b.year(), b.month(), b.day(), b.hour(), b.minute(), b.second(), b.milliseconds());
+}
+
+// Whether nobody but the caller's `record` holds the record, so it may be
+// reused. use_count() is a relaxed read; the copy's increment is an
+// acquire-release operation on the count that the other holders' releases
+// wrote, so whatever they did with the record happens before its reuse.
+bool sole_owner(const std::shared_ptr<const log_record>& record) {
+  if (record.use_count() != 1) return false;
+  [[maybe_unused]] const std::shared_ptr<const log_record> sync = record;
+  return record->message.capacity() <= max_recycled_text && record->module.capacity() <= max_recycled_text &&
+         record->server_name.capacity() <= max_recycled_text;
+}
+
+// Takes a lock whose holders keep it for a few hundred nanoseconds: spinning
+// a little first spares a flood's logging threads the sleep and wake-up of a
+// contended futex, which cost far more than the wait itself.
+void lock_briefly_held(std::unique_lock<std::mutex>& lock) {
+  for (int spin = 0; spin < 64; ++spin) {
+    if (lock.try_lock()) return;
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+  }
+  lock.lock();
+}
+
+}  // namespace
+
 void log_manager::loss::add(std::uint64_t n, const timing::date_time& from, const timing::date_time& to) {
   if (n == 0) return;
   if (count == 0) {
     first = from;
     last = to;
   } else {
-    if (from < first) first = from;
-    if (last < to) last = to;
+    if (earlier(from, first)) first = from;
+    if (earlier(last, to)) last = to;
   }
   count += n;
 }
@@ -301,16 +338,22 @@ bool log_manager::queue_full_locked(std::size_t bytes) const {
          (pending_.size() >= max_pending_records_ || pending_bytes_ + bytes > max_pending_bytes_);
 }
 
-void log_manager::store_locked(const record_ptr& record) {
+void log_manager::store_locked(const record_ptr& record, record_ptr& evicted) {
   const int level = record->level;
   auto& store = messages_[level];
   store.push_back(record);
+  ++stored_;
   add_module_locked(record->module);
   // The counter only matters up to cap + 1; saturating keeps it from
   // overflowing in a long run.
   if (static_cast<std::uint32_t>(level_counters_[level]) <= max_num_messages_per_log_level_) ++level_counters_[level];
-  if (static_cast<std::uint32_t>(level_counters_[level]) > max_num_messages_per_log_level_ && !store.empty())
+  if (static_cast<std::uint32_t>(level_counters_[level]) > max_num_messages_per_log_level_ && !store.empty()) {
+    // Released by the caller after the lock: freeing it here would hold
+    // every other logging thread up.
+    evicted = std::move(store.front());
     store.pop_front();
+    --stored_;
+  }
 }
 
 bool log_manager::accept(const std::shared_ptr<log_record>& record, bool queue) {
@@ -318,8 +361,10 @@ bool log_manager::accept(const std::shared_ptr<log_record>& record, bool queue) 
       sizeof(log_record) + record->message.size() + record->module.size() + record->server_name.size();
   bool wake_writer = false;
   std::size_t stored = 0;
+  record_ptr evicted;
   {
-    std::unique_lock<std::mutex> lock(list_mutex_);
+    std::unique_lock<std::mutex> lock(list_mutex_, std::defer_lock);
+    lock_briefly_held(lock);
     // Checked again under the lock that shutdown sets it under: a record that
     // gets in here is in the pending list before the writer's final pass.
     if (closed_.load(std::memory_order_relaxed)) return false;
@@ -337,7 +382,9 @@ bool log_manager::accept(const std::shared_ptr<log_record>& record, bool queue) 
       }
       if (queue_full_locked(bytes)) {
         queue = false;
-        queue_loss_.add(1, record->time, record->time);
+        if (queue_loss_.count == 0) queue_loss_.first = record->time;
+        if (queue_loss_.count == 0 || earlier(queue_loss_.last, record->time)) queue_loss_.last = record->time;
+        ++queue_loss_.count;
         dropped_records_.fetch_add(1, std::memory_order_relaxed);
         wake_writer = !writer_woken_;
         writer_woken_ = true;
@@ -355,8 +402,8 @@ bool log_manager::accept(const std::shared_ptr<log_record>& record, bool queue) 
         wake_writer = true;
       }
     }
-    store_locked(record);
-    for (const auto& q : messages_) stored += q.size();
+    store_locked(record, evicted);
+    stored = stored_;
     if (t_spare_records.empty() && !recycled_.empty()) {
       const std::size_t n = std::min(spare_refill, recycled_.size());
       t_spare_records.insert(t_spare_records.end(), std::make_move_iterator(recycled_.end() - n),
@@ -365,6 +412,8 @@ bool log_manager::accept(const std::shared_ptr<log_record>& record, bool queue) 
     }
   }
   if (wake_writer) writer_wake_.notify_one();
+  if (evicted && t_spare_records.size() < spare_refill && sole_owner(evicted))
+    t_spare_records.push_back(std::const_pointer_cast<log_record>(std::move(evicted)));
   ::ulra::assert_handler(stored <= static_cast<std::size_t>(log_level_all) * max_num_messages_per_log_level_,
                          "messages_.size() <= log_level_all * max_num_messages_per_log_level_",
                          "\"ulra/log_manager_impl.cpp\"", __LINE__, nullptr);
@@ -495,6 +544,7 @@ std::uint64_t log_manager::next_sequence_number() const {
 void log_manager::clear_messages() {
   std::lock_guard<std::mutex> lock(list_mutex_);
   for (auto& q : messages_) q.clear();
+  stored_ = 0;
   std::fill(std::begin(level_counters_), std::end(level_counters_), 0);
 }
 
@@ -842,9 +892,7 @@ void log_manager::flush_pending() {
   // A record only the batch still holds (the store has let it go) can be
   // reused: no other reference to it can appear any more.
   for (auto& record : batch_) {
-    if (reusable_.size() < max_recycled_records && record.use_count() == 1 &&
-        record->message.capacity() <= max_recycled_text && record->module.capacity() <= max_recycled_text &&
-        record->server_name.capacity() <= max_recycled_text)
+    if (reusable_.size() < max_recycled_records && sole_owner(record))
       reusable_.push_back(std::const_pointer_cast<log_record>(std::move(record)));
   }
   batch_.clear();

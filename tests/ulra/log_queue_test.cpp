@@ -177,7 +177,20 @@ TEST_F(log_queue_test, a_flood_loses_only_what_it_counts_and_blocking_loses_noth
         for (int i = 0; i < per_thread; ++i)
           m->log("t" + std::to_string(t) + " #" + std::to_string(i), ulra::log_level_info, "", date_time::now(), "");
       });
+    // The log window reads the store meanwhile: records the writer is done
+    // with are reused, never while a reader still holds them.
+    std::atomic<bool> flooding{true};
+    std::size_t torn = 0;
+    std::thread reader([&] {
+      while (flooding.load()) {
+        for (const auto& r : m->get_messages("global", all_levels))
+          torn += r.level != ulra::log_level_info || r.server_name != "localhost" || r.module != "global";
+      }
+    });
     for (auto& th : pool) th.join();
+    flooding = false;
+    reader.join();
+    EXPECT_EQ(torn, 0u);
     m->shutdown();
 
     const std::string file = read_file(m->get_log_file_name());
