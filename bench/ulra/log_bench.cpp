@@ -12,6 +12,8 @@
 //   ulra_items_per_second / spdlog_items_per_second  medians
 //   ulra_in_file / spdlog_in_file  share of the records that reached the
 //       file (below 1 only under the drop policy)
+//   in_file_ratio_median  the same ratio counting only records that reached
+//       the file (differs from ratio_* only under the drop policy)
 // The reported time is the log manager's median.
 //
 // What still differs is printed with the run's context
@@ -25,6 +27,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <barrier>
 #include <chrono>
 #include <filesystem>
@@ -145,7 +148,7 @@ void log_throughput_vs_spdlog(benchmark::State& state) {
   ulra::log_manager::set_settings_source(&quiet);
   std::fflush(stdout);
 
-  std::vector<double> ratios, ulra_rates, spdlog_rates, ulra_seconds;
+  std::vector<double> ratios, in_file_ratios, ulra_rates, spdlog_rates, ulra_seconds;
   double ulra_in_file = 0, spdlog_in_file = 0;
   bool ulra_first = true;
   for (auto _ : state) {
@@ -161,6 +164,7 @@ void log_throughput_vs_spdlog(benchmark::State& state) {
     state.SetIterationTime(u.seconds);
     ulra_seconds.push_back(u.seconds);
     ratios.push_back(s.seconds / u.seconds);
+    in_file_ratios.push_back((static_cast<double>(u.in_file) / u.seconds) / (static_cast<double>(s.in_file) / s.seconds));
     ulra_rates.push_back(records / u.seconds);
     spdlog_rates.push_back(records / s.seconds);
     ulra_in_file += static_cast<double>(u.in_file) / records;
@@ -174,6 +178,7 @@ void log_throughput_vs_spdlog(benchmark::State& state) {
   state.counters["ratio_min"] = *std::min_element(ratios.begin(), ratios.end());
   state.counters["ratio_median"] = median_of(ratios);
   state.counters["ratio_max"] = *std::max_element(ratios.begin(), ratios.end());
+  state.counters["in_file_ratio_median"] = median_of(in_file_ratios);
   state.counters["ulra_items_per_second"] = median_of(ulra_rates);
   state.counters["spdlog_items_per_second"] = median_of(spdlog_rates);
   state.counters["ulra_in_file"] = ulra_in_file / n;
@@ -184,6 +189,49 @@ BENCHMARK(log_throughput_vs_spdlog)
     ->ArgNames({"threads", "drop"})
     ->ArgsProduct({{1, 4, 16}, {0, 1}})
     ->Iterations(7)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// How long `shutdown` takes while 16 threads log flat out against the
+// default bounds (100,000 records, 64 MiB, drop): the final pass writes at
+// most one bound's worth, so the answer stays short however long the flood
+// has run.
+void log_shutdown_under_flood(benchmark::State& state) {
+  std::string pattern = (fs::temp_directory_path() / "ulra_log_bench_XXXXXX").string();
+  if (!::mkdtemp(pattern.data())) {
+    state.SkipWithError("cannot create a temporary folder");
+    return;
+  }
+  const fs::path folder = pattern;
+  ulra::log_manager::log_folder_ = folder.string();
+  ulra::log_manager::set_settings_source(&quiet);
+  std::vector<double> pending_at_shutdown;
+  for (auto _ : state) {
+    ulra::log_manager log("log.txt", 500, 1000);
+    std::atomic<bool> go{true};
+    std::vector<std::thread> pool;
+    for (int t = 0; t < 16; ++t)
+      pool.emplace_back([&] {
+        while (go.load(std::memory_order_relaxed))
+          log.log(message, ulra::log_level_info, "bench", ulra::timing::date_time::now(), std::string());
+      });
+    std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<int>(state.range(0))));
+    pending_at_shutdown.push_back(static_cast<double>(log.pending_records()));
+    const auto start = clock_type::now();
+    log.shutdown();
+    state.SetIterationTime(std::chrono::duration<double>(clock_type::now() - start).count());
+    go = false;
+    for (auto& th : pool) th.join();
+    for (const auto& e : fs::directory_iterator(folder)) fs::remove(e.path());
+  }
+  fs::remove_all(folder);
+  state.counters["pending_at_shutdown"] = median_of(pending_at_shutdown);
+}
+BENCHMARK(log_shutdown_under_flood)
+    ->ArgName("flood_ms")
+    ->Arg(500)
+    ->Arg(3000)
+    ->Iterations(3)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
