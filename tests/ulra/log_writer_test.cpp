@@ -143,15 +143,22 @@ TEST_F(log_writer_test, rolls_over_past_fifty_mebibytes_after_the_batch_that_pas
 
 TEST_F(log_writer_test, expiry_removes_only_old_log_files_of_this_program) {
   const fs::path old_own = make_file("log_2025-05-01_10h00m00s.txt", 40);
+  const fs::path old_second_writer = make_file("log_2025-05-01_10h00m00s_2.txt", 40);
+  // Temporary files that writers which ended without a shutdown left.
+  const fs::path old_temp = make_file("__tmp_4321_log.txt", 40);
+  const fs::path old_temp_second = make_file("__tmp_4321-2_log.txt", 40);
+  const fs::path recent_temp = make_file("__tmp_4322_log.txt", 5);
   const fs::path recent_own = make_file("log_2025-07-05_10h00m00s.txt", 5);
   const fs::path old_notes = make_file("notes.txt", 40);
   const fs::path old_other = make_file("other_2025-05-01_10h00m00s.txt", 40);
   const fs::path old_lookalike = make_file("log_2025-05-01_backup.txt", 40);
+  const fs::path old_temp_lookalike = make_file("__tmp_notes_log.txt", 40);
   fs::create_directory(folder_ / "log_2025-05-01_10h00m00s.dir.txt");
 
   auto m = make();  // the first pass scans at once
-  EXPECT_FALSE(fs::exists(old_own));
-  for (const auto& kept : {recent_own, old_notes, old_other, old_lookalike}) EXPECT_TRUE(fs::exists(kept)) << kept;
+  for (const auto& gone : {old_own, old_second_writer, old_temp, old_temp_second}) EXPECT_FALSE(fs::exists(gone)) << gone;
+  for (const auto& kept : {recent_own, recent_temp, old_notes, old_other, old_lookalike, old_temp_lookalike})
+    EXPECT_TRUE(fs::exists(kept)) << kept;
 
   // The next scan is due twelve hours after the last.
   const fs::path later = make_file("log_2025-05-02_10h00m00s.txt", 39);
