@@ -116,8 +116,9 @@ class log_manager : public singleton<log_manager>, noncopyable, public threading
   // whenever it opens a file, so a change reaches it at its next roll-over.
   static inline std::string log_folder_;
 
-  // The first record of every log file: the product name and version.
-  static inline std::string product_text_ = "Kaveli 11.5.13437";
+  // The first record of every log file: the product name and version, which
+  // the program sets before the first use (none while empty).
+  static inline std::string product_text_;
 
   // Returns the computer's host name; "localhost" is used while none is set
   // or when it returns an empty text. Read anew for every local record.

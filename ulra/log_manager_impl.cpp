@@ -698,6 +698,7 @@ void log_manager::open_log_file() {
   log_file_open_ = true;
   // The file's first lines, ahead of whatever is queued already.
   for (const char* text : {product_text_.c_str(), "Beginning of log file."}) {
+    if (*text == '\0') continue;
     auto record = make_record(text, log_level_info, std::string(), timing::date_time::now(), std::string());
     if (!accept(record, false)) return;
     header_.push_back(record);

@@ -4,9 +4,11 @@
 #include <filesystem>
 #include <string>
 
+#include "kaveli_version.h"
 #include "support/log_capture.h"
 #include "ulra/framework.h"
 #include "ulra/log_manager.h"
+#include "ulra/threading/crash_policy.h"
 
 namespace {
 
@@ -31,6 +33,9 @@ int main(int argc, char** argv) {
   std::string pattern = (std::filesystem::temp_directory_path() / "ulra_test_logs_XXXXXX").string();
   if (char* made = ::mkdtemp(pattern.data())) g_log_folder = made;
   ulra::log_manager::log_folder_ = g_log_folder;
+  // As the program does: the tests check the product's own texts.
+  ulra::log_manager::product_text_ = kaveli::product_label;
+  ulra::threading::set_product_label(kaveli::product_label);
   ulra::log_manager::set_settings_source(&quiet_settings);
   ulra::install_framework_hooks();
   const int result = RUN_ALL_TESTS();

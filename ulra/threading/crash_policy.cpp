@@ -15,7 +15,7 @@ std::mutex& label_mutex() {
 }
 
 std::string& label_storage() {
-  static std::string label = default_product_label;
+  static std::string label;
   return label;
 }
 

@@ -10,7 +10,8 @@
 // - the product label ("<product> <version>") used in the reports of
 //   non-standard exceptions.
 // Until then the setting reads as off (the configuration's default), there
-// is no restart routine and the label is the built-in one.
+// is no restart routine and the label is empty (the framework holds no
+// product name; the program sets it at start-up).
 //
 // Thread safety: all functions may be called from any thread; the hooks are
 // atomics and the label is guarded by a mutex.
@@ -22,8 +23,6 @@ namespace ulra::threading {
 using restart_query_fn = bool (*)();
 // Argument: launcher path; empty means the default launcher.
 using restart_routine_fn = void (*)(const std::string& launcher_path);
-
-inline constexpr const char* default_product_label = "Kaveli 11.5.13437";
 
 // nullptr restores the default (setting off).
 void set_restart_on_thread_crash_query(restart_query_fn query) noexcept;

@@ -12,11 +12,13 @@
 #include <string_view>
 #include <system_error>
 
+#include "kaveli_version.h"
 #include "ulra/framework.h"
 #include "ulra/gl/demo_window.h"
 #include "ulra/log_manager.h"
 #include "ulra/log_stream.h"
 #include "ulra/system/computer_info.h"
+#include "ulra/threading/crash_policy.h"
 
 namespace {
 
@@ -98,8 +100,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "kaveli: cannot create the logs folder %s: %s\n", logs.c_str(), ec.message().c_str());
     return 1;
   }
-  // Before the log manager's first use: it opens its file in this folder.
+  // Before the log manager's first use: it opens its file in this folder and
+  // starts it with the product's name and version.
   ulra::log_manager::log_folder_ = logs.string();
+  ulra::log_manager::product_text_ = kaveli::product_label;
+  ulra::threading::set_product_label(kaveli::product_label);
   ulra::log_manager::set_host_name_source(&ulra::system::get_computer_name);
 
   ulra::log_manager* log = ulra::log_manager::instance();
