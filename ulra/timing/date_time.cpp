@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <istream>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -42,10 +43,39 @@ std::int64_t julian_day_number(std::int64_t year, std::int64_t month, std::int64
          3 * ((year + 4900 + a) / 100) / 4;
 }
 
-date_time from_local(std::int64_t unix_seconds, std::int64_t milliseconds) {
-  const time_t t = static_cast<time_t>(unix_seconds);
+// The local calendar fields of one second, kept per thread: every log record
+// stamps the current time, and the C library's conversion takes a
+// process-wide lock, so many threads logging in the same second would queue
+// on it. A change of the TZ variable (followed by tzset, as a time-zone switch
+// does) starts afresh.
+struct local_second {
+  std::int64_t second = std::numeric_limits<std::int64_t>::min();
+  bool has_tz = false;
+  std::string tz;
   struct tm local {};
-  if (localtime_r(&t, &local) == nullptr) return date_time();
+};
+
+bool local_fields(std::int64_t unix_seconds, struct tm& local) {
+  thread_local local_second cache;
+  const char* tz = std::getenv("TZ");
+  const bool same_zone = (tz != nullptr) == cache.has_tz && (tz == nullptr || cache.tz == tz);
+  if (unix_seconds != cache.second || !same_zone) {
+    const time_t t = static_cast<time_t>(unix_seconds);
+    if (localtime_r(&t, &cache.local) == nullptr) {
+      cache.second = std::numeric_limits<std::int64_t>::min();
+      return false;
+    }
+    cache.second = unix_seconds;
+    cache.has_tz = tz != nullptr;
+    cache.tz = tz ? tz : "";
+  }
+  local = cache.local;
+  return true;
+}
+
+date_time from_local(std::int64_t unix_seconds, std::int64_t milliseconds) {
+  struct tm local {};
+  if (!local_fields(unix_seconds, local)) return date_time();
   return date_time(to_field(local.tm_year + 1900), to_field(local.tm_mon + 1), to_field(local.tm_mday),
                    to_field(local.tm_wday), to_field(local.tm_hour), to_field(local.tm_min),
                    to_field(std::min(local.tm_sec, 59)),  // a leap second shows as :59
