@@ -57,10 +57,11 @@ std::shared_ptr<font_record> font_record::load(const std::string& face_name, std
     const glyph_record& g = record->glyphs[static_cast<std::size_t>(first + i)];
     for (std::uint32_t r = 0; r < g.texel_height; ++r)
       for (std::uint32_t c = 0; c < g.texel_width; ++c) {
-        const std::uint8_t v = src.coverage[r * g.texel_width + c];
+        // White with the coverage in alpha: drawn with the usual alpha blend.
         const std::size_t at =
             ((static_cast<std::size_t>(g.atlas_y) + r) * static_cast<std::size_t>(width) + static_cast<std::size_t>(g.atlas_x) + c) * 4;
-        std::fill_n(rgba.begin() + static_cast<std::ptrdiff_t>(at), 4, v);
+        std::fill_n(rgba.begin() + static_cast<std::ptrdiff_t>(at), 3, std::uint8_t{255});
+        rgba[at + 3] = src.coverage[r * g.texel_width + c];
       }
   }
   record->atlas_width = static_cast<std::uint32_t>(width);

@@ -1,5 +1,6 @@
 #include <GL/glew.h>
 
+#include <atomic>
 #include <cstring>
 #include <sstream>
 
@@ -22,7 +23,18 @@ cuda_manager::device_source& installed_source() {
   return *s;
 }
 
-thread_local cuda_context t_current_context = 0;
+// The context current on a thread, valid only for the manager generation
+// that made it: a destroyed manager's reset ends every context it gave out.
+std::atomic<std::uint64_t> g_generation{0};
+struct current_record {
+  std::uint64_t generation = 0;
+  cuda_context context = 0;
+};
+thread_local current_record t_current;
+
+cuda_context current_on_this_thread() {
+  return t_current.generation == g_generation.load() ? t_current.context : 0;
+}
 
 // ". Cuda error was : <text>. (<code>)"
 std::string error_suffix(cuda_error_t code) {
@@ -76,6 +88,7 @@ cuda_manager::device_source cuda_manager::set_device_source(device_source source
 }
 
 cuda_manager::cuda_manager() {
+  g_generation.fetch_add(1);
   if (!init()) log_warning << log_module(k_module) << "This computer doesn't have a valid cuda device.";
 }
 
@@ -83,7 +96,8 @@ cuda_manager::~cuda_manager() {
   std::int32_t device = 0;
   std::lock_guard lock(contexts_mutex_);
   if (get_device(device)) thread_contexts_.clear();  // one release per retain
-  // The device reset of the CPU back end has nothing to free.
+  // The device reset ends the contexts current on every thread.
+  g_generation.fetch_add(1);
 }
 
 bool cuda_manager::init() {
@@ -121,7 +135,7 @@ bool cuda_manager::init() {
 }
 
 cuda_error_t cuda_manager::push_context() {
-  if (t_current_context != 0) return cuda_success;
+  if (current_on_this_thread() != 0) return cuda_success;
   if (device_id_ < 0 || device_id_ >= static_cast<std::int32_t>(devices_.size())) {
     log_error << log_module(k_module) << "Failed to set cuda device(" << device_id_ << ") for thread : " << thread_text()
               << error_suffix(cuda_error_invalid_device);
@@ -129,7 +143,7 @@ cuda_error_t cuda_manager::push_context() {
   }
   cuda_context context = 0;
   if (!get_context(context)) return cuda_error_invalid_device;
-  t_current_context = context;
+  t_current = {g_generation.load(), context};
   return cuda_success;
 }
 
@@ -175,7 +189,7 @@ std::size_t cuda_manager::retained_contexts() {
   return thread_contexts_.size();
 }
 
-cuda_context cuda_manager::current_context() { return t_current_context; }
+cuda_context cuda_manager::current_context() { return current_on_this_thread(); }
 
 // --- image resource ---------------------------------------------------------------
 
