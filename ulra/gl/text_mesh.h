@@ -3,8 +3,8 @@
 // font record's glyph table and drawn from the record's atlas.
 //
 // The font record is the font manager's (it measures and draws text for the
-// UI and the band display); this header carries the part of it that the mesh
-// reads, and `font_record::load`, the least of the manager's loading: a face
+// UI and the band display); this header carries what the mesh reads of it,
+// and `font_record::load`, the least of the manager's loading: a face
 // rasterised with FreeType into a rectangle atlas addressed in texels.
 //
 // Coordinates are y down (the UI's): a glyph's top lies at the record's line

@@ -78,7 +78,9 @@ std::shared_ptr<font_record> font_record::load(const std::string& face_name, std
 text_mesh build_text_mesh(const font_record& font, const std::string& text) {
   text_mesh mesh;
   if (text.empty()) return mesh;
-  while (glGetError() != GL_NO_ERROR) {
+  // Errors left by earlier calls are not this mesh's (bounded: GL keeps at
+  // most one flag per error kind).
+  for (int i = 0; i < 8 && glGetError() != GL_NO_ERROR; ++i) {
   }
   auto array = std::make_shared<gl_vertex_array<gl_vertex_t2f_v2f>>(false);
   array->init(static_cast<std::uint32_t>(6 * text.size()), GL_STREAM_DRAW);
