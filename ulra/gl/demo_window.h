@@ -1,7 +1,7 @@
 #pragma once
 // A small start-up check of the GL layer: opens a window, clears it to a
-// colour for a bounded number of frames (or until the window is closed) and
-// closes it cleanly.
+// colour and draws a line of text with the texture font for a bounded number
+// of frames (or until the window is closed) and closes it cleanly.
 
 #include <cstdint>
 #include <string>
@@ -16,13 +16,20 @@ struct demo_window_options {
   int frames = 120;          // clamped to 1..100000
   double max_seconds = 5.0;  // clamped to 0..600; whichever bound comes first
   bool visible = true;
+  // The line of text, white, near the top-left corner; empty draws none. A
+  // face that cannot be had is reported and the window opens without text.
+  std::string text = "Kaveli";
+  std::string font_face = "DejaVu Sans";
+  int font_height = 24;
 };
 
-// What the window showed: the frames drawn and the centre pixel of the last
-// frame, read back before it was presented.
+// What the window showed: the frames drawn, the centre pixel of the last
+// frame and how many of its pixels the text changed, read back before it was
+// presented.
 struct demo_window_report {
   int frames_drawn = 0;
   std::uint8_t centre_rgba[4] = {0, 0, 0, 0};
+  int text_pixels = 0;
 };
 
 // 0 after the frames were drawn (or the window was closed), 1 when no X

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "ulra/gl/gl_types.h"
+#include "ulra/gl/swap_group.h"
 #include "ulra/noncopyable.h"
 
 namespace ulra::gl {
@@ -67,8 +68,9 @@ class gl_context_base : ulra::noncopyable {
   virtual bool share_lists(gl_context& other) = 0;
   virtual void destroy() = 0;
 
-  // NVIDIA swap groups and barriers: not available on this platform; each
-  // operation logs its failure and returns false.
+  // NVIDIA swap groups and barriers (swap_group.h): each operation returns
+  // true on success; every failure is logged before it returns false. Call
+  // them on the thread where the context is current.
   virtual bool join_swap_group(std::uint32_t group) = 0;
   virtual bool query_swap_group(std::uint32_t& group, std::uint32_t& barrier) = 0;
   virtual bool query_frame_count(std::uint32_t& count) = 0;
@@ -119,6 +121,13 @@ class gl_context : public gl_context_base {
   bool reset_frame_count() override;
   bool is_in_swap_group() const override { return in_swap_group_; }
   bool is_bound_to_swap_barrier() const override { return bound_to_swap_barrier_; }
+  // Fetches this context's swap-group entry points and, when all six exist,
+  // the process-wide maxima. Runs near the end of every initialisation.
+  void load_swap_group_entry_points();
+  // The highest swap group and barrier the driver accepts, written by the
+  // last initialised context; 0 means not available.
+  static std::uint32_t max_swap_group() { return s_max_swap_group_.load(); }
+  static std::uint32_t max_swap_barrier() { return s_max_swap_barrier_.load(); }
 
   bool make_current() override;
   bool release_current() override;
@@ -177,6 +186,9 @@ class gl_context : public gl_context_base {
   void* render_context_ = nullptr;  // GLXContext
   bool in_swap_group_ = false;
   bool bound_to_swap_barrier_ = false;
+  swap_group_functions swap_group_;
+  static inline std::atomic<std::uint32_t> s_max_swap_group_{0};
+  static inline std::atomic<std::uint32_t> s_max_swap_barrier_{0};
   std::atomic<bool> deep_colour_{false};
   std::recursive_mutex commands_mutex_;
   std::vector<command> commands_;

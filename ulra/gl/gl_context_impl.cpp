@@ -442,6 +442,7 @@ bool gl_context::create_render_context(int pixel_format, bool offscreen, bool ma
 void gl_context::finish_init(bool) {
   Display* dpy = x11::display();
   display_ = dpy;
+  load_swap_group_entry_points();
   swap_interval_ = nullptr;
   if (dpy && has_glx_extension(dpy, "GLX_EXT_swap_control")) {
     swap_interval_ =
@@ -692,38 +693,186 @@ void gl_context::destroy() {
   window_ = 0;
 }
 
-// --- swap groups: the NV_swap_group extension is not offered by the drivers
-// this program runs on; every operation takes its "not available" path.
+// --- swap groups -------------------------------------------------------------
+// Records carry no module name; level 0 traces the steps, level 2 the
+// failures.
+
+namespace {
+
+using join_fn = Bool (*)(Display*, GLXDrawable, GLuint);
+using bind_fn = Bool (*)(Display*, GLuint, GLuint);
+using query_group_fn = Bool (*)(Display*, GLXDrawable, GLuint*, GLuint*);
+using query_max_fn = Bool (*)(Display*, int, GLuint*, GLuint*);
+using query_count_fn = Bool (*)(Display*, int, GLuint*);
+using reset_count_fn = Bool (*)(Display*, int);
+
+template <class F>
+F glx_entry(const char* name) {
+  return reinterpret_cast<F>(glXGetProcAddressARB(reinterpret_cast<const GLubyte*>(name)));
+}
+
+std::mutex& loader_mutex() {
+  static auto* m = new std::mutex();
+  return *m;
+}
+swap_group_loader& installed_loader() {
+  static auto* l = new swap_group_loader();
+  return *l;
+}
+
+}  // namespace
+
+swap_group_functions glx_swap_group_functions(void* display, unsigned long drawable) {
+  swap_group_functions f;
+  auto* dpy = static_cast<Display*>(display);
+  // Without the extension in the list, GLX may still hand out dispatch stubs
+  // for the names; they must not be called.
+  if (!dpy || !has_glx_extension(dpy, "GLX_NV_swap_group")) return f;
+  const int screen = DefaultScreen(dpy);
+  if (auto q = glx_entry<query_max_fn>("glXQueryMaxSwapGroupsNV"))
+    f.query_max_swap_groups = [=](std::uint32_t& groups, std::uint32_t& barriers) {
+      GLuint g = 0, b = 0;
+      const bool ok = q(dpy, screen, &g, &b) != False;
+      groups = g;
+      barriers = b;
+      return ok;
+    };
+  if (auto j = glx_entry<join_fn>("glXJoinSwapGroupNV"))
+    f.join_swap_group = [=](std::uint32_t group) { return j(dpy, drawable, group) != False; };
+  if (auto q = glx_entry<query_group_fn>("glXQuerySwapGroupNV"))
+    f.query_swap_group = [=](std::uint32_t& group, std::uint32_t& barrier) {
+      GLuint g = 0, b = 0;
+      if (q(dpy, drawable, &g, &b) == False) return false;
+      group = g;
+      barrier = b;
+      return true;
+    };
+  if (auto b = glx_entry<bind_fn>("glXBindSwapBarrierNV"))
+    f.bind_swap_barrier = [=](std::uint32_t group, std::uint32_t barrier) { return b(dpy, group, barrier) != False; };
+  if (auto q = glx_entry<query_count_fn>("glXQueryFrameCountNV"))
+    f.query_frame_count = [=](std::uint32_t& count) {
+      GLuint c = 0;
+      if (q(dpy, screen, &c) == False) return false;
+      count = c;
+      return true;
+    };
+  if (auto r = glx_entry<reset_count_fn>("glXResetFrameCountNV"))
+    f.reset_frame_count = [=] { return r(dpy, screen) != False; };
+  return f;
+}
+
+swap_group_loader set_swap_group_loader(swap_group_loader loader) {
+  std::lock_guard lock(loader_mutex());
+  swap_group_loader previous = std::move(installed_loader());
+  installed_loader() = std::move(loader);
+  return previous;
+}
+
+swap_group_functions load_swap_group_functions(void* display, unsigned long drawable) {
+  swap_group_loader loader;
+  {
+    std::lock_guard lock(loader_mutex());
+    loader = installed_loader();
+  }
+  return loader ? loader(display, drawable) : glx_swap_group_functions(display, drawable);
+}
+
+void gl_context::load_swap_group_entry_points() {
+  swap_group_ = load_swap_group_functions(display_, drawable_);
+  const auto& f = swap_group_;
+  if (!f.query_max_swap_groups || !f.join_swap_group || !f.query_swap_group || !f.bind_swap_barrier ||
+      !f.query_frame_count || !f.reset_frame_count) {
+    log_error << "Failed to load WGL_NV_swap_group extension";
+    return;
+  }
+  std::uint32_t groups = 0, barriers = 0;
+  // The report carries the driver call's text, as the assertion always has.
+  if (!assert_handler(f.query_max_swap_groups(groups, barriers),
+                      "__wglewQueryMaxSwapGroupsNV( display_context_ , &s_max_swap_group_ , &s_max_swap_barrier_ )",
+                      ULRA_DETAIL_STRINGIZE(__FILE__), static_cast<std::uint32_t>(__LINE__))) {
+    groups = 0;
+    barriers = 0;
+  }
+  s_max_swap_group_.store(groups);
+  s_max_swap_barrier_.store(barriers);
+}
+
+namespace {
+
+// The "Group : ... - Barrier:" record and the flags after a successful join
+// or bind.
+void refresh_swap_flags(gl_context& context, bool& in_group, bool& bound) {
+  std::uint32_t group = 0, barrier = 0;
+  context.query_swap_group(group, barrier);  // a failure has logged its own record
+  log_info << "Group : " << group << " - Barrier:" << barrier;
+  in_group = group != 0;
+  bound = barrier != 0;
+}
+
+}  // namespace
 
 bool gl_context::join_swap_group(std::uint32_t group) {
   in_swap_group_ = false;
   bound_to_swap_barrier_ = false;
-  if (group > 0) {
-    log_error << log_module(k_module) << "Failed to join swap group : invalid group ";
+  std::uint32_t max_groups = 0, max_barriers = 0;
+  if (swap_group_.query_max_swap_groups && !swap_group_.query_max_swap_groups(max_groups, max_barriers)) {
+    log_error << "Failed to query max swap group : function wglQueryMaxSwapGroupsNV call failed";
     return false;
   }
-  log_error << log_module(k_module) << "Failed to join swap group : function wglJoinSwapGroupNV call failed ";
+  log_info << "JoinSwapGroup : " << group;
+  log_info << "max_groups : " << max_groups << " - max_barriers : " << max_barriers;
+  if (max_groups < group) {
+    log_error << "Failed to join swap group : invalid group ";
+    return false;
+  }
+  if (!swap_group_.join_swap_group || !swap_group_.join_swap_group(group)) {
+    log_error << "Failed to join swap group : function wglJoinSwapGroupNV call failed ";
+    return false;
+  }
+  refresh_swap_flags(*this, in_swap_group_, bound_to_swap_barrier_);
+  return true;
+}
+
+bool gl_context::query_swap_group(std::uint32_t& group, std::uint32_t& barrier) {
+  std::uint32_t g = 0, b = 0;
+  if (swap_group_.query_swap_group && swap_group_.query_swap_group(g, b)) {
+    group = g;
+    barrier = b;
+    return true;
+  }
+  log_error << "Failed to query swap group : function wglQuerySwapGroupNV call failed";
   return false;
 }
 
-bool gl_context::query_swap_group(std::uint32_t&, std::uint32_t&) {
-  log_error << log_module(k_module) << "Failed to query swap group : function wglQuerySwapGroupNV call failed";
+bool gl_context::query_frame_count(std::uint32_t& count) {
+  if (swap_group_.query_frame_count && swap_group_.query_frame_count(count)) return true;
+  log_error << "Failed to query frame count : function wglQueryFrameCountNV call failed";
   return false;
 }
 
-bool gl_context::query_frame_count(std::uint32_t&) {
-  log_error << log_module(k_module) << "Failed to query frame count : function wglQueryFrameCountNV call failed";
-  return false;
-}
-
-bool gl_context::bind_swap_barrier(std::uint32_t, std::uint32_t) {
+bool gl_context::bind_swap_barrier(std::uint32_t group, std::uint32_t barrier) {
   bound_to_swap_barrier_ = false;
-  log_error << log_module(k_module) << "Failed to query max group: function wglQueryMaxSwapGroupsNV call failed";
-  return false;
+  std::uint32_t max_groups = 0, max_barriers = 0;
+  if (!swap_group_.query_max_swap_groups || !swap_group_.query_max_swap_groups(max_groups, max_barriers)) {
+    log_error << "Failed to query max group: function wglQueryMaxSwapGroupsNV call failed";
+    return false;
+  }
+  log_info << "Max Swap Group : " << max_groups << " - Max Swap Barrier : " << max_barriers;
+  if (barrier > max_barriers) {
+    log_error << "Failed to bind swap group to barrier : invalid barrier";
+    return false;
+  }
+  if (!swap_group_.bind_swap_barrier || !swap_group_.bind_swap_barrier(group, barrier)) {
+    log_error << "Failed to bind swap group to barrier : function wglBindSwapBarrierNV call failed";
+    return false;
+  }
+  refresh_swap_flags(*this, in_swap_group_, bound_to_swap_barrier_);
+  return true;
 }
 
 bool gl_context::reset_frame_count() {
-  log_error << log_module(k_module) << "Failed to reset frame count : function wglResetFrameCountNV call failed";
+  if (swap_group_.reset_frame_count && swap_group_.reset_frame_count()) return true;
+  log_error << "Failed to reset frame count : function wglResetFrameCountNV call failed";
   return false;
 }
 

@@ -2,8 +2,8 @@
 //
 // Start-up: the log goes to <data dir>/logs (created when missing), one dated
 // file per run; the file's path is printed on standard output. The output
-// window opens, clears to the configured colour for a bounded number of
-// frames and closes.
+// window opens, clears to the configured colour and draws a line of text with
+// the texture font for a bounded number of frames, and closes.
 
 #include <cstdio>
 #include <cstdlib>

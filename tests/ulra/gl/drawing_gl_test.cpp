@@ -212,5 +212,34 @@ TEST_F(drawing_gl_test, demo_window_draws_its_frames_and_closes) {
   ASSERT_TRUE(context().make_current());
 }
 
+// The line of text is drawn with the texture font; without text, or with a
+// face that cannot be had (reported), the window still draws its frames.
+TEST_F(drawing_gl_test, demo_window_draws_its_line_of_text) {
+  struct case_t {
+    std::string text, face;
+    bool expect_text;
+  };
+  for (const case_t& c : {case_t{"Kaveli", "DejaVu Sans", true}, case_t{"", "DejaVu Sans", false},
+                          case_t{"Kaveli", "No Such Face Kaveli", false}}) {
+    demo_window_options options;
+    options.frames = 2;
+    options.visible = false;
+    options.width = 160;
+    options.height = 64;
+    options.text = c.text;
+    options.font_face = c.face;
+    ulra::test::report_capture capture;
+    demo_window_report report;
+    EXPECT_EQ(run_demo_window(options, &report), 0);
+    EXPECT_EQ(report.frames_drawn, 2);
+    if (c.expect_text)
+      EXPECT_GT(report.text_pixels, 100) << c.face;
+    else
+      EXPECT_EQ(report.text_pixels, 0) << c.face;
+    EXPECT_EQ(capture.contains("no font file found"), c.face != "DejaVu Sans");
+    ASSERT_TRUE(context().make_current());
+  }
+}
+
 }  // namespace
 }  // namespace ulra::gl::test

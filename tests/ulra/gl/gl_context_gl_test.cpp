@@ -173,17 +173,5 @@ TEST_F(gl_context_gl_test, pending_errors_are_listed_once_each) {
   }
 }
 
-// Mesa offers no NV swap groups: every operation takes its "not available"
-// path with the driver's message.
-TEST_F(gl_context_gl_test, swap_groups_report_their_absence) {
-  ulra::test::report_capture capture;
-  EXPECT_FALSE(context().join_swap_group(1));
-  EXPECT_FALSE(context().is_in_swap_group());
-  std::uint32_t count = 0;
-  EXPECT_FALSE(context().query_frame_count(count));
-  EXPECT_TRUE(capture.contains("Failed to join swap group : invalid group "));
-  EXPECT_TRUE(capture.contains("Failed to query frame count : function wglQueryFrameCountNV call failed"));
-}
-
 }  // namespace
 }  // namespace ulra::gl::test

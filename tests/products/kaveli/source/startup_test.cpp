@@ -23,11 +23,16 @@ struct run_result {
   std::string out;
 };
 
-// Runs the binary with an argv list (no shell) and collects standard output.
-run_result run_kaveli(const std::vector<std::string>& args) {
+// Runs the binary with an argv list (no shell) and collects standard output;
+// with `display`, through scripts/with-display (Xvfb when there is no X
+// server).
+run_result run_kaveli(const std::vector<std::string>& args, bool display = false) {
   std::vector<char*> argv;
-  std::string binary = KAVELI_BINARY;
+  std::string launcher = std::string(ULRA_SOURCE_DIR) + "/scripts/with-display";
+  std::string kaveli = KAVELI_BINARY;
+  std::string binary = display ? launcher : kaveli;
   argv.push_back(binary.data());
+  if (display) argv.push_back(kaveli.data());
   std::vector<std::string> copy = args;
   for (auto& a : copy) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -80,6 +85,26 @@ TEST_F(kaveli_startup, writes_a_dated_log_file_in_the_logs_folder_and_prints_its
   std::stringstream content;
   content << in.rdbuf();
   EXPECT_NE(content.str().find("Data folder : "), std::string::npos) << content.str();
+}
+
+// The output window draws its line of text with the texture font: the log
+// counts the pixels the text changed in the last frame.
+TEST_F(kaveli_startup, output_window_draws_a_line_of_text) {
+  const run_result r = run_kaveli({"--data-dir", dir_.string(), "--frames", "3"}, true);
+  ASSERT_EQ(r.exit_code, 0) << r.out;
+  const std::string prefix = "Log file : ";
+  const auto at = r.out.rfind(prefix);
+  ASSERT_NE(at, std::string::npos) << r.out;
+  std::string printed = r.out.substr(at + prefix.size());
+  while (!printed.empty() && printed.back() == '\n') printed.pop_back();
+  std::ifstream in(printed);
+  std::stringstream content;
+  content << in.rdbuf();
+  const std::string log = content.str();
+  const std::string marker = ", text pixels ";
+  const auto found = log.find(marker);
+  ASSERT_NE(found, std::string::npos) << log;
+  EXPECT_GT(std::stoi(log.substr(found + marker.size())), 100) << log;
 }
 
 TEST_F(kaveli_startup, unknown_option_is_refused_without_creating_logs) {
