@@ -9,7 +9,7 @@
 namespace ulra::gl {
 
 struct demo_window_options {
-  std::string title = "Kaveli";
+  std::string title;  // the window's title, given by the program
   int width = 640;
   int height = 360;
   float red = 0.1f, green = 0.2f, blue = 0.4f, alpha = 1.0f;
@@ -18,7 +18,7 @@ struct demo_window_options {
   bool visible = true;
   // The line of text, white, near the top-left corner; empty draws none. A
   // face that cannot be had is reported and the window opens without text.
-  std::string text = "Kaveli";
+  std::string text;
   std::string font_face = "DejaVu Sans";
   int font_height = 24;
 };

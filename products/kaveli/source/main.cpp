@@ -113,6 +113,8 @@ int main(int argc, char** argv) {
 
   int exit_code = 0;
   if (opts.open_window) {
+    opts.window.title = kaveli::product_name;
+    opts.window.text = kaveli::product_name;
     ulra::log_info << "Opening the output window (" << opts.window.width << "x" << opts.window.height << ", "
                    << opts.window.frames << " frames)";
     if (ulra::gl::run_demo_window(opts.window) != 0) {
