@@ -261,7 +261,9 @@ std::string find_file_recursive(const std::string& root, const std::string& name
     if (it.depth() >= 64) it.disable_recursion_pending();
     std::error_code entry_ec;
     const bool folder = it->is_directory(entry_ec);
-    const bool candidate = folder ? (mask & 3) != 0 : (mask & 9) != 0;
+    // Folders only when the folder bit is asked for: mask 9 (plain files)
+    // never answers a folder.
+    const bool candidate = folder ? (mask & kind_folder) != 0 : (mask & 9) != 0;
     if (!candidate) continue;
     const std::string element = it->path().filename().string();
     if (ignore_case ? string_utils::to_lower(element) == wanted : element == wanted) return it->path().string();

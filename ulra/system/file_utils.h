@@ -53,7 +53,7 @@ bool move_file(const std::string& source, const std::string& destination);
 // was moved.
 bool move_folder_contents(const std::string& source, const std::string& destination);
 // Full path of the first entry below `root` named `name` whose kind matches
-// `mask` (folders: mask & 3, files: mask & 9); empty when none. Linked
+// `mask` (folders: the folder bit 2, files: mask & 9); empty when none. Linked
 // folders are entered only with `follow_links`, never deeper than 64 levels.
 std::string find_file_recursive(const std::string& root, const std::string& name, std::uint32_t mask,
                                 bool follow_links, bool ignore_case);
