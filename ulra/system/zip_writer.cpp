@@ -129,7 +129,6 @@ std::string zip_entry_name(const std::string& path) {
     if (!name.empty()) name += '/';
     name += part;
   }
-  if (name.empty()) name = string_utils::remove_extension(path, true);
   return name.empty() ? std::string("unnamed") : name;
 }
 
