@@ -153,8 +153,10 @@ void ofile_stream::close() {
   fd_ = direct_fd_ = -1;
   position_ = size_ = 0;
   open_ = false;
-  staging_.reset();
-  staging_capacity_ = 0;
+  for (int i = 0; i < 2; ++i) {
+    staging_[i].reset();
+    staging_capacity_[i] = 0;
+  }
   write_buffer_.reset();
   spare_buffer_.reset();
   buffer_size_ = fill_ = 0;
@@ -193,20 +195,26 @@ void ofile_stream::issue(const char* bytes, std::uint64_t count) {
 }
 
 void ofile_stream::write_direct(const char* bytes, std::uint64_t count) {
-  if (!open_) return;
-  complete_write();
-  if (state_ == state_fail) return;
-  if (!staging_ || staging_capacity_ < count) {
-    staging_.reset();
-    staging_ = allocate(count);
-    staging_capacity_ = staging_ ? round_up(count, sector_size) : 0;
-    if (!ULRA_ASSERT_MSG(staging_, "ofile_stream : not enough memory for the write")) {
+  if (!open_ || state_ == state_fail) return;
+  // Copy into the staging buffer that is not in flight while the other one
+  // is still being written, then wait and issue: the copy overlaps the I/O
+  // and there is still only one write in flight.
+  const int next = 1 - staging_index_;
+  buffer_ptr& staging = staging_[next];
+  if (!staging || staging_capacity_[next] < count) {
+    staging.reset();
+    staging = allocate(count);
+    staging_capacity_[next] = staging ? round_up(count, sector_size) : 0;
+    if (!ULRA_ASSERT_MSG(staging, "ofile_stream : not enough memory for the write")) {
       state_ = state_fail;
       return;
     }
   }
-  std::memcpy(staging_.get(), bytes, count);
-  issue(staging_.get(), count);
+  std::memcpy(staging.get(), bytes, count);
+  complete_write();
+  if (state_ == state_fail) return;
+  issue(staging.get(), count);
+  staging_index_ = next;
 }
 
 void ofile_stream::write_buffer_out() {

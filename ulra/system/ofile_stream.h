@@ -9,7 +9,8 @@
 //   out.close();
 //
 // Every write goes to the stream's writer thread (`pwrite`), with at most one
-// write in flight: the caller's bytes are copied first (`write`) so it can
+// write in flight: the caller's bytes are copied first (`write`, into one of
+// two staging buffers, while the previous write is still in flight) so it can
 // reuse its memory at once, or handed over as they are (`write_no_copy`, the
 // caller keeps them unchanged until the next operation). The next operation
 // that reads the position or size, moves the position or writes waits for
@@ -146,8 +147,11 @@ class ofile_stream final : public ofile_stream_base {
   std::uint32_t state_ = state_good;
   bool open_ = false;
   std::string name_;
-  buffer_ptr staging_;
-  std::uint64_t staging_capacity_ = 0;
+  // Copies of the caller's bytes: one may be in flight while the next write
+  // fills the other.
+  buffer_ptr staging_[2];
+  std::uint64_t staging_capacity_[2] = {0, 0};
+  int staging_index_ = 0;  // the one issued last
   bool write_pending_ = false;
   buffer_ptr write_buffer_;
   buffer_ptr spare_buffer_;  // the other half of the gathering pair: written out while the first one fills
