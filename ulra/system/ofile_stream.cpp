@@ -234,7 +234,7 @@ void ofile_stream::write_buffer_out() {
 }
 
 void ofile_stream::write(const void* bytes, std::uint64_t count) {
-  if (!open_ || state_ == state_fail) return;
+  if (!open_ || state_ == state_fail || count == 0) return;
   const char* p = static_cast<const char*>(bytes);
   if (buffer_size_ > 0 && count <= buffer_size_) {
     if (fill_ + count > buffer_size_) {

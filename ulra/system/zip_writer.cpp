@@ -88,7 +88,10 @@ int encode(std::istream& in, int method, int level, std::size_t chunk_size,
   }
   std::unique_ptr<char[]> output(new char[chunk_size]);
   z_stream z{};
-  int result = deflateInit2(&z, level, Z_DEFLATED, -15, 1, Z_DEFAULT_STRATEGY);
+  // zlib's default memory level: the smallest one (1) emits a block every
+  // 128 symbols and packs incompressible media at about 1 MB/s, larger than
+  // it came in.
+  int result = deflateInit2(&z, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
   if (result != Z_OK) return result;
   int flush = Z_NO_FLUSH;
   do {

@@ -5,7 +5,7 @@
 //   bool ok = ulra::system::write_zip(ulra::system::zip_settings(), "/shows/backup.zip", paths);
 //
 // Sources are taken once each, in ascending byte order of their paths; each
-// is read for its CRC-32, compressed as raw deflate (zlib, smallest memory
+// is read for its CRC-32, compressed as raw deflate (zlib, default memory
 // level) and written as a local entry; the central directory and the end
 // record follow. The archive is built in a temporary file beside the target
 // and replaces it only when complete, so a failed export never costs the

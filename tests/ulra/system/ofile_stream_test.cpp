@@ -173,6 +173,7 @@ TEST(ofile_stream, seeking) {
   ofile_stream out;
   ASSERT_TRUE(out.open((folder / "f").string(), create_mode, 0));
   out.write("abcdef", 6);
+  out.write("", 0);
   EXPECT_TRUE(out.seekp(-2, ofile_stream::end));
   out.write("XY", 2);
   EXPECT_TRUE(out.seekp(1, ofile_stream::beg));

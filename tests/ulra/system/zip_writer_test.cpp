@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -155,6 +156,21 @@ TEST(zip_writer, stored_entries_open_too) {
   stored.method_ = 0;
   ASSERT_TRUE(write_zip(stored, (folder / "s.zip").string(), {(folder / "a.txt").string()}));
   expect_tools_accept(folder / "s.zip");
+}
+
+// A file whose compressed form is too large to hold in memory is compressed
+// a second time straight into the archive.
+TEST(zip_writer, a_large_file_is_streamed_into_the_archive) {
+  ulra::test::temp_folder folder("kaveli_zip_");
+  std::mt19937_64 random(11);
+  std::string noise(70u << 20, '\0');
+  for (std::size_t i = 0; i + 8 <= noise.size(); i += 8) {
+    const std::uint64_t v = random();
+    std::memcpy(&noise[i], &v, 8);
+  }
+  write_file(folder / "big.bin", noise);
+  ASSERT_TRUE(write_zip(zip_settings(), (folder / "big.zip").string(), {(folder / "big.bin").string()}));
+  expect_tools_accept(folder / "big.zip");
 }
 
 TEST(zip_writer, stream_helpers) {
