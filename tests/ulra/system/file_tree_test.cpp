@@ -10,6 +10,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "support/child_process.h"
 #include "support/temp_folder.h"
 #include "ulra/system/file_structure.h"
 #include "ulra/system/file_utils.h"
@@ -260,12 +261,20 @@ TEST(file_utils, remove_directory_refuses_the_empty_path_and_the_root) {
 }
 
 TEST(file_utils, remove_directory_reports_a_folder_it_cannot_read) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root reads every folder";
-  ulra::test::temp_folder folder("kaveli_rm_");
-  write_file(folder / "locked" / "f", "x");
-  fs::permissions(folder / "locked", fs::perms::none);
-  EXPECT_FALSE(remove_directory((folder / "locked").string(), true));
-  fs::permissions(folder / "locked", fs::perms::owner_all);
+  // Root reads every folder: the child drops to the unprivileged user first.
+  const auto outcome = ulra::test::run_in_child([] {
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return 10;
+    char base[] = "/tmp/kaveli_rm_XXXXXX";
+    if (!::mkdtemp(base)) return 11;
+    const fs::path locked = fs::path(base) / "locked";
+    write_file(locked / "f", "x");
+    fs::permissions(locked, fs::perms::none);
+    const bool removed = remove_directory(locked.string(), true);
+    fs::permissions(locked, fs::perms::owner_all);
+    fs::remove_all(base);
+    return removed ? 1 : 0;
+  });
+  EXPECT_TRUE(outcome.exited(0)) << "exit code " << outcome.exit_code;
 }
 
 TEST(file_utils, copy_and_move_files) {
