@@ -14,6 +14,7 @@
 #include "ulra/system/disk_tools.h"
 #include "ulra/system/file_dialogs.h"
 #include "ulra/system/path_utils.h"
+#include "ulra/timing/clock.h"
 
 namespace {
 
@@ -142,6 +143,30 @@ TEST(disk_tools, transfer_rate_reports_a_path_without_a_block_device) {
   // A file system on a block device: the first sample measures (almost) nothing.
   ulra::test::temp_folder folder("kaveli_rate_");
   EXPECT_GE(get_disk_transfer_rate_mbps(folder.path().string()), 0.0);
+}
+
+TEST(disk_tools, transfer_rate_counts_what_was_written_between_samples) {
+  ulra::test::temp_folder folder("kaveli_rate_");
+  ulra::timing::manual_clock clock(1'000'000'000'000);
+  ulra::timing::scoped_clock_source source(clock);
+  ulra::test::report_capture capture;
+  const std::string drive = folder.path().string();
+  // The first sample takes two readings in the same millisecond: no rate yet.
+  EXPECT_EQ(get_disk_transfer_rate_mbps(drive), 0.0);
+  if (capture.count("get_disk_transfer_rate_mbps") > 0) GTEST_SKIP() << "no block device behind " << drive;
+  // 8 MB written and flushed within one (manual) second: at least 8 MB/s.
+  {
+    std::ofstream out(folder / "data", std::ios::binary);
+    const std::string block(1 << 20, 'd');
+    for (int i = 0; i < 8; ++i) out << block;
+  }
+  std::FILE* f = std::fopen((folder / "data").c_str(), "r+");
+  ASSERT_NE(f, nullptr);
+  ::fsync(::fileno(f));
+  std::fclose(f);
+  EXPECT_EQ(get_disk_transfer_rate_mbps(drive), 0.0);  // same millisecond again: the older sample is kept
+  clock.advance_ms(1000);
+  EXPECT_GE(get_disk_transfer_rate_mbps(drive), 8.0);
 }
 
 TEST(file_dialogs, without_a_provider_log_once_and_cancel) {
