@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -125,8 +126,10 @@ class program : ulra::noncopyable {
   bool set_matrix4(const std::string& name, std::int32_t count, std::int32_t order, const float* values);
   // The Cg side takes uniform `index` of the fragment stage; the GLSL side the
   // uniform `name`.
-  bool set_1f(std::int32_t index, const std::string& name, float value);
-  bool set_2f(std::int32_t index, const std::string& name, float x, float y);
+  // Called every frame with the same pair: the name is a view, so a literal
+  // costs no string, and the pair's location is cached.
+  bool set_1f(std::int32_t index, std::string_view name, float value);
+  bool set_2f(std::int32_t index, std::string_view name, float x, float y);
 
   bool set_textures(const texture_units& units);
   bool unset_textures(const texture_units& units);
@@ -140,9 +143,9 @@ class program : ulra::noncopyable {
   shader_lang resolved_lang() const;
   // The GLSL location of `name`, -1 when the program has none.
   std::int32_t glsl_location(const std::string& name) const;
-  std::int32_t glsl_location(std::int32_t index, const std::string& name);
+  std::int32_t glsl_location(std::int32_t index, std::string_view name);
   bool collect_uniforms();
-  bool refuse_unbuilt(const char* setter, const std::string& name);
+  bool refuse_unbuilt(const char* setter, std::string_view name);
   // The Cg parameter of uniform `index` of the fragment stage, or null.
   const cg::parameter* cg_uniform(std::int32_t index) const;
   template <class Set>

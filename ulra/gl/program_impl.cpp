@@ -341,15 +341,16 @@ std::int32_t program::glsl_location(const std::string& name) const {
   return it == uniform_location_.end() ? -1 : it->second;
 }
 
-std::int32_t program::glsl_location(std::int32_t index, const std::string& name) {
+std::int32_t program::glsl_location(std::int32_t index, std::string_view name) {
   // The by-index setters are called with the same (index, name) pair every
   // frame; a name comparison replaces the hash lookup.
   if (index >= 0 && static_cast<std::size_t>(index) < index_cache_.size() && index_cache_[index].name == name)
     return index_cache_[index].location;
-  const std::int32_t location = glsl_location(name);
+  std::string key(name);
+  const std::int32_t location = glsl_location(key);
   if (index >= 0 && index < 4096) {
     if (static_cast<std::size_t>(index) >= index_cache_.size()) index_cache_.resize(static_cast<std::size_t>(index) + 1);
-    index_cache_[index] = {name, location};
+    index_cache_[index] = {std::move(key), location};
   }
   return location;
 }
@@ -390,7 +391,7 @@ bool program::disable() {
   return true;
 }
 
-bool program::refuse_unbuilt(const char* setter, const std::string& name) {
+bool program::refuse_unbuilt(const char* setter, std::string_view name) {
   if (auto due = unbuilt_report_.due())
     log_error << "program::" << setter << " : the program is not built; '" << name << "' was not set."
               << (due.suppressed ? due.note() : "");
@@ -493,7 +494,7 @@ const cg::parameter* program::cg_uniform(std::int32_t index) const {
   return &part.params_[static_cast<std::size_t>(at)];
 }
 
-bool program::set_1f(std::int32_t index, const std::string& name, float value) {
+bool program::set_1f(std::int32_t index, std::string_view name, float value) {
   if (!is_cg_ && !valid_) return refuse_unbuilt("set_1f", name);
   bool result = true;
   if (is_cg_) {
@@ -517,7 +518,7 @@ bool program::set_1f(std::int32_t index, const std::string& name, float value) {
   return result;
 }
 
-bool program::set_2f(std::int32_t index, const std::string& name, float x, float y) {
+bool program::set_2f(std::int32_t index, std::string_view name, float x, float y) {
   if (!is_cg_ && !valid_) return refuse_unbuilt("set_2f", name);
   bool result = true;
   if (is_cg_) {
