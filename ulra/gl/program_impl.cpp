@@ -131,7 +131,7 @@ void shader::clear_cg() {
 }
 
 bool shader::compile(shader_lang lang, shader_stage stage, const std::string& source, const std::string& entry_point) {
-  ULRA_ASSERT_MSG(lang != shader_lang::default_, "Invalid shader language.");
+  if (!ULRA_ASSERT_MSG(lang != shader_lang::default_, "Invalid shader language.")) return false;
   if (stage_ != shader_stage::undefined && stage_ != stage) {
     const std::string text = "Attempting to switch shader type, from " + stage_name(stage_) + " to " +
                              stage_name(stage) + ".";

@@ -250,6 +250,16 @@ TEST_F(program_gl_test, default_language_and_stage_names) {
                                                         {shader_stage::vertex, "vertex"},
                                                         {static_cast<shader_stage>(9), "invalid"}};
   for (auto [stage, name] : names) EXPECT_EQ(stage_name(stage), name);
+
+  // A stage is compiled in a named language; each refusal is one report.
+  program p;
+  capture.clear();
+  EXPECT_FALSE(p.compile(shader_lang::default_, shader_stage::fragment, k_fragment, "main"));
+  EXPECT_EQ(capture.messages(), std::vector<std::string>{"Invalid shader language."});
+  capture.clear();
+  EXPECT_FALSE(p.compile(static_cast<shader_lang>(7), shader_stage::fragment, k_fragment, "main"));
+  EXPECT_EQ(capture.expressions(), std::vector<std::string>{"false"});
+  EXPECT_FALSE(p.is_built());
 }
 
 TEST_F(program_gl_test, the_manager_keeps_named_programs_that_build_once) {
