@@ -228,6 +228,36 @@ void plain_fp() { gl_FragColor = texture(image, gl_TexCoord[0].xy); }
   EXPECT_TRUE(capture.contains("Failed to find Cg parameter 'absent'."));
 }
 
+TEST_F(program_gl_test, a_name_declared_by_two_cg_stages_is_set_in_both) {
+  // The vertex stage moves the quad by `shift`; the fragment stage paints
+  // `shift` as its colour. No GL program is linked for Cg stages.
+  const char* text = R"(#version 450 compatibility
+layout(location = 0) uniform vec2 shift;
+#ifdef move_vp
+void move_vp() { gl_Position = gl_ModelViewProjectionMatrix * (gl_Vertex + vec4(shift, 0, 0)); }
+#endif
+#ifdef paint_fp
+void paint_fp() { gl_FragColor = vec4(shift, 0, 1); }
+#endif
+)";
+  program p;
+  ASSERT_TRUE(p.compile(shader_lang::cg, shader_stage::vertex, text, "move_vp"));
+  ASSERT_TRUE(p.compile(shader_lang::cg, shader_stage::fragment, text, "paint_fp"));
+  ASSERT_TRUE(p.link());
+  EXPECT_TRUE(p.is_cg());
+  EXPECT_EQ(p.glsl_program(), 0u);
+  EXPECT_TRUE(p.set_2f("shift", 0.5f, 0));
+  const rgba_image image = render(4, 4, [&] {
+    p.enable();
+    draw_unit_quad();
+    p.disable();
+  });
+  // Moved right by half the view, painted (0.5, 0, 0).
+  EXPECT_EQ(image.count(128, 0, 0, 1), 8);
+  EXPECT_EQ(image.at(0, 0)[3], 0);
+  EXPECT_EQ(image.at(3, 0)[0], 128);
+}
+
 TEST_F(program_gl_test, default_language_and_stage_names) {
   ulra::test::report_capture capture;
   EXPECT_EQ(get_default_shader_lang(), shader_lang::glsl);
