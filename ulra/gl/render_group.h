@@ -10,10 +10,13 @@
 // and indices in place (the dirty flags upload them) but not grow the
 // arrays until `reset` or `release` lets the next `prepare` size new storage.
 //
-// Threads: used only on the thread whose context is current; the vertex
-// array object belongs to that context, so a group is drawn on one context
-// and released there (its destructor deletes the GL objects on the calling
-// thread, which must hold that context).
+// Threads: used only on the thread whose context is current. The vertex
+// array object belongs to the context that prepared it and is kept as a
+// record of that context: released at once when that context is current,
+// otherwise by a command posted to it, and deleted by the context's own
+// teardown when the context goes first. Drawn on another context, the group
+// prepares a new object there. The buffers are shared names, deleted on any
+// context of the share group.
 
 #include <cstdint>
 #include <string>
@@ -24,6 +27,7 @@
 namespace ulra::gl {
 
 class program;
+class gl_context;
 
 enum class primitive_t : std::int32_t {
   undefined = 0,
@@ -92,7 +96,9 @@ class render_group {
   std::uint32_t texcoord_attrib() const { return texcoord_attrib_; }
 
  private:
+  friend class render_group_vao_record;
   render_group_entry& last_group();
+  void release_vao();
 
   std::vector<std::uint16_t> indices_;
   std::vector<render_group_vertex> vertices_;
@@ -100,6 +106,7 @@ class render_group {
   bool indices_dirty_ = false;
   bool vertices_dirty_ = false;
   gl_uint vao_ = 0, index_buffer_ = 0, vertex_buffer_ = 0;
+  gl_context* vao_context_ = nullptr;  // where `vao_` lives
   std::size_t index_capacity_ = 0, vertex_capacity_ = 0;  // bytes of the storage
   std::uint32_t position_attrib_ = 0, colour_attrib_ = 1, texcoord_attrib_ = 2;
 };

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "ulra/assert.h"
+#include "ulra/gl/gl_context.h"
 #include "ulra/gl/program.h"
 #include "ulra/gl/render_group.h"
 
@@ -42,6 +43,44 @@ bool no_gl_error() {
 }
 
 }  // namespace
+
+// The group's vertex array object as a record of its context. The record
+// deletes the object when it is destroyed (its context is current then) and
+// tells the group, unless the group let go of it first.
+class render_group_vao_record : public context_record {
+ public:
+  render_group_vao_record(render_group* group, gl_uint vao) : group_(group), vao_(vao) {}
+  ~render_group_vao_record() override {
+    if (vao_ != 0) glDeleteVertexArrays(1, &vao_);
+    if (group_) {
+      group_->vao_ = 0;
+      group_->vao_context_ = nullptr;
+    }
+  }
+  void abandon() override { vao_ = 0; }
+
+  render_group* group_;
+  gl_uint vao_;
+};
+
+void render_group::release_vao() {
+  if (vao_ == 0 || !vao_context_) return;
+  gl_context* context = vao_context_;
+  if (context == gl_context::get_current_context()) {
+    context->release_vertex_array_data(this);  // the record clears vao_
+  } else {
+    {
+      std::lock_guard lock(context->data_mutex());
+      auto it = context->vertex_array_records().find(this);
+      if (it != context->vertex_array_records().end())
+        static_cast<render_group_vao_record*>(it->second.get())->group_ = nullptr;
+    }
+    const void* key = this;
+    context->post_command([context, key] { context->release_vertex_array_data(key); });
+  }
+  vao_ = 0;
+  vao_context_ = nullptr;
+}
 
 render_group::~render_group() {
   release();
@@ -117,12 +156,23 @@ bool render_group::prepare() {
   bool ok = true;
   const std::size_t index_bytes = indices_.size() * sizeof(std::uint16_t);
   const std::size_t vertex_bytes = vertices_.size() * sizeof(render_group_vertex);
-  // Storage is immutable: arrays that outgrew it get new objects.
-  if (vao_ != 0 && (index_bytes > index_capacity_ || vertex_bytes > vertex_capacity_)) release();
+  gl_context* context = gl_context::get_current_context();
+  if (!ULRA_ASSERT_MSG(context != nullptr, "render_group::prepare : no current context")) return false;
+  // Storage is immutable: arrays that outgrew it get new objects; so does a
+  // group drawn on a context other than the one holding its object.
+  if (vao_ != 0 &&
+      (index_bytes > index_capacity_ || vertex_bytes > vertex_capacity_ || vao_context_ != context))
+    release();
   if (vao_ == 0) {
     release();
     no_gl_error();
     glCreateVertexArrays(1, &vao_);
+    {
+      std::lock_guard lock(context->data_mutex());
+      auto& slot = context->vertex_array_records()[this];
+      slot = std::make_unique<render_group_vao_record>(this, vao_);
+    }
+    vao_context_ = context;
     glCreateBuffers(1, &index_buffer_);
     glVertexArrayElementBuffer(vao_, index_buffer_);
     glNamedBufferStorage(index_buffer_, static_cast<GLsizeiptr>(std::max<std::size_t>(index_bytes, 2)), nullptr,
@@ -230,20 +280,23 @@ bool render_group::draw(const std::string& name) {
 
 bool render_group::release() {
   bool ok = true;
+  const bool current = gl_context::get_current_context() != nullptr;
   if (vao_ != 0) {
-    glDeleteVertexArrays(1, &vao_);
-    vao_ = 0;
-    ok = no_gl_error() && ok;
+    release_vao();
+    if (current) ok = no_gl_error() && ok;
   }
-  if (index_buffer_ != 0) {
-    glDeleteBuffers(1, &index_buffer_);
-    index_buffer_ = 0;
-    ok = no_gl_error() && ok;
-  }
-  if (vertex_buffer_ != 0) {
-    glDeleteBuffers(1, &vertex_buffer_);
-    vertex_buffer_ = 0;
-    ok = no_gl_error() && ok;
+  // Buffers are shared names: deleted here when a context is current,
+  // otherwise on a live context of the share group.
+  for (gl_uint* name : {&index_buffer_, &vertex_buffer_}) {
+    if (*name == 0) continue;
+    const gl_uint doomed = *name;
+    *name = 0;
+    if (current) {
+      glDeleteBuffers(1, &doomed);
+      ok = no_gl_error() && ok;
+    } else {
+      gl_context::run_on_share_group([doomed] { glDeleteBuffers(1, &doomed); });
+    }
   }
   index_capacity_ = vertex_capacity_ = 0;
   return ok;

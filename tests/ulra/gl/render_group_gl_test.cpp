@@ -1,4 +1,6 @@
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "gl_test_support.h"
@@ -198,6 +200,40 @@ TEST_F(render_group_gl_test, a_fragment_only_program_sees_the_texture_coordinate
     EXPECT_EQ(image.count(64, 64, 128), 1);
     EXPECT_EQ(image.count(191, 191, 128), 1);
   }
+}
+
+TEST_F(render_group_gl_test, the_vertex_array_object_lives_and_dies_on_its_own_context) {
+  auto group = std::make_unique<render_group>();
+  group->reset();
+  group->add_group("").prog = &program_;
+  fill_unit_quad(group->add_quad());
+  EXPECT_EQ(render(2, 2, [&] { EXPECT_TRUE(group->draw("")); }).count(64, 64, 255), 1);
+  const void* key = group.get();
+  EXPECT_EQ(context().vertex_array_records().count(key), 1u);
+  // Dropped on a thread without a context: the object waits for its own.
+  std::thread([&] { group.reset(); }).join();
+  EXPECT_EQ(context().vertex_array_records().count(key), 1u);
+  context().run_pending_commands();
+  EXPECT_EQ(context().vertex_array_records().count(key), 0u);
+
+  // Drawn on a worker context, the group makes an object there; the
+  // worker's teardown deletes it, and the group draws on here again.
+  render_group moving;
+  moving.reset();
+  moving.add_group("").prog = &program_;
+  fill_unit_quad(moving.add_quad());
+  std::unique_ptr<gl_context> worker(share_context(0));
+  ASSERT_NE(worker, nullptr);
+  std::thread([&] {
+    ASSERT_TRUE(worker->make_current());
+    render(2, 2, [&] { EXPECT_TRUE(moving.draw("")); });
+    EXPECT_EQ(worker->vertex_array_records().count(&moving), 1u);
+    worker->release_current();
+  }).join();
+  worker->destroy();
+  ASSERT_TRUE(context().make_current());
+  EXPECT_EQ(render(2, 2, [&] { EXPECT_TRUE(moving.draw("")); }).count(64, 64, 255), 1);
+  EXPECT_EQ(context().vertex_array_records().count(&moving), 1u);
 }
 
 TEST_F(render_group_gl_test, the_sixteen_bit_indices_are_bounded) {
