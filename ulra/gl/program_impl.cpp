@@ -344,8 +344,13 @@ std::int32_t program::glsl_location(const std::string& name) const {
 std::int32_t program::glsl_location(std::int32_t index, std::string_view name) {
   // The by-index setters are called with the same (index, name) pair every
   // frame; a name comparison replaces the hash lookup.
-  if (index >= 0 && static_cast<std::size_t>(index) < index_cache_.size() && index_cache_[index].name == name)
-    return index_cache_[index].location;
+  if (index >= 0 && static_cast<std::size_t>(index) < index_cache_.size()) {
+    // Names are short: a plain loop beats a call to memcmp here.
+    const std::string& cached = index_cache_[index].name;
+    bool same = cached.size() == name.size();
+    for (std::size_t i = 0; same && i < name.size(); ++i) same = cached[i] == name[i];
+    if (same) return index_cache_[index].location;
+  }
   std::string key(name);
   const std::int32_t location = glsl_location(key);
   if (index >= 0 && index < 4096) {
