@@ -68,7 +68,7 @@ class shader : ulra::noncopyable {
  private:
   friend class program;
 
-  struct cg_part {
+  struct cg_side {
     bool loaded_ = false;
     gl_uint program_ = 0;  // separable single-stage program, 0 when none
     std::vector<cg::parameter> params_;
@@ -76,7 +76,7 @@ class shader : ulra::noncopyable {
     std::vector<std::int32_t> uniforms_;
     std::vector<std::int32_t> samplers_;  // texture unit i is entry i
   };
-  struct glsl_part {
+  struct glsl_side {
     bool compiled_ = false;
     gl_uint shader_ = 0;
   };
@@ -86,8 +86,8 @@ class shader : ulra::noncopyable {
   void clear_cg();
 
   shader_stage stage_ = shader_stage::undefined;
-  cg_part cg_;
-  glsl_part glsl_;
+  cg_side cg_;
+  glsl_side glsl_;
 };
 
 class program : ulra::noncopyable {
@@ -154,7 +154,7 @@ class program : ulra::noncopyable {
   shader vertex_, geometry_, fragment_, compute_;
   shader_lang lang_ = shader_lang::default_;
   bool is_cg_ = false;
-  // GLSL program part.
+  // GLSL program cg_stage.
   bool valid_ = false;
   gl_uint program_ = 0;
   std::unordered_map<std::string, std::int32_t> uniform_index_;     // active uniform index

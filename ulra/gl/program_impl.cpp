@@ -127,7 +127,7 @@ shader::~shader() {
 
 void shader::clear_cg() {
   cg::delete_stage(cg_.program_);
-  cg_ = cg_part{};
+  cg_ = cg_side{};
 }
 
 bool shader::compile(shader_lang lang, shader_stage stage, const std::string& source, const std::string& entry_point) {
@@ -492,11 +492,11 @@ bool program::set_matrix4(const std::string& name, std::int32_t count, std::int3
 }
 
 const cg::parameter* program::cg_uniform(std::int32_t index) const {
-  const auto& part = fragment_.cg_;
-  if (index < 0 || static_cast<std::size_t>(index) >= part.uniforms_.size()) return nullptr;
-  const std::int32_t at = part.uniforms_[static_cast<std::size_t>(index)];
-  if (at < 0 || static_cast<std::size_t>(at) >= part.params_.size()) return nullptr;
-  return &part.params_[static_cast<std::size_t>(at)];
+  const auto& cg_stage = fragment_.cg_;
+  if (index < 0 || static_cast<std::size_t>(index) >= cg_stage.uniforms_.size()) return nullptr;
+  const std::int32_t at = cg_stage.uniforms_[static_cast<std::size_t>(index)];
+  if (at < 0 || static_cast<std::size_t>(at) >= cg_stage.params_.size()) return nullptr;
+  return &cg_stage.params_[static_cast<std::size_t>(at)];
 }
 
 bool program::set_1f(std::int32_t index, std::string_view name, float value) {
@@ -550,13 +550,13 @@ bool program::set_2f(std::int32_t index, std::string_view name, float x, float y
 bool program::set_textures(const texture_units& units) {
   const shader_lang lang = resolved_lang();
   if (lang == shader_lang::cg && is_cg_) {
-    const auto& part = fragment_.cg_;
+    const auto& cg_stage = fragment_.cg_;
     for (std::size_t i = 0; i < units.size(); ++i) {
-      if (i >= part.samplers_.size()) {
+      if (i >= cg_stage.samplers_.size()) {
         log_warning << "Cg doesn't have a texture for unit #" << i << ".";
         return false;
       }
-      const cg::parameter& sampler = part.params_[static_cast<std::size_t>(part.samplers_[i])];
+      const cg::parameter& sampler = cg_stage.params_[static_cast<std::size_t>(cg_stage.samplers_[i])];
       glBindTextureUnit(static_cast<GLuint>(sampler.unit), units[i].second);
       if (std::string errors; append_gl_errors(errors))
         log_error << "Failed to set Cg texture parameter #" << i << " (" << errors << ").";
@@ -578,13 +578,13 @@ bool program::set_textures(const texture_units& units) {
 bool program::unset_textures(const texture_units& units) {
   const shader_lang lang = resolved_lang();
   if (lang == shader_lang::cg && is_cg_) {
-    const auto& part = fragment_.cg_;
+    const auto& cg_stage = fragment_.cg_;
     for (std::size_t i = 0; i < units.size(); ++i) {
-      if (i >= part.samplers_.size()) {
+      if (i >= cg_stage.samplers_.size()) {
         log_warning << "Cg doesn't have a texture for unit #" << i << ".";
         return false;
       }
-      const cg::parameter& sampler = part.params_[static_cast<std::size_t>(part.samplers_[i])];
+      const cg::parameter& sampler = cg_stage.params_[static_cast<std::size_t>(cg_stage.samplers_[i])];
       glBindTextureUnit(static_cast<GLuint>(sampler.unit), 0);
       if (std::string errors; append_gl_errors(errors))
         log_error << "Failed to unset Cg texture parameter #" << i << " (" << errors << ").";
