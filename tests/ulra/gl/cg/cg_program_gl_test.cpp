@@ -1,4 +1,6 @@
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ulra/gl/cg/fragment_program.h"
@@ -221,6 +223,27 @@ void move_vp() {
   EXPECT_EQ(image.count(0, 255, 0, 0), 32);
   EXPECT_EQ(image.at(1, 4), (std::array<int, 4>{0, 255, 0, 255}));
   EXPECT_EQ(image.at(6, 4), (std::array<int, 4>{0, 0, 0, 0}));
+}
+
+// Process-wide programs are destroyed at exit, which unloads them; the
+// program name goes where a context of the share group is current.
+TEST_F(cg_program_gl_test, destruction_unloads_on_a_context_of_the_share_group) {
+  const char* text = "#version 450\nout vec4 c;\nvoid one_fp() { c = vec4(1); }\n";
+  auto here = std::make_unique<cg::fragment_program>();
+  here->load(text, "one_fp");
+  const gl_uint first = here->gl_program();
+  ASSERT_TRUE(glIsProgram(first));
+  here.reset();
+  EXPECT_FALSE(glIsProgram(first));
+
+  auto elsewhere = std::make_unique<cg::vertex_program>();
+  elsewhere->load("#version 450\nvoid pass_vp() { gl_Position = vec4(0); }\n", "pass_vp");
+  const gl_uint second = elsewhere->gl_program();
+  ASSERT_TRUE(glIsProgram(second));
+  std::thread([&] { elsewhere.reset(); }).join();  // no context on that thread
+  EXPECT_TRUE(glIsProgram(second));
+  context().run_pending_commands();
+  EXPECT_FALSE(glIsProgram(second));
 }
 
 TEST_F(cg_program_gl_test, state_matrices_reach_the_program) {
