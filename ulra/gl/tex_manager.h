@@ -1,7 +1,8 @@
 #pragma once
 // The process-wide keeper of GPU images: the registry of live managed
-// texture handles, the pools of released texture blocks and pixel-buffer
-// sets (exact-shape reuse within a byte limit, oldest evicted first), the
+// texture handles, the pools of released texture blocks, pixel-buffer sets
+// and render targets (exact-shape reuse within a byte limit, oldest evicted
+// first), the
 // deferred deletion of texture names (once per frame on the main thread),
 // and the asynchronous upload path (one upload thread with its own shared
 // context, one job at a time).
@@ -29,6 +30,7 @@ class shared_texture;
 class pbo;
 class pbo_buffers;
 class gl_context;
+class framebuffer;
 
 class tex_manager : public ulra::singleton<tex_manager> {
  public:
@@ -71,6 +73,22 @@ class tex_manager : public ulra::singleton<tex_manager> {
   std::uint64_t pbo_pool_limit() const { return pbo_pool_limit_.load(); }
   std::size_t pbo_pool_size() const;
 
+  // --- framebuffer pool (render targets: a framebuffer with one rectangle
+  // texture attached) ---------------------------------------------------------
+  // A framebuffer with a texture of that shape attached; a pooled one when
+  // the toggle "Render Target Recycler" is on and one fits. Its per-context
+  // objects are made on the contexts that bind it.
+  std::shared_ptr<framebuffer> allocate_fb(std::int32_t width, std::int32_t height, gl_enum internal_format);
+  // The oldest pooled framebuffer of exactly that shape, or an empty pointer.
+  std::shared_ptr<framebuffer> get_recycled_framebuffer(std::int32_t width, std::int32_t height,
+                                                        gl_enum internal_format);
+  // Pools the framebuffer (when its texture is valid) and empties the
+  // caller's pointer; evicts the oldest while the pool is over the texture
+  // pool's limit. Does nothing once destruction has begun.
+  void recycle_framebuffer(std::shared_ptr<framebuffer>& fb);
+  std::uint64_t framebuffer_pool_bytes() const { return framebuffer_pool_bytes_.load(); }
+  std::size_t framebuffer_pool_size() const;
+
   // The largest of the pools' fill ratios.
   double fullness() const;
 
@@ -104,6 +122,9 @@ class tex_manager : public ulra::singleton<tex_manager> {
   std::list<std::shared_ptr<shared_texture>> texture_pool_;
   std::atomic<std::uint64_t> texture_pool_limit_{std::uint64_t{1} << 31};
   std::atomic<std::uint64_t> texture_pool_bytes_{0};
+
+  std::list<std::shared_ptr<framebuffer>> framebuffer_pool_;
+  std::atomic<std::uint64_t> framebuffer_pool_bytes_{0};
 
   std::list<std::shared_ptr<pbo_buffers>> pbo_pool_;
   std::atomic<std::uint64_t> pbo_pool_limit_{std::uint64_t{1} << 31};

@@ -183,6 +183,13 @@ void tex_manager::collect() {
 
 void tex_manager::clear_pools() {
   std::lock_guard lock(mutex());
+  // Render targets first: their textures would otherwise go back into the
+  // texture pool after it was emptied.
+  {
+    auto doomed = std::move(framebuffer_pool_);
+    framebuffer_pool_.clear();
+    framebuffer_pool_bytes_.store(0);
+  }
   for (auto& block : texture_pool_) block->recyclable_ = false;
   texture_pool_.clear();
   texture_pool_bytes_.store(0);
@@ -240,7 +247,10 @@ double tex_manager::fullness() const {
   const double texture_limit = static_cast<double>(texture_pool_limit_.load());
   const double pbo_limit = static_cast<double>(pbo_pool_limit_.load());
   double result = 0;
-  if (texture_limit > 0) result = std::max(result, static_cast<double>(texture_pool_bytes_.load()) / texture_limit);
+  if (texture_limit > 0) {
+    result = std::max(result, static_cast<double>(texture_pool_bytes_.load()) / texture_limit);
+    result = std::max(result, static_cast<double>(framebuffer_pool_bytes_.load()) / texture_limit);
+  }
   if (pbo_limit > 0) result = std::max(result, static_cast<double>(pbo_pool_bytes_.load()) / pbo_limit);
   return result;
 }
