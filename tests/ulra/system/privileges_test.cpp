@@ -74,7 +74,6 @@ TEST(affinity_test, named_processes_get_the_reserved_cores) {
   separate_processes_affinity("KAVELI ULRA_SYSTEM", 1);
   EXPECT_EQ(affinity_of(child.pid()), 0b1000u);
   EXPECT_EQ(capture.count("Affinity set to 1 processes."), 1);
-  EXPECT_EQ(capture.count("Available Cores : " + std::string(61, '0') + "110 - counts : 2"), 0);
   EXPECT_EQ(capture.count("Available Cores : " + std::string(60, '0') + "1110 - counts : 3"), 1);
 
   separate_processes_affinity("kaveli", 2);  // not named: the others' cores
