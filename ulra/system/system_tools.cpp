@@ -5,7 +5,6 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
-#include <mutex>
 #include <set>
 
 #include "ulra/log_stream.h"
