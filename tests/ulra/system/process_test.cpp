@@ -224,6 +224,19 @@ TEST(relaunch_test, the_new_instance_gets_the_same_arguments) {
   EXPECT_EQ(split_nul(read_file(out)), expected);
 }
 
+TEST(relaunch_test, a_restart_through_a_launcher_hands_it_the_program_and_its_arguments) {
+  test::temp_folder folder;
+  const fs::path out = folder / "restarted_argv";
+  const std::vector<std::string> more = {out.string(), "a | b", "it's"};
+  const pid_t pid = start_helper("restart", more);
+  ASSERT_GT(pid, 0);
+  EXPECT_EQ(wait_for_exit(pid), 0);
+  ASSERT_TRUE(test::wait_until([&] { return fs::exists(out); }, std::chrono::seconds(20)));
+  const std::vector<std::string> expected = {"--gtest_filter=process_helper.run", "--ulra-helper", "relaunched",
+                                             out.string(), "a | b", "it's"};
+  EXPECT_EQ(split_nul(read_file(out)), expected);
+}
+
 TEST(quit_application_test, a_quit_runs_every_exit_subscriber_first) {
   test::temp_folder folder;
   const fs::path out = folder / "quit";
@@ -304,15 +317,17 @@ TEST(process_helper, run) {
   if (args.empty()) GTEST_SKIP() << "runs only as a helper process";
   static signal<>::token_ptr cleanup = exit_signal().connect([] { remove_log_folder(); });
   const std::string& mode = args[0];
-  if (mode == "relaunch") {
+  if (mode == "relaunch" || mode == "restart") {
     std::vector<std::string> saved = program_arguments();
     for (std::string& a : saved) {
-      if (a == "relaunch") {
+      if (a == mode) {
         a = "relaunched";
         break;
       }
     }
     set_program_arguments(saved);
+    // env(1) stands for the launcher: it runs the command it is given.
+    if (mode == "restart") restart_through_launcher("/usr/bin/env");
     relaunch(false);
     std::_Exit(3);  // relaunch returned: the start failed
   }
