@@ -3,11 +3,13 @@
 #include <X11/Xlib.h>
 #include <X11/cursorfont.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xrender.h>
 #include <X11/keysym.h>
 
-#include <set>
+#include <memory>
 
 #include "ulra/log_stream.h"
+#include "ulra/system/image_resource.h"
 
 namespace ulra::system {
 namespace {
@@ -88,7 +90,7 @@ system_tools::~system_tools() {
   Display* display = static_cast<Display*>(display_);
   if (display == nullptr) return;
   if (blank_cursor_ != 0) XFreeCursor(display, blank_cursor_);
-  if (current_cursor_ != 0) XFreeCursor(display, current_cursor_);
+  for (const auto& [number, cursor] : cursors_) XFreeCursor(display, cursor);
   XCloseDisplay(display);
 }
 
@@ -137,24 +139,55 @@ void system_tools::apply_cursor(unsigned long cursor) {
   XFlush(display);
 }
 
+// A cursor from the program's own resource "<number>.png" (premultiplied
+// ARGB, as XRender takes it), its hot spot at the top-left corner; 0 when
+// there is no such resource or no RENDER extension.
+static unsigned long resource_cursor(Display* display, std::uint32_t number) {
+  const std::unique_ptr<bitmap> image =
+      load_image_resource("", resource_name::from_id(static_cast<std::uint16_t>(number)), resource_type_raw_data);
+  int event_base = 0, error_base = 0;
+  if (image == nullptr || image->width <= 0 || !XRenderQueryExtension(display, &event_base, &error_base)) return 0;
+  XRenderPictFormat* format = XRenderFindStandardFormat(display, PictStandardARGB32);
+  if (format == nullptr) return 0;
+  const Window root = DefaultRootWindow(display);
+  const auto width = static_cast<unsigned>(image->width);
+  const auto height = static_cast<unsigned>(image->height);
+  const Pixmap pixmap = XCreatePixmap(display, root, width, height, 32);
+  XImage* ximage = XCreateImage(display, nullptr, 32, ZPixmap, 0, reinterpret_cast<char*>(image->pixels.data()), width,
+                                height, 32, image->stride);
+  const GC gc = XCreateGC(display, pixmap, 0, nullptr);
+  if (ximage != nullptr) {
+    XPutImage(display, pixmap, gc, ximage, 0, 0, 0, 0, width, height);
+    ximage->data = nullptr;  // the bitmap's own buffer
+    XDestroyImage(ximage);
+  }
+  XFreeGC(display, gc);
+  const Picture picture = XRenderCreatePicture(display, pixmap, format, 0, nullptr);
+  const Cursor cursor = XRenderCreateCursor(display, picture, 0, 0);
+  XRenderFreePicture(display, picture);
+  XFreePixmap(display, pixmap);
+  return cursor;
+}
+
 unsigned long system_tools::set_cursor(std::uint32_t id) {
   Display* display = static_cast<Display*>(display_);
   if (display == nullptr) return 0;
   const std::uint32_t number = id & 0xFFFF;
-  int shape = cursor_shape(number);
-  if (shape < 0) {
-    static std::set<std::uint32_t> reported;
-    if (reported.insert(number).second)
+  auto cached = cursors_.find(number);
+  if (cached == cursors_.end()) {
+    const int shape = cursor_shape(number);
+    unsigned long cursor = shape >= 0 ? XCreateFontCursor(display, static_cast<unsigned int>(shape))
+                                      : resource_cursor(display, number);
+    if (cursor == 0) {
       log_warning << "system_tools::set_cursor : the program's cursor " << number
                   << " is not available here; the arrow is shown.";
-    shape = XC_left_ptr;
+      cursor = XCreateFontCursor(display, XC_left_ptr);
+    }
+    cached = cursors_.emplace(number, cursor).first;
   }
   const unsigned long previous = current_cursor_;
-  current_cursor_ = XCreateFontCursor(display, static_cast<unsigned int>(shape));
+  current_cursor_ = cached->second;
   if (display_counter_ >= 0) apply_cursor(current_cursor_);
-  // The previous cursor stays defined nowhere once replaced; its id is
-  // returned as the previous handle, as callers compare it.
-  if (previous != 0) XFreeCursor(display, previous);
   return previous;
 }
 

@@ -21,6 +21,7 @@
 // connection; window handles are X window ids.
 
 #include <cstdint>
+#include <map>
 
 namespace ulra::system {
 
@@ -43,8 +44,10 @@ class system_tools {
   void set_cursor_position_in_window(std::int32_t x, std::int32_t y, unsigned long window);
 
   // Standard cursor numbers (32512 to 32516, 32642 to 32651 except 32647)
-  // get their cursor-font shapes; the program's own cursor numbers get the
-  // arrow (reported once per number). The cursor is set on the window that
+  // get their cursor-font shapes; every other number is the program's own
+  // cursor, the resource "<number>.png" (image_resource.h) with its hot spot
+  // at the top-left corner, or the arrow where there is none (reported once
+  // per number). The cursor is set on the window that
   // has the input focus. Returns the previous cursor (an X cursor id, 0 for
   // none).
   unsigned long set_cursor(std::uint32_t id);
@@ -71,6 +74,7 @@ class system_tools {
 
   void* display_ = nullptr;
   unsigned long current_cursor_ = 0;
+  std::map<std::uint32_t, unsigned long> cursors_;  // by cursor number, freed with the object
   unsigned long blank_cursor_ = 0;
   int display_counter_ = 0;
 };

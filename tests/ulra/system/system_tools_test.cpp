@@ -8,9 +8,14 @@
 #include <X11/Xlib.h>
 
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include "support/report_capture.h"
+#include "support/scoped_setting.h"
+#include "support/temp_folder.h"
+#include "ulra/directory_manager.h"
+#include "bmp_fixture.h"
 #include "ulra/system/desktop.h"
 
 namespace ulra::system {
@@ -121,8 +126,20 @@ TEST_F(system_tools_test, cursors) {
   tools_->set_cursor(32513);
   const unsigned long text_beam = tools_->set_cursor(32512);
   EXPECT_NE(text_beam, 0u);
+  EXPECT_EQ(tools_->set_cursor(32513), tools_->set_cursor(32512));  // made once, kept
+
+  // The program's own cursors are its resources.
+  test::temp_folder assets;
+  std::filesystem::create_directories(assets / "resources");
+  write_bmp((assets / "resources" / "147.bmp").string(), 16, 16, 255, 255, 255);
+  const std::string previous = directory_manager::instance()->get_path(13);
+  test::scoped_restore put_back([previous] { directory_manager::instance()->set_path(13, previous); });
+  directory_manager::instance()->set_path(13, assets.path().string() + "/");
   test::report_capture capture;
-  tools_->set_cursor(32647);  // the program's own, not a standard one
+  tools_->set_cursor(147);
+  EXPECT_NE(tools_->set_cursor(32512), 0u);
+  EXPECT_TRUE(capture.records().empty());
+  tools_->set_cursor(32647);  // no such resource: the arrow
   tools_->set_cursor(32647);
   EXPECT_EQ(capture.count("the program's cursor 32647 is not available here"), 1);
 }
