@@ -46,7 +46,8 @@ struct shell_command {
   std::vector<std::string> command;
   // Empty: the current folder of this process.
   std::string working_directory;
-  // Called with the program's exit code when it ends.
+  // Called with the program's exit code when it ends (-1 when a foreground
+  // program could not be started).
   std::function<void(std::int32_t)> on_finished;
   // Do not wait for the program.
   bool background = false;
