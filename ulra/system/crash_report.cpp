@@ -74,7 +74,9 @@ void write_all(int fd, const char* data, std::size_t size) {
   }
 }
 
-void write_text(int fd, const text_buffer& text) { write_all(fd, text.data, text.size); }
+void write_text(int fd, const text_buffer& text) {
+  write_all(fd, text.data, text.size);
+}
 
 struct civil_time {
   long long year;
@@ -99,8 +101,12 @@ civil_time to_civil(long long seconds) {
   const long long mp = (5 * doy + 2) / 153;
   const int day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
   const int month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-  return {yoe + era * 400 + (month <= 2 ? 1 : 0), month, day, static_cast<int>(rest / 3600),
-          static_cast<int>(rest / 60 % 60), static_cast<int>(rest % 60)};
+  return {yoe + era * 400 + (month <= 2 ? 1 : 0),
+          month,
+          day,
+          static_cast<int>(rest / 3600),
+          static_cast<int>(rest / 60 % 60),
+          static_cast<int>(rest % 60)};
 }
 
 void add_file_name(text_buffer& out, const char* label, const civil_time& t) {
@@ -123,12 +129,18 @@ void add_file_name(text_buffer& out, const char* label, const civil_time& t) {
 
 const char* signal_name(int signal) {
   switch (signal) {
-    case SIGSEGV: return "SIGSEGV";
-    case SIGBUS: return "SIGBUS";
-    case SIGFPE: return "SIGFPE";
-    case SIGILL: return "SIGILL";
-    case SIGABRT: return "SIGABRT";
-    default: return "signal";
+    case SIGSEGV:
+      return "SIGSEGV";
+    case SIGBUS:
+      return "SIGBUS";
+    case SIGFPE:
+      return "SIGFPE";
+    case SIGILL:
+      return "SIGILL";
+    case SIGABRT:
+      return "SIGABRT";
+    default:
+      return "signal";
   }
 }
 
@@ -150,13 +162,20 @@ std::atomic<report_hooks::log_fn> forward_hook{nullptr};
 
 const char* level_label(int level) {
   switch (level) {
-    case 0: return "INFO";
-    case 1: return "WARNING";
-    case 2: return "ERROR";
-    case 3: return "DEBUG";
-    case 4: return "ANDROID";
-    case 5: return "VERBOSE";
-    default: return "LEVEL";
+    case 0:
+      return "INFO";
+    case 1:
+      return "WARNING";
+    case 2:
+      return "ERROR";
+    case 3:
+      return "DEBUG";
+    case 4:
+      return "ANDROID";
+    case 5:
+      return "VERBOSE";
+    default:
+      return "LEVEL";
   }
 }
 
@@ -232,7 +251,7 @@ void write_report(int fd, const siginfo_t* info) {
 
 std::uint32_t open_failure_code(int error) {
   int code = error;
-  if (error == ENOENT || error == ENOTDIR) code = 3;  // ERROR_PATH_NOT_FOUND
+  if (error == ENOENT || error == ENOTDIR) code = 3;                  // ERROR_PATH_NOT_FOUND
   if (error == EACCES || error == EPERM || error == EROFS) code = 5;  // ERROR_ACCESS_DENIED
   return code == 0 ? 0 : 0x80070000u | (static_cast<std::uint32_t>(code) & 0xFFFFu);
 }
@@ -291,8 +310,7 @@ std::uint32_t write_minidump(const std::string& file_name, std::uint32_t, const 
     std::tm local{};
     ::localtime_r(&now, &local);
     const std::string folder = get_dumps_folder();
-    path = (folder.empty() ? std::string() : folder + "/") +
-           crash_report_file_name(threading::product_label(), local);
+    path = (folder.empty() ? std::string() : folder + "/") + crash_report_file_name(threading::product_label(), local);
   }
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return open_failure_code(errno);

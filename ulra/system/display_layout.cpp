@@ -50,9 +50,10 @@ std::vector<display_monitor> make_display_layout(const std::vector<display_mode>
   for (const display_mode& mode : modes) {
     display_monitor monitor;
     monitor.layout = layout_code(mode.width, mode.height);
-    const int count = monitor.layout == layout_dual ? 2 : monitor.layout == layout_triple ? 3
-                                                        : monitor.layout == layout_quad   ? 4
-                                                                                          : 1;
+    const int count = monitor.layout == layout_dual     ? 2
+                      : monitor.layout == layout_triple ? 3
+                      : monitor.layout == layout_quad   ? 4
+                                                        : 1;
     const display_output output{mode.width / count, mode.height, mode.x, mode.y,
                                 mode.width,         mode.height, mode.x, mode.y};
     monitor.outputs.assign(static_cast<std::size_t>(count), output);

@@ -106,7 +106,9 @@ bool name_matches(const std::string& name, const std::string& list) {
 
 }  // namespace
 
-bool query_elevation() { return ::geteuid() == 0; }
+bool query_elevation() {
+  return ::geteuid() == 0;
+}
 
 bool is_elevated() {
   static const bool elevated = query_elevation();
@@ -149,8 +151,7 @@ bool grow_working_set(std::uint32_t bytes) {
 
 std::string get_process_name(std::uint32_t pid) {
   std::error_code ec;
-  const std::filesystem::path exe =
-      std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", ec);
+  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", ec);
   if (!ec) return exe.filename().string();
   // No rights to the process, or it is gone (or a kernel thread): not worth
   // a report, as "access denied" and "invalid parameter" were not.
@@ -158,8 +159,9 @@ std::string get_process_name(std::uint32_t pid) {
   if (code == EACCES || code == EPERM || code == ENOENT || code == ESRCH) return {};
   static timing::report_throttle throttle(1000);
   if (auto due = throttle.due()) {
-    log_warning << "get_process_name(" << pid << ") - Unable to query process image name : "
-                << error_text(static_cast<std::uint32_t>(code)) << due.note();
+    log_warning << "get_process_name(" << pid
+                << ") - Unable to query process image name : " << error_text(static_cast<std::uint32_t>(code))
+                << due.note();
   }
   return {};
 }

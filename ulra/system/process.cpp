@@ -58,7 +58,8 @@ std::string display_text(const std::vector<std::string>& command) {
   std::string text;
   for (const std::string& argument : command) {
     if (!text.empty()) text += ' ';
-    const bool plain = !argument.empty() && argument.find_first_of(" \t\n\"'\\$`|^&;<>()*?[]{}!#~") == std::string::npos;
+    const bool plain =
+        !argument.empty() && argument.find_first_of(" \t\n\"'\\$`|^&;<>()*?[]{}!#~") == std::string::npos;
     if (plain) {
       text += argument;
       continue;
@@ -264,7 +265,8 @@ bool acquire_single_instance(const char* name) {
     return false;
   }
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    if (errno != EWOULDBLOCK) log_error << "acquire_single_instance() : cannot lock " << path << " : " << last_error_text();
+    if (errno != EWOULDBLOCK)
+      log_error << "acquire_single_instance() : cannot lock " << path << " : " << last_error_text();
     ::close(fd);
     return false;
   }

@@ -79,7 +79,8 @@ std::string scramble_text(const std::string& plain) {
   packed.resize(size);
   for (unsigned char& b : packed) b ^= scramble_key;
   std::string text(4 * ((packed.size() + 2) / 3) + 1, '\0');
-  const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data()), packed.data(), static_cast<int>(packed.size()));
+  const int n =
+      EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data()), packed.data(), static_cast<int>(packed.size()));
   text.resize(static_cast<std::size_t>(n));
   return text;
 }

@@ -7,8 +7,8 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <sstream>
@@ -30,15 +30,19 @@ struct mutex_block {
 bool is_plain_region_name(const std::string& name) {
   if (name.empty() || name.size() > 200 || name.front() == '.') return false;
   for (char c : name) {
-    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
-                    c == '_' || c == '-';
+    const bool ok =
+        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-';
     if (!ok) return false;
   }
   return true;
 }
 
-std::string region_object(const std::string& name) { return std::string("/") + shared_memory_file::name_prefix + name; }
-std::string mutex_object(const std::string& name) { return region_object(name) + shared_memory_file::mutex_suffix; }
+std::string region_object(const std::string& name) {
+  return std::string("/") + shared_memory_file::name_prefix + name;
+}
+std::string mutex_object(const std::string& name) {
+  return region_object(name) + shared_memory_file::mutex_suffix;
+}
 
 }  // namespace
 
@@ -251,7 +255,9 @@ std::uint64_t shared_memory_file::get_map_size() const {
   return impl_->size_;
 }
 
-bool shared_memory_file::has_mutex() const { return impl_ && impl_->mutex_ != nullptr; }
+bool shared_memory_file::has_mutex() const {
+  return impl_ && impl_->mutex_ != nullptr;
+}
 
 bool shared_memory_file::remove(const std::string& name) {
   if (!is_plain_region_name(name)) return false;
@@ -281,8 +287,8 @@ shared_memory_file::view::view(shared_memory_file& file, std::chrono::millisecon
       log_warning << "shared memory " << impl->name_
                   << " : the previous holder of the mutex ended while holding it; its last write may be incomplete.";
     } else if (result != 0) {
-      log_to_callback("shared memory " + impl->name_ + " : cannot lock the mutex : " +
-                      error_text(static_cast<std::uint32_t>(result)));
+      log_to_callback("shared memory " + impl->name_ +
+                      " : cannot lock the mutex : " + error_text(static_cast<std::uint32_t>(result)));
       return;
     }
     mutex_ = mutex;

@@ -51,7 +51,8 @@ std::vector<char32_t> code_points(const std::string& text) {
       extra = 0;
       c = b;
     }
-    for (int k = 1; k <= extra; ++k) c = (c << 6) | (static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]) & 0x3F);
+    for (int k = 1; k <= extra; ++k)
+      c = (c << 6) | (static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]) & 0x3F);
     out.push_back(c);
     i += static_cast<std::size_t>(extra) + 1;
   }
@@ -183,10 +184,10 @@ bool splash_screen::set_image(const std::string& name, const std::string& module
   return (*found)->picture != nullptr;
 }
 
-void splash_screen::add_text(const std::string& name, float red, float green, float blue, float, const std::string& face,
-                             std::int32_t height, std::int32_t x, std::int32_t y, std::int32_t width,
-                             std::int32_t box_height, std::int32_t horizontal, std::int32_t vertical, bool multi_line,
-                             std::uint32_t style) {
+void splash_screen::add_text(const std::string& name, float red, float green, float blue, float,
+                             const std::string& face, std::int32_t height, std::int32_t x, std::int32_t y,
+                             std::int32_t width, std::int32_t box_height, std::int32_t horizontal,
+                             std::int32_t vertical, bool multi_line, std::uint32_t style) {
   if (disabled_) return;
   auto item = std::make_unique<text_item>();
   item->name = name;
@@ -360,7 +361,9 @@ bitmap splash_screen::compose() {
   return picture;
 }
 
-bool splash_screen::has_window() const { return window_ != nullptr && window_->window != 0; }
+bool splash_screen::has_window() const {
+  return window_ != nullptr && window_->window != 0;
+}
 
 bool splash_screen::redraw() {
   if (!has_window()) return false;

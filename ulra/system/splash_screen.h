@@ -61,8 +61,7 @@ struct splash_rect {
   bool empty() const { return left >= right || top >= bottom; }
 };
 // The top-left corner of a picture centred on `monitor`.
-void centre_on(const splash_rect& monitor, std::int32_t width, std::int32_t height, std::int32_t& x,
-               std::int32_t& y);
+void centre_on(const splash_rect& monitor, std::int32_t width, std::int32_t height, std::int32_t& x, std::int32_t& y);
 
 class splash_screen : public singleton<splash_screen>, noncopyable {
  public:

@@ -34,8 +34,8 @@ inline void write_bmp(const std::string& path, int width, int height, std::uint8
       p[2] = r;
     }
   }
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
-                                              static_cast<std::streamsize>(file.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
 }
 
 }  // namespace ulra::system

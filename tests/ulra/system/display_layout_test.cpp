@@ -9,10 +9,10 @@ TEST(display_layout_test, wide_monitors_are_split_into_usual_pictures) {
   struct layout_case {
     std::int32_t width, height, code, outputs, output_width;
   };
-  for (const layout_case& c : {layout_case{1920, 1080, 0, 1, 1920}, layout_case{5760, 1080, 2, 3, 1920},
-                               layout_case{7680, 1080, 4, 4, 1920}, layout_case{2560, 1080, 0, 1, 2560},
-                               layout_case{3840, 1200, 1, 2, 1920}, layout_case{1280, 1024, 0, 1, 1280},
-                               layout_case{3840, 1080, 1, 2, 1920}, layout_case{0, 0, 0, 1, 0}}) {
+  for (const layout_case& c :
+       {layout_case{1920, 1080, 0, 1, 1920}, layout_case{5760, 1080, 2, 3, 1920}, layout_case{7680, 1080, 4, 4, 1920},
+        layout_case{2560, 1080, 0, 1, 2560}, layout_case{3840, 1200, 1, 2, 1920}, layout_case{1280, 1024, 0, 1, 1280},
+        layout_case{3840, 1080, 1, 2, 1920}, layout_case{0, 0, 0, 1, 0}}) {
     const auto layout = make_display_layout({{100, 50, c.width, c.height}});
     ASSERT_EQ(layout.size(), 1u);
     EXPECT_EQ(layout[0].layout, c.code) << c.width << "x" << c.height;

@@ -30,9 +30,9 @@ TEST(affinity_test, cores_are_split_with_core_zero_given_to_nobody) {
     int cores, reserved;
     std::uint64_t others, own;
   };
-  for (const split_case& c : {split_case{8, 4, 0b00001110, 0b11110000}, split_case{8, 7, 0, 0b11111110},
-                              split_case{8, 0, ~0ull, ~0ull}, split_case{4, 1, 0b0110, 0b1000},
-                              split_case{64, 2, ~0ull & ~1ull & ~(3ull << 62), 3ull << 62}}) {
+  for (const split_case& c :
+       {split_case{8, 4, 0b00001110, 0b11110000}, split_case{8, 7, 0, 0b11111110}, split_case{8, 0, ~0ull, ~0ull},
+        split_case{4, 1, 0b0110, 0b1000}, split_case{64, 2, ~0ull & ~1ull & ~(3ull << 62), 3ull << 62}}) {
     const affinity_split split = split_cores(c.cores, c.reserved);
     EXPECT_EQ(split.others, c.others) << c.cores << "/" << c.reserved;
     EXPECT_EQ(split.own, c.own) << c.cores << "/" << c.reserved;
@@ -46,8 +46,12 @@ TEST(affinity_test, process_names) {
 }
 
 std::uint32_t g_child_pid = 0;
-std::vector<std::uint32_t> only_the_child() { return {g_child_pid}; }
-int four_cores() { return 4; }
+std::vector<std::uint32_t> only_the_child() {
+  return {g_child_pid};
+}
+int four_cores() {
+  return 4;
+}
 
 std::uint64_t affinity_of(pid_t pid) {
   cpu_set_t set;

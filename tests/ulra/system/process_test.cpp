@@ -3,6 +3,8 @@
 // process (`process_helper.run` with "--ulra-helper" and a mode among the
 // arguments); run alone, that case does nothing.
 
+#include "ulra/system/process.h"
+
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -26,7 +28,6 @@
 #include "ulra/log_stream.h"
 #include "ulra/system/crash_report.h"
 #include "ulra/system/desktop.h"
-#include "ulra/system/process.h"
 
 namespace ulra::system {
 namespace {
@@ -60,8 +61,25 @@ void write_atomically(const fs::path& path, const std::string& text) {
 // Arguments that a shell or the Windows command processor would have
 // changed or run.
 const std::vector<std::string> hostile_arguments = {
-    "two words", "it's", "say \"hi\"", "^caret^^", "a|b", "", "$HOME", "*", "line\nbreak", "semi;colon && rm -rf x",
-    "back\\slash", "-dash", "%PATH%", "`id`", "$(id)", "é ünïcode", "  leading and trailing  ", ">out.txt", "'''",
+    "two words",
+    "it's",
+    "say \"hi\"",
+    "^caret^^",
+    "a|b",
+    "",
+    "$HOME",
+    "*",
+    "line\nbreak",
+    "semi;colon && rm -rf x",
+    "back\\slash",
+    "-dash",
+    "%PATH%",
+    "`id`",
+    "$(id)",
+    "é ünïcode",
+    "  leading and trailing  ",
+    ">out.txt",
+    "'''",
 };
 
 // A child that writes its arguments (each ended by a NUL) into a file.
@@ -232,8 +250,8 @@ TEST(relaunch_test, a_restart_through_a_launcher_hands_it_the_program_and_its_ar
   ASSERT_GT(pid, 0);
   EXPECT_EQ(wait_for_exit(pid), 0);
   ASSERT_TRUE(test::wait_until([&] { return fs::exists(out); }, std::chrono::seconds(20)));
-  const std::vector<std::string> expected = {"--gtest_filter=process_helper.run", "--ulra-helper", "relaunched",
-                                             out.string(), "a | b", "it's"};
+  const std::vector<std::string> expected = {
+      "--gtest_filter=process_helper.run", "--ulra-helper", "relaunched", out.string(), "a | b", "it's"};
   EXPECT_EQ(split_nul(read_file(out)), expected);
 }
 
@@ -261,7 +279,8 @@ TEST(crash_report_test, a_crash_leaves_a_report_with_backtrace_and_log_lines) {
   for (const auto& entry : fs::directory_iterator(folder.path())) reports.push_back(entry.path());
   ASSERT_EQ(reports.size(), 1u);
   const std::string name = reports[0].filename().string();
-  EXPECT_TRUE(std::regex_match(name, std::regex(R"(osk_report_Kaveli 11\.5\.13437_\d{4}-\d\d-\d\d_\d\dh\d\dm\d\ds\.dmp)")))
+  EXPECT_TRUE(
+      std::regex_match(name, std::regex(R"(osk_report_Kaveli 11\.5\.13437_\d{4}-\d\d-\d\d_\d\dh\d\dm\d\ds\.dmp)")))
       << name;
   const std::string report = read_file(reports[0]);
   EXPECT_NE(report.find("Signal: 11 (SIGSEGV)"), std::string::npos) << report;
@@ -285,8 +304,7 @@ TEST(crash_report_test, requested_reports_and_their_names) {
   when.tm_hour = 9;
   when.tm_min = 5;
   when.tm_sec = 3;
-  EXPECT_EQ(crash_report_file_name("Kaveli 11.5.13437", when),
-            "osk_report_Kaveli 11.5.13437_2025-07-10_09h05m03s.dmp");
+  EXPECT_EQ(crash_report_file_name("Kaveli 11.5.13437", when), "osk_report_Kaveli 11.5.13437_2025-07-10_09h05m03s.dmp");
 
   test::temp_folder folder;
   EXPECT_EQ(write_minidump((folder / "missing" / "x.dmp").string()), 0x80070003u);

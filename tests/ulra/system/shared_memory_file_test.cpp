@@ -77,7 +77,8 @@ TEST_F(shared_memory_test, refusals) {
 
 TEST_F(shared_memory_test, outside_names_stay_under_the_program_prefix) {
   test::report_capture capture;
-  for (const std::string& bad : std::vector<std::string>{"../../tmp/x", "a/b", "", ".hidden", "tab\tname", std::string(201, 'a')}) {
+  for (const std::string& bad :
+       std::vector<std::string>{"../../tmp/x", "a/b", "", ".hidden", "tab\tname", std::string(201, 'a')}) {
     shm created(bad, 0x0B, 0);
     EXPECT_EQ(created.get_map_size(), 0u) << bad;
     shm opened(bad, 0x03, 0);

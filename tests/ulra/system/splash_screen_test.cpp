@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "bmp_fixture.h"
 #include "support/report_capture.h"
 #include "support/temp_folder.h"
-#include "bmp_fixture.h"
 
 namespace ulra::system {
 namespace {

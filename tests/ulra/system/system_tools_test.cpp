@@ -1,9 +1,9 @@
 // Pointer, cursor, keyboard and desktop tools against the X server the test
 // binary runs under (a private Xvfb in CI).
 
-#include <gtest/gtest.h>
-
 #include "ulra/system/system_tools.h"
+
+#include <gtest/gtest.h>
 // After gtest: Xlib defines macros (None, Bool, Status) that clash with it.
 #include <X11/Xlib.h>
 
@@ -11,11 +11,11 @@
 #include <filesystem>
 #include <thread>
 
+#include "bmp_fixture.h"
 #include "support/report_capture.h"
 #include "support/scoped_setting.h"
 #include "support/temp_folder.h"
 #include "ulra/directory_manager.h"
-#include "bmp_fixture.h"
 #include "ulra/system/desktop.h"
 
 namespace ulra::system {
