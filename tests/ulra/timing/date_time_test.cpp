@@ -292,9 +292,16 @@ TEST(date_time_clock, file_times_convert_to_and_from_local_stamps) {
 }
 
 TEST(date_time_clock, now_on_the_system_clock_matches_the_c_library) {
-  const ::time_t before = ::time(nullptr);
+  // Read the same clock the stamp reads: time() may come from a coarse clock
+  // that lags a tick behind, so a second can turn between them.
+  const auto wall_seconds = [] {
+    timespec ts{};
+    ::clock_gettime(CLOCK_REALTIME, &ts);
+    return ts.tv_sec;
+  };
+  const ::time_t before = wall_seconds();
   const date_time d = date_time::now();
-  const ::time_t after = ::time(nullptr);
+  const ::time_t after = wall_seconds();
   struct tm local {};
   localtime_r(&before, &local);
   if (before == after) {
