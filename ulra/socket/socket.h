@@ -146,6 +146,11 @@ class socket : public log_object, public ulra::noncopyable {
   // (0: the peer closed its side, see `is_peer_closed`; negative: error or,
   // in non-blocking mode, nothing more waiting).
   int receive_bytes(std::string& text);
+  // One receive of at most `max_bytes` that never waits, appended to `text`.
+  // Returns the count; 0 when the peer ended its stream (see
+  // `is_peer_closed`); negative when nothing is waiting (would-block) or on
+  // an error, which is logged and marks the connection lost.
+  int receive_some(std::string& text, std::size_t max_bytes);
   // Probes a TCP connection by sending the keep-alive message. Only for
   // connections whose peer splits on `tcp_message_delimiter`.
   bool is_valid();

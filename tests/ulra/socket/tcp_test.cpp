@@ -289,7 +289,9 @@ TEST(peer_socket, receive_overflow_is_reported_once_per_period_with_the_count) {
     for (int i = 0; i < count; ++i) bytes += tag + std::to_string(i) + D;
     ASSERT_EQ(::send(client, bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
     const std::string last = tag + std::to_string(count - 1);
+    // The test serves the peer itself: one read takes the whole burst.
     ASSERT_TRUE(wait_until([&] {
+      peer.receive(peer_socket::read_piece, ulra::timing::get_time_ms());
       for (auto& m : peer.take_received()) taken.push_back(std::move(m));
       return !taken.empty() && taken.back() == last;
     }));
