@@ -33,6 +33,7 @@ enum wsa_error : int {
   wsa_eacces = 10013,
   wsa_efault = 10014,
   wsa_einval = 10022,
+  wsa_emfile = 10024,
   wsa_epipe = 10032,
   wsa_ewouldblock = 10035,
   wsa_einprogress = 10036,

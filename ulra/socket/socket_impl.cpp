@@ -57,6 +57,9 @@ int wsa_code(int e) {
       return wsa_efault;
     case EINVAL:
       return wsa_einval;
+    case EMFILE:
+    case ENFILE:
+      return wsa_emfile;
     case EPIPE:
       return wsa_epipe;
     case EAGAIN:
@@ -164,6 +167,8 @@ std::string socket::get_error_name(int code) {
       return "ULRA_SOCKET_ERROR_FAULT";
     case 10022:
       return "ULRA_SOCKET_ERROR_INVAL";
+    case 10024:
+      return "ULRA_SOCKET_ERROR_MFILE";
     case 10032:
       return "ULRA_SOCKET_ERROR_PIPE";
     case 10035:

@@ -78,6 +78,7 @@ class tcp_server : public ulra::threading::thread {
   struct counters {
     std::size_t bytes_held = 0;       // gathered messages + incomplete messages
     std::size_t peak_bytes_held = 0;  // the most it ever held
+    std::uint64_t messages_received = 0;
     std::uint64_t messages_dropped = 0;
     std::uint64_t connections_refused = 0;
     std::uint64_t connections_dropped = 0;  // by a limit (size, held bytes, incomplete message)
@@ -174,6 +175,7 @@ class tcp_server : public ulra::threading::thread {
   // Bytes of the clients' incomplete messages; server thread writes.
   std::atomic<std::size_t> incomplete_bytes_{0};
   std::atomic<std::size_t> peak_bytes_held_{0};
+  std::atomic<std::uint64_t> messages_received_{0};
   std::atomic<std::uint64_t> messages_dropped_{0};
   std::atomic<std::uint64_t> connections_refused_{0};
   std::atomic<std::uint64_t> connections_dropped_{0};

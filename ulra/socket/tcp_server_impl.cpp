@@ -289,6 +289,7 @@ bool tcp_server::read_client(peer_socket* c, std::int64_t now) {
   incomplete_bytes_ += after;
   incomplete_bytes_ -= before;
   std::size_t dropped = 0;
+  messages_received_ += received.size();
   for (std::string& m : received) {
     gathered_bytes_ += m.size();
     messages_.push_back(std::move(m));
@@ -385,7 +386,7 @@ void tcp_server::accept_new_clients(std::int64_t now) {
     int code = 0;
     if (take_fault(g_failing_accepts)) {
       handle = -1;
-      code = wsa_code(EMFILE);
+      code = wsa_emfile;
     } else {
       std::lock_guard<std::recursive_mutex> socket_lock(listening->get_mutex());
       handle = listening->accept_handle();
@@ -527,6 +528,7 @@ tcp_server::counters tcp_server::get_counters() const {
   counters out;
   out.bytes_held = held_bytes();
   out.peak_bytes_held = peak_bytes_held_.load();
+  out.messages_received = messages_received_.load();
   out.messages_dropped = messages_dropped_.load();
   out.connections_refused = connections_refused_.load();
   out.connections_dropped = connections_dropped_.load();

@@ -221,6 +221,9 @@ TEST(tcp_server, peer_without_delimiter_is_dropped_at_its_limit) {
   EXPECT_TRUE(wait_until([&] { return capture.count("bytes without a message delimiter (limit 65536)") == 1; }));
   EXPECT_TRUE(wait_until([&] { return server.get_num_clients() == 0; }, std::chrono::milliseconds(3000)));
   EXPECT_TRUE(server.take_messages().empty());
+  // No read asked for more than what was left under the limit.
+  EXPECT_LE(server.get_counters().peak_bytes_held, 64 * 1024 + D.size());
+  EXPECT_EQ(server.get_counters().connections_dropped, 1u);
 }
 
 TEST(tcp_server, set_port_moves_and_send_to_reaches_first_match) {
