@@ -42,6 +42,11 @@
 
 namespace ulra::socket {
 
+// Whether the bytes past `limit` in `bytes` can still be the start of the
+// delimiter, so a message of exactly `limit` bytes whose delimiter arrives in
+// two pieces is not taken for an oversize one.
+bool ends_in_delimiter_prefix(const std::string& bytes, std::size_t limit, const std::string& delimiter);
+
 class peer_socket : public socket {
  public:
   using packet = std::shared_ptr<const std::string>;
@@ -110,9 +115,9 @@ class peer_socket : public socket {
   std::int64_t in_flight_since_ms_ = -1;
   std::atomic<int> max_queued_messages_{1000};  // read under the socket lock too
   std::size_t max_queued_bytes_ = default_max_queued_bytes;
-  std::function<void()> wake_;          // under send_mutex_
+  std::function<void()> wake_;  // under send_mutex_
 
-  std::vector<std::string> received_messages_;  // under receive_mutex_
+  std::vector<std::string> received_messages_;               // under receive_mutex_
   std::size_t max_message_size_ = default_max_message_size;  // under the socket lock
   std::string delimiter_ = tcp_message_delimiter;            // under the socket lock
   std::int64_t incomplete_since_ms_ = -1;                    // under the socket lock

@@ -22,6 +22,12 @@ char* read_buffer() {
 
 }  // namespace
 
+bool ends_in_delimiter_prefix(const std::string& bytes, std::size_t limit, const std::string& delimiter) {
+  if (bytes.size() <= limit) return true;
+  const std::size_t excess = bytes.size() - limit;
+  return excess < delimiter.size() && delimiter.compare(0, excess, bytes, limit, excess) == 0;
+}
+
 peer_socket::peer_socket(int accepted_handle) : socket(adopt_handle{}, accepted_handle) {
   set_socket_mode(1);
 }
@@ -103,8 +109,9 @@ void peer_socket::limit_send_queue() {
   const std::size_t keep = static_cast<std::size_t>(std::max(max_queued_messages_.load(), 0));
   const std::size_t flying = in_flight_ ? 1 : 0;
   const std::size_t flying_bytes = in_flight_ ? in_flight_->size() - in_flight_offset_ : 0;
-  while (!packets_to_send_.empty() && (packets_to_send_.size() + flying > keep ||
-                                       (queued_bytes_ + flying_bytes > max_queued_bytes_ && packets_to_send_.size() > 1))) {
+  while (!packets_to_send_.empty() &&
+         (packets_to_send_.size() + flying > keep ||
+          (queued_bytes_ + flying_bytes > max_queued_bytes_ && packets_to_send_.size() > 1))) {
     if (g_send_overflow_throttle.due()) {
       log_warning << log_module("network.peer_socket") << "(" << get_address() << ") : "
                   << "send - internal buffer stack overflow. Data will be lost." << timing::repeat_note;
@@ -265,7 +272,7 @@ void peer_socket::split(std::size_t old_size, std::int64_t now_ms) {
     std::lock_guard<std::recursive_mutex> receive_lock(receive_mutex_);
     for (auto& p : pieces) received_messages_.push_back(std::move(p));
   }
-  if (carry_.size() > max_message_size_) {
+  if (carry_.size() > max_message_size_ && !ends_in_delimiter_prefix(carry_, max_message_size_, delimiter_)) {
     // No delimiter in sight and no end to the bytes: a peer that does not
     // speak the framing (or attacks it) must not grow this without bound.
     log("(" + address_ + ") : receive - " + std::to_string(carry_.size()) +

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "ulra/log_stream.h"
+#include "ulra/socket/peer_socket.h"
 #include "ulra/socket/tcp_client.h"
 #include "ulra/timing/clock.h"
 
@@ -197,9 +198,13 @@ void tcp_client::split_messages(const std::string& chunk) {
     received_bytes_ += chunk.size();
     received_messages_.push_back(chunk);
   } else {
+    // The bytes held before were searched already, up to a delimiter's
+    // length minus one: a long message is scanned once, not once per chunk.
+    const std::size_t held = receive_buffer_.size();
+    const std::size_t from = held >= delimiter_.size() ? held - delimiter_.size() + 1 : 0;
     receive_buffer_ += chunk;
     std::size_t begin = 0;
-    for (std::size_t at = receive_buffer_.find(delimiter_); at != std::string::npos;
+    for (std::size_t at = receive_buffer_.find(delimiter_, from); at != std::string::npos;
          at = receive_buffer_.find(delimiter_, begin)) {
       if (at > begin && receive_buffer_.compare(begin, at - begin, keep_alive_message) != 0) {
         received_messages_.push_back(receive_buffer_.substr(begin, at - begin));
@@ -208,7 +213,7 @@ void tcp_client::split_messages(const std::string& chunk) {
       begin = at + delimiter_.size();
     }
     receive_buffer_.erase(0, begin);
-    if (receive_buffer_.size() > max_message_size_) {
+    if (!ends_in_delimiter_prefix(receive_buffer_, max_message_size_, delimiter_)) {
       log_error << log_module("network.tcp_client") << "tcp_client " << name_ << " [" << host_ << ":" << port_
                 << "] : " << receive_buffer_.size() << " bytes without a message delimiter (limit " << max_message_size_
                 << "). Dropping the connection.";
@@ -232,8 +237,8 @@ void tcp_client::split_messages(const std::string& chunk) {
     dropped_received_since_report_ += dropped;
     if (auto due = receive_overflow_throttle_.due()) {
       log_warning << log_module("network.tcp_client") << "tcp_client " << name_ << " [" << host_ << ":" << port_
-                  << "] : " << dropped_received_since_report_
-                  << " received message(s) not taken in time were dropped." << due.note();
+                  << "] : " << dropped_received_since_report_ << " received message(s) not taken in time were dropped."
+                  << due.note();
       dropped_received_since_report_ = 0;
     }
   }
@@ -259,8 +264,8 @@ void tcp_client::send(const std::string& message) {
       dropped_sent_since_report_ += dropped;
       if (auto due = send_overflow_throttle_.due()) {
         log_warning << log_module("network.tcp_client") << "tcp_client " << name_ << " [" << host_ << ":" << port_
-                    << "] : " << dropped_sent_since_report_ << " queued message(s) could not be sent in time and were dropped."
-                    << due.note();
+                    << "] : " << dropped_sent_since_report_
+                    << " queued message(s) could not be sent in time and were dropped." << due.note();
         dropped_sent_since_report_ = 0;
       }
     }

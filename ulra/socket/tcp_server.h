@@ -162,8 +162,8 @@ class tcp_server : public ulra::threading::thread {
   std::vector<peer_socket*> clients_;
   std::vector<std::string> client_addresses_;
   int wake_fd_ = -1;
-  std::int64_t accept_paused_until_ms_ = 0;     // server thread only
-  std::atomic<bool> start_pending_{false};      // the thread could not be started
+  std::int64_t accept_paused_until_ms_ = 0;  // server thread only
+  std::atomic<bool> start_pending_{false};   // the thread could not be started
   std::atomic<std::int64_t> next_start_ms_{0};
 
   // Under messages_mutex_.

@@ -265,10 +265,9 @@ bool tcp_server::read_client(peer_socket* c, std::int64_t now) {
     for (peer_socket* p : clients_)
       if (p && !p->is_lost() && (!largest || p->incomplete_size() > largest->incomplete_size())) largest = p;
     if (largest && largest->incomplete_size() > 0) {
-      log_warning << log_module("network.tcp_server") << "TCP-server (" << port_ << ") : holding "
-                  << held_bytes() << " bytes (limit " << max_held_bytes_ << "); dropping client "
-                  << largest->get_address() << " with an incomplete message of " << largest->incomplete_size()
-                  << " bytes.";
+      log_warning << log_module("network.tcp_server") << "TCP-server (" << port_ << ") : holding " << held_bytes()
+                  << " bytes (limit " << max_held_bytes_ << "); dropping client " << largest->get_address()
+                  << " with an incomplete message of " << largest->incomplete_size() << " bytes.";
       largest->mark_lost(wsa_econnaborted);
       ++connections_dropped_;
     }
@@ -400,8 +399,8 @@ void tcp_server::accept_new_clients(std::int64_t now) {
       accept_paused_until_ms_ = now + accept_retry_ms;
       if (auto due = accept_throttle_.due())
         log_error << log_module("network.tcp_server") << "TCP-server (" << port_
-                  << ") : accepting a connection failed with error : " << socket::get_error_name(code)
-                  << "; retrying." << due.note();
+                  << ") : accepting a connection failed with error : " << socket::get_error_name(code) << "; retrying."
+                  << due.note();
       break;
     }
     std::lock_guard<std::recursive_mutex> lock(clients_mutex_);

@@ -119,8 +119,8 @@ TEST(tcp_server_limits, incomplete_lines_and_half_closed_clients_end_their_conne
   EXPECT_FALSE(typist.closed_by_peer());
   EXPECT_FALSE(active.closed_by_peer());
   EXPECT_EQ(server.get_counters().connections_dropped, 1u);
-  EXPECT_EQ(capture.count("has kept an incomplete message of 100 bytes for more than 10000 ms. Dropping the connection."),
-            1);
+  EXPECT_EQ(
+      capture.count("has kept an incomplete message of 100 bytes for more than 10000 ms. Dropping the connection."), 1);
 }
 
 TEST(tcp_server_limits, a_client_that_does_not_read_is_bounded_then_dropped) {
