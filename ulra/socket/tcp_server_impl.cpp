@@ -131,12 +131,15 @@ void tcp_server::execute(void*) {
   std::vector<pollfd> fds;
   std::vector<peer_socket*> polled;
   for (;;) {
-    std::int64_t period;
+    std::int64_t period, incomplete_timeout;
+    std::size_t incomplete_min;
     std::shared_ptr<socket_server> listening;
     {
       std::lock_guard<std::recursive_mutex> lock(clients_mutex_);
       if (stop_requested_) break;
       period = check_period_ms_;
+      incomplete_timeout = incomplete_timeout_ms_;
+      incomplete_min = incomplete_min_bytes_;
       listening = server_socket_;
     }
     std::int64_t now = timing::get_time_ms();
@@ -175,8 +178,8 @@ void tcp_server::execute(void*) {
         if (d >= 0) deadline = std::min(deadline, d);
       }
       const std::int64_t since = c->incomplete_since_ms();
-      if (since >= 0 && c->incomplete_size() > incomplete_min_bytes_)
-        deadline = std::min(deadline, since + incomplete_timeout_ms_ + 1);
+      if (since >= 0 && c->incomplete_size() > incomplete_min)
+        deadline = std::min(deadline, since + incomplete_timeout + 1);
       fds.push_back({c->get_handle(), events, 0});
     }
     std::int64_t wait = std::clamp<std::int64_t>(deadline - now, 0, 1000);
@@ -260,13 +263,18 @@ bool tcp_server::read_client(peer_socket* c, std::int64_t now) {
   const std::size_t want = std::min(peer_socket::read_piece, c->read_allowance());
   if (want > 0 && !make_room(want)) {
     // Incomplete messages alone fill the server: the largest one goes.
+    std::size_t limit;
+    {
+      std::lock_guard<std::recursive_mutex> lock(messages_mutex_);
+      limit = max_held_bytes_;
+    }
     std::lock_guard<std::recursive_mutex> lock(clients_mutex_);
     peer_socket* largest = nullptr;
     for (peer_socket* p : clients_)
       if (p && !p->is_lost() && (!largest || p->incomplete_size() > largest->incomplete_size())) largest = p;
     if (largest && largest->incomplete_size() > 0) {
       log_warning << log_module("network.tcp_server") << "TCP-server (" << port_ << ") : holding " << held_bytes()
-                  << " bytes (limit " << max_held_bytes_ << "); dropping client " << largest->get_address()
+                  << " bytes (limit " << limit << "); dropping client " << largest->get_address()
                   << " with an incomplete message of " << largest->incomplete_size() << " bytes.";
       largest->mark_lost(wsa_econnaborted);
       ++connections_dropped_;

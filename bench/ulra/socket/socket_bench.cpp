@@ -33,18 +33,18 @@
 #include <algorithm>
 #include <atomic>
 #include <barrier>
-#include <condition_variable>
-#include <fstream>
-#include <memory>
-#include <mutex>
-#include <sstream>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <memory>
+#include <mutex>
 #include <random>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -681,11 +681,10 @@ class ratio_reporter : public benchmark::ConsoleReporter {
       if (name.find("udp_plain") != std::string::npos) udp_plain_ = r.counters.at("items_per_second");
       if (name.find("text_command") != std::string::npos && r.counters.count("ratio_med") &&
           r.run_type == Run::RT_Iteration) {
-        std::printf(
-            "%s: ours median %.1f us p99 %.1f us; poll echo median %.1f us p99 %.1f us; median ratio %.2f\n",
-            name.c_str(), double(r.counters.at("ours_med_us")), double(r.counters.at("ours_p99_us")),
-            double(r.counters.at("echo_med_us")), double(r.counters.at("echo_p99_us")),
-            double(r.counters.at("ratio_med")));
+        std::printf("%s: ours median %.1f us p99 %.1f us; poll echo median %.1f us p99 %.1f us; median ratio %.2f\n",
+                    name.c_str(), double(r.counters.at("ours_med_us")), double(r.counters.at("ours_p99_us")),
+                    double(r.counters.at("echo_med_us")), double(r.counters.at("echo_p99_us")),
+                    double(r.counters.at("ratio_med")));
       }
       if (name.find("idle_clients") != std::string::npos && r.counters.count("cpu_percent_of_core") &&
           r.run_type == Run::RT_Iteration) {

@@ -73,6 +73,24 @@ TEST(tcp_server_limits, huge_messages_are_held_within_the_server_total) {
   EXPECT_EQ(server.get_num_clients(), 1) << "large messages within the limits keep their connection";
 }
 
+TEST(tcp_server_limits, when_incomplete_messages_fill_the_server_the_largest_goes) {
+  tcp_server server(0);
+  server.set_max_message_size(1 << 20);
+  server.set_max_held_bytes(64 << 10);
+  ulra::test::report_capture capture;
+  loopback_connection big(server.get_port()), small(server.get_port());
+  ASSERT_TRUE(wait_until([&] { return server.get_num_clients() == 2; }));
+  ASSERT_EQ(big.send(std::string(60 << 10, 'b')), std::size_t{60} << 10);
+  ASSERT_TRUE(wait_until([&] { return server.get_counters().bytes_held == std::size_t{60} << 10; }));
+  small.send(std::string(10 << 10, 's'));
+  ASSERT_TRUE(wait_until([&] { return big.closed_by_peer(); }));
+  EXPECT_FALSE(small.closed_by_peer());
+  EXPECT_LE(server.get_counters().peak_bytes_held, std::size_t{64} << 10);
+  EXPECT_EQ(server.get_counters().connections_dropped, 1u);
+  EXPECT_EQ(capture.count("bytes (limit 65536); dropping client 127.0.0.1 with an incomplete message of 61440 bytes."),
+            1);
+}
+
 TEST(tcp_server_limits, clients_beyond_the_cap_are_refused_and_counted) {
   tcp_server server(0);
   server.set_max_connections(3);
