@@ -299,16 +299,17 @@ TEST(network_communication, show_control_text_and_replies) {
   line_client client(s.show_port);
   ASSERT_TRUE(client.connected);
   client.send("GO 1\n");
-  hub.get_show_control_udp_message();  // binds the show-control socket (first use)
+  // The first call binds the show-control socket; it may already carry the
+  // TCP command, which the server can have read by then.
+  std::vector<std::string> got = hub.get_show_control_udp_message();
   {
     socket_udp udp(0);
     udp.send_text("PLAY", s.show_port, "127.0.0.1");
   }
-  std::vector<std::string> got;
   ASSERT_TRUE(wait_until([&] {
     for (auto& m : hub.get_show_control_udp_message()) got.push_back(m);
     return got.size() >= 2;
-  }));
+  })) << ::testing::PrintToString(got);
   std::sort(got.begin(), got.end());
   EXPECT_EQ(got, (std::vector<std::string>{"GO 1", "PLAY"}));
 
