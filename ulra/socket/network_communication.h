@@ -100,7 +100,8 @@ class network_communication : public ulra::threading::thread {
 
   // --- control ---------------------------------------------------------------
   // The first call starts the thread (whatever the flag) and waits up to
-  // 100 ms for it to read the settings; every call stores the flag.
+  // 100 ms for it to read the settings; every call stores the flag. When the
+  // thread cannot be created, the next call tries again.
   void set_enabled(bool enabled);
   bool is_enabled() const { return enabled_.load(); }
   bool is_started() const;

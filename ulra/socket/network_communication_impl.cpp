@@ -145,6 +145,14 @@ void network_communication::set_enabled(bool enabled) {
   }
   if (launch) {
     start();
+    if (!has_handle()) {
+      // The thread base has reported it; the owner's next call tries again.
+      std::lock_guard<std::recursive_mutex> lock(state_mutex_);
+      launched_ = false;
+      finished_ = true;
+      enabled_.store(enabled);
+      return;
+    }
     // Give the thread the moment to read the settings it starts with.
     const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
     std::unique_lock<std::recursive_mutex> lock(state_mutex_);

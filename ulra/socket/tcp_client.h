@@ -30,6 +30,7 @@
 // client's thread runs the passes. Lock order: state, then the socket's lock;
 // the connect lock is held alone and briefly.
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -99,6 +100,14 @@ class tcp_client : public ulra::threading::thread {
   void restart();
   bool is_finished() const;
   int get_failed_attempts() const;
+  // How often the thread could not be started. A failed start is reported
+  // once per 5 s and retried, at most once per second, by the owner's next
+  // `send`, `take_messages` or `is_connected`.
+  std::uint64_t get_thread_start_failures() const { return thread_start_failures_.load(); }
+
+  // Test seam: the next `count` thread starts of every client in the
+  // process fail as they do when the system runs out of threads.
+  static void inject_thread_start_faults(int count);
 
  protected:
   void pre_execute() override;
@@ -110,6 +119,9 @@ class tcp_client : public ulra::threading::thread {
   void check_connection_lost();
   void split_messages(const std::string& chunk);
   void wake();
+  // Starts the thread; on failure, arranges the retry.
+  void launch();
+  void retry_start_if_due();
   // Waits up to `ms` for the socket (when `on_socket`) or a wake-up.
   void wait(int ms, bool on_socket);
 
@@ -148,6 +160,11 @@ class tcp_client : public ulra::threading::thread {
   timing::report_throttle send_overflow_throttle_{5000};
   std::function<void()> message_notify_;
   int wake_fd_ = -1;
+  std::mutex start_mutex_;  // serialises starts and their retries
+  std::atomic<bool> start_pending_{false};
+  std::atomic<std::int64_t> next_start_ms_{0};
+  std::atomic<std::uint64_t> thread_start_failures_{0};
+  timing::report_throttle start_throttle_{5000};
 };
 
 // Deletes clients handed to it once their queued messages are out (at most

@@ -15,6 +15,7 @@ namespace ulra::socket {
 namespace {
 
 std::atomic<bool> g_failure_reported{false};
+std::atomic<int> g_failing_thread_starts{0};
 
 std::string thread_name(const std::string& name) {
   return name.empty() ? std::string("tcp_client") : name;
@@ -26,7 +27,7 @@ tcp_client::tcp_client(const std::string& host, int port, const std::string& del
     : thread(thread_name(name)), host_(host), delimiter_(delimiter), name_(name), port_(port) {
   receive_buffer_.reserve(2097151);
   wake_fd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-  start();
+  launch();
   log_verbose << log_module("network.tcp_client") << "Starting TCP client " << (name.empty() ? "(anonymous)" : name)
               << " [" << host << ":" << port << "]";
 }
@@ -39,6 +40,48 @@ tcp_client::~tcp_client() {
     is_connecting_ = false;
   }
   if (wake_fd_ >= 0) ::close(wake_fd_);
+}
+
+void tcp_client::inject_thread_start_faults(int count) {
+  g_failing_thread_starts = count;
+}
+
+void tcp_client::launch() {
+  std::lock_guard<std::mutex> lock(start_mutex_);
+  bool started = false;
+  int faults = g_failing_thread_starts.load();
+  const bool fail = faults > 0 && g_failing_thread_starts.compare_exchange_strong(faults, faults - 1);
+  if (!fail) {
+    start();
+    started = has_handle();
+  }
+  if (started) {
+    start_pending_ = false;
+    return;
+  }
+  ++thread_start_failures_;
+  next_start_ms_ = timing::get_time_ms() + 1000;
+  start_pending_ = true;
+  if (auto due = start_throttle_.due()) {
+    std::string host;
+    int port;
+    {
+      std::lock_guard<std::recursive_mutex> state(state_mutex_);
+      host = host_;
+      port = port_;
+    }
+    log_error << log_module("network.tcp_client") << "tcp_client " << (name_.empty() ? "(anonymous)" : name_) << " ["
+              << host << ":" << port << "] : its thread could not be started; retrying." << due.note();
+  }
+}
+
+void tcp_client::retry_start_if_due() {
+  if (!start_pending_.load() || timing::get_time_ms() < next_start_ms_.load()) return;
+  {
+    std::lock_guard<std::recursive_mutex> lock(state_mutex_);
+    if (stop_requested_) return;
+  }
+  launch();
 }
 
 void tcp_client::wake() {
@@ -248,6 +291,7 @@ void tcp_client::split_messages(const std::string& chunk) {
 }
 
 void tcp_client::send(const std::string& message) {
+  retry_start_if_due();
   {
     std::lock_guard<std::recursive_mutex> lock(state_mutex_);
     messages_to_send_.push_back(message + delimiter_);
@@ -274,6 +318,7 @@ void tcp_client::send(const std::string& message) {
 }
 
 void tcp_client::take_messages(std::vector<std::string>& messages) {
+  retry_start_if_due();
   std::lock_guard<std::recursive_mutex> lock(state_mutex_);
   messages.assign(std::make_move_iterator(received_messages_.begin()),
                   std::make_move_iterator(received_messages_.end()));
@@ -318,6 +363,7 @@ void tcp_client::set_message_notify(std::function<void()> notify) {
 }
 
 bool tcp_client::is_connected() {
+  retry_start_if_due();
   {
     std::lock_guard<std::recursive_mutex> lock(connect_mutex_);
     if (is_connecting_) return false;
@@ -426,6 +472,7 @@ void tcp_client::stop(bool wait) {
     stop_requested_ = true;
     is_running_ = false;
   }
+  start_pending_ = false;
   wake();
   // Waits for the end of the run (nothing when none was started).
   if (wait) thread::stop();
@@ -453,7 +500,7 @@ void tcp_client::restart() {
     std::lock_guard<std::recursive_mutex> lock(connect_mutex_);
     is_connecting_ = false;
   }
-  start();
+  launch();
 }
 
 // --- collector -----------------------------------------------------------------

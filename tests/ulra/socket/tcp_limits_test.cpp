@@ -34,7 +34,10 @@ int thread_count() {
 
 // Restores the process's injected faults whatever the test's outcome.
 struct fault_guard {
-  ~fault_guard() { tcp_server::inject_faults(0, 0); }
+  ~fault_guard() {
+    tcp_server::inject_faults(0, 0);
+    tcp_client::inject_thread_start_faults(0);
+  }
 };
 
 TEST(tcp_server_limits, messages_nobody_takes_are_bounded_by_bytes_oldest_dropped) {
@@ -229,6 +232,32 @@ TEST(tcp_server_faults, a_thread_that_cannot_start_or_an_accept_that_fails_is_re
   EXPECT_EQ(capture.count("accepting a connection failed with error : ULRA_SOCKET_ERROR_MFILE; retrying."), 1);
   server.send_to_all("served");
   EXPECT_NE(late.read_for(2000).find("served" + D), std::string::npos);
+}
+
+TEST(tcp_server_faults, a_client_whose_thread_cannot_start_is_retried_by_its_owner) {
+  ulra::timing::manual_clock clock;
+  ulra::timing::scoped_clock_source use(clock);
+  clock.set_monotonic_ms(1'000'000);
+  ulra::test::report_capture capture;
+  fault_guard guard;
+  tcp_server remote(0);
+  tcp_client::inject_thread_start_faults(1);
+  tcp_client client("127.0.0.1", remote.get_port(), D, "late");
+  client.set_line_mode(false);
+  EXPECT_EQ(client.get_thread_start_failures(), 1u);
+  EXPECT_EQ(capture.count("tcp_client late [127.0.0.1:" + std::to_string(remote.get_port()) +
+                          "] : its thread could not be started; retrying."),
+            1);
+  client.send("queued");  // too early for a retry: stays queued
+  EXPECT_EQ(remote.get_num_clients(), 0);
+  clock.advance_ms(1000);
+  client.send("after");  // retries the start
+  std::vector<std::string> got;
+  ASSERT_TRUE(wait_until([&] {
+    for (auto& m : remote.take_messages()) got.push_back(m);
+    return got.size() >= 2;
+  }));
+  EXPECT_EQ(got, (std::vector<std::string>{"queued", "after"}));
 }
 
 TEST(tcp_client_limits, received_messages_nobody_takes_are_bounded_by_bytes) {
