@@ -122,7 +122,7 @@ class tcp_client : public ulra::threading::thread {
   // Starts the thread; on failure, arranges the retry.
   void launch();
   void retry_start_if_due();
-  // Waits up to `ms` for the socket (when `on_socket`) or a wake-up.
+  // Waits up to `ms` (-1: no limit) for the socket (when `on_socket`) or a wake-up.
   void wait(int ms, bool on_socket);
 
   mutable std::recursive_mutex connect_mutex_;

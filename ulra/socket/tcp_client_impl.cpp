@@ -93,7 +93,7 @@ void tcp_client::wake() {
 void tcp_client::wait(int ms, bool on_socket) {
   pollfd fds[2] = {{wake_fd_, POLLIN, 0}, {on_socket ? client_socket_.get_handle() : -1, POLLIN, 0}};
   // Without a wake-up descriptor (none could be made) the wait is short.
-  if (wake_fd_ < 0) ms = std::min(ms, 1);
+  if (wake_fd_ < 0) ms = ms < 0 ? 1 : std::min(ms, 1);
   if (::poll(fds, 2, ms) > 0 && (fds[0].revents & POLLIN)) {
     std::uint64_t count;
     [[maybe_unused]] const ssize_t n = ::read(wake_fd_, &count, sizeof count);
@@ -126,7 +126,10 @@ void tcp_client::execute(void*) {
       no_host = host_.empty();
     }
     // A failed attempt has waited in `update` already.
-    if (!pending && (up || no_host)) wait(1000, up);
+    // Every reason to act wakes the thread (bytes, a queued message, a new
+    // host or port, stop), so it waits without a time-out: a poll() with
+    // one is woken measurably later on virtual machines.
+    if (!pending && (up || no_host)) wait(-1, up);
   }
 }
 

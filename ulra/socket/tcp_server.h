@@ -11,8 +11,8 @@
 //
 // One thread serves the listener and every client: it waits on all the
 // sockets and on a wake-up (sends that could not finish on the caller's
-// thread, stop, settings) with `poll`, never longer than the next check,
-// send deadline or incomplete-message deadline. A send is tried at once on
+// thread, stop, settings) and on a timer set to the next check, send
+// deadline or incomplete-message deadline (never more than a second). A send is tried at once on
 // the caller's thread and never blocks it.
 //
 // Client checks: a server that speaks the systems' own framing
@@ -162,6 +162,8 @@ class tcp_server : public ulra::threading::thread {
   std::vector<peer_socket*> clients_;
   std::vector<std::string> client_addresses_;
   int wake_fd_ = -1;
+  int timer_fd_ = -1;                        // the next deadline of the loop
+  std::int64_t armed_deadline_ms_ = -1;      // server thread only
   std::int64_t accept_paused_until_ms_ = 0;  // server thread only
   std::atomic<bool> start_pending_{false};   // the thread could not be started
   std::atomic<std::int64_t> next_start_ms_{0};

@@ -3,10 +3,12 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <sys/timerfd.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <limits>
 
 #include "ulra/assert.h"
 #include "ulra/log_stream.h"
@@ -45,6 +47,7 @@ void tcp_server::inject_faults(int thread_starts, int accepts) {
 
 tcp_server::tcp_server(int port) : thread("tcp_server"), port_(port) {
   wake_fd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  timer_fd_ = ::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
   server_socket_ = std::make_shared<socket_server>(port, SOMAXCONN, 1);
   start_tcp_server();
 }
@@ -54,6 +57,7 @@ tcp_server::~tcp_server() {
   close_all_connections();
   server_socket_.reset();
   if (wake_fd_ >= 0) ::close(wake_fd_);
+  if (timer_fd_ >= 0) ::close(timer_fd_);
 }
 
 void tcp_server::wake() {
@@ -159,7 +163,8 @@ void tcp_server::execute(void*) {
       polled = clients_;
     }
     if (removed) update_client_addresses();
-    std::int64_t deadline = now + 1000;
+    constexpr std::int64_t none = std::numeric_limits<std::int64_t>::max();
+    std::int64_t deadline = none;
     if (period > 0) deadline = std::min(deadline, last_check_ms_ + period + 1);
     fds.clear();
     fds.push_back({wake_fd_, POLLIN, 0});
@@ -182,9 +187,35 @@ void tcp_server::execute(void*) {
         deadline = std::min(deadline, since + incomplete_timeout + 1);
       fds.push_back({c->get_handle(), events, 0});
     }
-    std::int64_t wait = std::clamp<std::int64_t>(deadline - now, 0, 1000);
-    if (wake_fd_ < 0) wait = std::min<std::int64_t>(wait, 10);  // no wake-up: look often
-    const int ready = ::poll(fds.data(), fds.size(), static_cast<int>(wait));
+    // The next deadline is kept on a timer descriptor and poll() itself
+    // waits without a time-out: a poll() with a time-out is woken measurably
+    // later on virtual machines (the scheduler keeps such a sleeper on its
+    // own CPU instead of waking it next to the sender). Waits are at most a
+    // second, so a clock that jumps (a test's manual clock) is seen in time.
+    const std::int64_t wait = deadline == none ? -1 : std::clamp<std::int64_t>(deadline - now, 0, 1000);
+    int timeout = -1;
+    if (wake_fd_ < 0) {
+      timeout = wait < 0 ? 10 : static_cast<int>(std::min<std::int64_t>(wait, 10));  // no wake-up: look often
+    } else if (timer_fd_ < 0) {
+      timeout = static_cast<int>(wait);
+    } else {
+      if (deadline != armed_deadline_ms_) {
+        itimerspec spec{};  // all zero: disarmed
+        if (wait >= 0) {
+          spec.it_value.tv_sec = static_cast<time_t>(wait / 1000);
+          spec.it_value.tv_nsec = static_cast<long>((wait % 1000) * 1'000'000 + 1);  // 0 would disarm
+        }
+        ::timerfd_settime(timer_fd_, 0, &spec, nullptr);
+        armed_deadline_ms_ = deadline;
+      }
+      fds.push_back({timer_fd_, POLLIN, 0});
+    }
+    const int ready = ::poll(fds.data(), fds.size(), timeout);
+    if (timer_fd_ >= 0 && ready > 0 && (fds.back().fd == timer_fd_) && (fds.back().revents & POLLIN)) {
+      std::uint64_t expirations;
+      [[maybe_unused]] const ssize_t n = ::read(timer_fd_, &expirations, sizeof expirations);
+      armed_deadline_ms_ = -1;  // expired: armed again on the next pass
+    }
     now = timing::get_time_ms();
     if (ready > 0 && (fds[0].revents & POLLIN)) {
       std::uint64_t count;
