@@ -19,10 +19,9 @@ namespace ulra::socket {
 namespace {
 
 const char* const module_name = "network.mesh";
-const char* const repeat_note = "\n(Note: This issue may have been triggered several times.)";
 
 // Process-wide time of the last "packet too big" report.
-std::atomic<std::int64_t> g_last_too_big_report_ms{-1000000};
+timing::report_throttle g_too_big_throttle;
 
 void name_thread(std::thread& t, const char* name) {
   pthread_setname_np(t.native_handle(), name);
@@ -152,11 +151,9 @@ void mesh_network::send(const char* data, std::uint64_t size) {
     std::lock_guard<std::mutex> lock(queue_mutex_);
     if (send_queue_.size() >= max_queued_messages) {
       ++queue_dropped_;
-      const std::int64_t now = timing::get_time_ms();
-      if (now - last_queue_report_ms_ > 4999) {
-        last_queue_report_ms_ = now;
+      if (queue_full_throttle_.due()) {
         log_error << log_module(module_name) << "mesh_network::send() - the send queue is full (" << max_queued_messages
-                  << " messages); message dropped." << repeat_note;
+                  << " messages); message dropped." << timing::repeat_note;
       }
       return;
     }
@@ -267,11 +264,9 @@ void mesh_network::receiver_thread() {
     const int error = socket::get_last_error();
     if (n == 0) {
       if (error == wsa_emsgsize) {
-        const std::int64_t now = timing::get_time_ms();
-        std::int64_t last = g_last_too_big_report_ms.load();
-        if (now - last > 4999 && g_last_too_big_report_ms.compare_exchange_strong(last, now)) {
+        if (g_too_big_throttle.due()) {
           log_error << log_module(module_name) << prefix << " - Packet is too big (>" << size << ") - Dropped."
-                    << repeat_note;
+                    << timing::repeat_note;
         }
       }
       continue;  // an empty datagram, or an oversize one: ignored

@@ -47,6 +47,7 @@
 
 #include "ulra/serializable.h"
 #include "ulra/signal.h"
+#include "ulra/timing/report_throttle.h"
 
 namespace ulra::socket {
 
@@ -148,7 +149,7 @@ class mesh_network : public ulra::serializable<mesh_network> {
   std::mutex queue_mutex_;
   std::condition_variable queue_ready_;
   std::deque<std::string> send_queue_;
-  std::int64_t last_queue_report_ms_ = -1000000;
+  timing::report_throttle queue_full_throttle_;
   std::mutex destinations_mutex_;
   std::vector<std::string> destination_addresses_;
   signal<>::token_ptr destinations_token_;

@@ -34,7 +34,7 @@ network_adapter::network_adapter(const interface_address& a)
                 a.mac[5]);
   mac_ = mac;
   derive();
-  report_hooks::log(3, "",
+  report_hooks::log(log_level_debug, "",
                     "Socket::Adapter : " + name_ + "\nName: " + description_ + "\nMAC: " + mac_ + "\nIP: " + ip_ +
                         "\nMask: " + mask_ + "\nBroadcast: " + broadcast_);
 }
@@ -99,7 +99,7 @@ void network_adapter_manager::refresh_adapters() {
   std::vector<interface_address> list;
   if (!g_source.load()(list)) {
     adapters_.emplace_back("127.0.0.1", "255.255.255.255", "localhost", "");
-    report_hooks::log(2, "",
+    report_hooks::log(log_level_error, "",
                       "Socket::Adapters Error - GetAdaptersInfo() Failed - Could not get Network Inferfaces "
                       "Informations");
     return;

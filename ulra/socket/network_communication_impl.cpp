@@ -22,7 +22,6 @@ namespace ulra::socket {
 namespace {
 
 const char* const module_name = "network.communication";
-const char* const repeat_note = "\n(Note: This issue may have been triggered several times.)";
 
 // "failed to find a network adapter" is reported once per 5 s per process.
 timing::report_throttle g_adapter_throttle{5000};
@@ -715,7 +714,7 @@ void network_communication::apply_udp_mode(bool multicast) {
   if (!find_adapter(network, adapter)) {
     if (g_adapter_throttle.due()) {
       log_error << "network_communication : failed to find a network adapter for network id : " << network
-                << ". Expect connection problems" << repeat_note;
+                << ". Expect connection problems" << timing::repeat_note;
     }
     return;
   }
@@ -790,7 +789,7 @@ std::vector<std::string> network_communication::get_network_assistant_messages()
       if (!is_loopback(sender)) {
         if (auto due = assistant_throttle_.due()) {
           log_warning << log_module(module_name) << "network_communication : a network-assistant datagram from "
-                      << sender << " was dropped; the assistant must run on this machine." << repeat_note;
+                      << sender << " was dropped; the assistant must run on this machine." << timing::repeat_note;
         }
         datagram.clear();
       }

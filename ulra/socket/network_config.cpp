@@ -73,8 +73,8 @@ bool parse_network_config(std::istream& is, const network_config_handler& handle
     if (!parse_port(value, port, in_range)) {
       sound = false;
       if (report) {
-        log_error << log_module(module_name) << source << " : the value \"" << value.substr(0, 64) << "\" of <"
-                  << name << "> is not a number; reading stops here.";
+        log_error << log_module(module_name) << source << " : the value \"" << value.substr(0, 64) << "\" of <" << name
+                  << "> is not a number; reading stops here.";
       }
       return false;
     }
@@ -201,9 +201,9 @@ bool save_network_config(const std::string& path, const network_config_values& v
     std::istringstream in(current.text);
     sound = parse_network_config(in, network_config_handler{}, path, false);
   }
-  const status_t saved =
-      system::save_file_safely(path, [&values](std::ostream& os) { write_network_config(os, values); },
-                               sound ? system::existing_file::replace : system::existing_file::keep_as_bad);
+  const status_t saved = system::save_file_safely(
+      path, [&values](std::ostream& os) { write_network_config(os, values); },
+      sound ? system::existing_file::replace : system::existing_file::keep_as_bad);
   if (!saved.ok()) {
     log_error << log_module(module_name) << "unable to write the settings file " << path << " : " << saved.message;
     return false;

@@ -127,7 +127,7 @@ void log_object::log(const std::string& text, int level) {
     }
     report_hooks::log(level, get_log_module(), text);
   } else if (old_count == max_logs_per_second_) {
-    report_hooks::log(2, get_log_module(), "TOO MANY LOGS...");
+    report_hooks::log(log_level_error, get_log_module(), "TOO MANY LOGS...");
   }
 }
 
@@ -142,14 +142,16 @@ bool socket::start() {
   std::lock_guard<std::recursive_mutex> lock(library_mutex());
   // The BSD socket layer needs no start-up; the count and the records stay
   // so that logs read as they always did.
-  if (g_library_users == 0) report_hooks::log(0, "network.socket", "SOCKET::start() - WSAStartup() successful");
+  if (g_library_users == 0)
+    report_hooks::log(log_level_info, "network.socket", "SOCKET::start() - WSAStartup() successful");
   ++g_library_users;
   return true;
 }
 
 void socket::end() {
   std::lock_guard<std::recursive_mutex> lock(library_mutex());
-  if (g_library_users-- == 1) report_hooks::log(0, "network.socket", "SOCKET::end() - WSACleanup() successful");
+  if (g_library_users-- == 1)
+    report_hooks::log(log_level_info, "network.socket", "SOCKET::end() - WSACleanup() successful");
 }
 
 int socket::get_library_users() {
@@ -298,13 +300,13 @@ void socket::close() {
     if (::shutdown(socket_, SHUT_RDWR) != 0) {
       const int code = take_errno();
       if (code != wsa_enotconn && code != wsa_econnreset)
-        log("SOCKET::close() - shutdown() Failed.\nError : " + last_error_name(), 1);
+        log("SOCKET::close() - shutdown() Failed.\nError : " + last_error_name(), log_level_warning);
     }
     connected_ = false;
   }
   if (::close(socket_) != 0) {
     take_errno();
-    log("SOCKET::close() - closesocket() Failed.\nError : " + last_error_name(), 2);
+    log("SOCKET::close() - closesocket() Failed.\nError : " + last_error_name(), log_level_error);
     return;
   }
   socket_ = invalid_handle;
@@ -338,7 +340,8 @@ bool socket::set_in_address() {
   socklen_t length = sizeof peer;
   if (::getpeername(socket_, reinterpret_cast<sockaddr*>(&peer), &length) != 0) {
     take_errno();
-    log("SOCKET::set_in_address() - getpeername() Failed.\nIP : " + address_ + "\nError : " + last_error_name(), 2);
+    log("SOCKET::set_in_address() - getpeername() Failed.\nIP : " + address_ + "\nError : " + last_error_name(),
+        log_level_error);
     return false;
   }
   char text[INET_ADDRSTRLEN] = {};
@@ -352,7 +355,8 @@ void socket::set_socket_mode(int mode) {
   int on = mode == 1 ? 1 : 0;
   if (::ioctl(socket_, FIONBIO, &on) != 0) {
     take_errno();
-    log("SOCKET::set_socket_mode() - ioctlsocket() Failed.\nIP : " + address_ + "\nError : " + last_error_name(), 2);
+    log("SOCKET::set_socket_mode() - ioctlsocket() Failed.\nIP : " + address_ + "\nError : " + last_error_name(),
+        log_level_error);
   }
   mode_ = mode;
 }
@@ -368,12 +372,14 @@ bool socket::enable_tcp_no_delay(bool on) {
   int value = on ? 1 : 0;
   if (::setsockopt(socket_, IPPROTO_TCP, TCP_NODELAY, &value, sizeof value) != 0) {
     take_errno();
-    log("SOCKET::enable_tcp_no_delay() - setsockopt() Failed.\nIP : " + address_ + "\nError : " + last_error_name(), 2);
+    log("SOCKET::enable_tcp_no_delay() - setsockopt() Failed.\nIP : " + address_ + "\nError : " + last_error_name(),
+        log_level_error);
   }
   socklen_t length = sizeof value;
   if (::getsockopt(socket_, IPPROTO_TCP, TCP_NODELAY, &value, &length) != 0) {
     take_errno();
-    log("SOCKET::enable_tcp_no_delay() - getsockopt() Failed.\nIP : " + address_ + "\nError : " + last_error_name(), 2);
+    log("SOCKET::enable_tcp_no_delay() - getsockopt() Failed.\nIP : " + address_ + "\nError : " + last_error_name(),
+        log_level_error);
     value = on ? 1 : 0;
   }
   return value != 0;
@@ -471,7 +477,7 @@ int socket::send_bytes(const char* data, int length) {
         std::lock_guard<std::recursive_mutex> library(library_mutex());
         name = get_error_name(code);
       }
-      log("SOCKET::send_bytes() - send() Failed.\nIP : " + address_ + "\nError : " + name, 1);
+      log("SOCKET::send_bytes() - send() Failed.\nIP : " + address_ + "\nError : " + name, log_level_warning);
     }
     mark_lost(code);
   }
@@ -485,7 +491,8 @@ int socket::send_line(std::string text) {
   if (result < 0) {
     const int code = get_last_error();
     if (code != wsa_enotconn && !(code == wsa_ewouldblock && mode_ == 1))
-      log("SOCKET::send_line() - send() Failed.\nIP : " + address_ + "\nError : " + last_error_name(), 1);
+      log("SOCKET::send_line() - send() Failed.\nIP : " + address_ + "\nError : " + last_error_name(),
+          log_level_warning);
     mark_lost(code);
   }
   return result;
@@ -499,7 +506,8 @@ int socket::receive_bytes(std::string& text) {
       int waiting = 0;
       if (::ioctl(socket_, FIONREAD, &waiting) != 0) {
         take_errno();
-        log("SOCKET::receive_bytes() - ioctlsocket() Failed.\nIP : " + address_ + "\nError : " + last_error_name(), 2);
+        log("SOCKET::receive_bytes() - ioctlsocket() Failed.\nIP : " + address_ + "\nError : " + last_error_name(),
+            log_level_error);
         break;
       }
       if (waiting == 0) break;
@@ -523,9 +531,11 @@ int socket::receive_bytes(std::string& text) {
     if (!(code == wsa_ewouldblock && mode_ == 1)) {
       if (connected_) {
         if (code == 10032 || code == wsa_enetunreach || code == wsa_enotconn)
-          log("SOCKET::receive_bytes : host " + address_ + " is no longer sending\nError : " + last_error_name(), 1);
+          log("SOCKET::receive_bytes : host " + address_ + " is no longer sending\nError : " + last_error_name(),
+              log_level_warning);
         else
-          log("SOCKET::receive_bytes() - recv() Failed.\nIP : " + address_ + "\nError : " + last_error_name(), 2);
+          log("SOCKET::receive_bytes() - recv() Failed.\nIP : " + address_ + "\nError : " + last_error_name(),
+              log_level_error);
       }
       reopen();
     }
@@ -553,9 +563,11 @@ int socket::receive_some(std::string& text, std::size_t max_bytes) {
   if (code == wsa_ewouldblock || code == wsa_eintr) return -1;
   if (connected_) {
     if (code == 10032 || code == wsa_enetunreach || code == wsa_enotconn)
-      log("SOCKET::receive_bytes : host " + address_ + " is no longer sending\nError : " + last_error_name(), 1);
+      log("SOCKET::receive_bytes : host " + address_ + " is no longer sending\nError : " + last_error_name(),
+          log_level_warning);
     else
-      log("SOCKET::receive_bytes() - recv() Failed.\nIP : " + address_ + "\nError : " + last_error_name(), 2);
+      log("SOCKET::receive_bytes() - recv() Failed.\nIP : " + address_ + "\nError : " + last_error_name(),
+          log_level_error);
   }
   // Whatever the error, this connection delivers nothing more.
   lost_ = true;
@@ -572,9 +584,10 @@ bool socket::is_valid() {
   if (code == wsa_enotconn && refusal_reported_) {
     // reported once already
   } else if (code == wsa_enotconn || code == 10032 || code == wsa_enetunreach) {
-    log("SOCKET::is_valid() : no connection to : " + address_ + "\nError : " + last_error_name(), 1);
+    log("SOCKET::is_valid() : no connection to : " + address_ + "\nError : " + last_error_name(), log_level_warning);
   } else {
-    log("SOCKET::is_valid() - send_bytes() Failed.\nIP : " + address_ + "\nError : " + last_error_name(), 2);
+    log("SOCKET::is_valid() - send_bytes() Failed.\nIP : " + address_ + "\nError : " + last_error_name(),
+        log_level_error);
   }
   reopen();
   return false;

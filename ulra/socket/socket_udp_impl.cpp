@@ -11,28 +11,20 @@
 #include <cstring>
 
 #include "ulra/assert.h"
-#include "ulra/report_hooks.h"
+#include "ulra/log_stream.h"
 #include "ulra/socket/host_info.h"
 #include "ulra/socket/socket_udp.h"
 #include "ulra/timing/clock.h"
+#include "ulra/timing/report_throttle.h"
 
 namespace ulra::socket {
 namespace {
 
-std::atomic<std::int64_t> g_last_receive_error_log_ms{0};
-std::atomic<std::int64_t> g_last_unreachable_log_ms{0};
+// Shared by every UDP socket of the process: owners poll every frame, so a
+// fault repeats at that rate.
+timing::report_throttle g_receive_error_throttle(5000);
+timing::report_throttle g_unreachable_throttle(10000);
 std::atomic<bool> g_address_parameter_reported{false};
-
-const char* const repeat_note = "\n(Note: This issue may have been triggered several times.)";
-
-// Whether a throttled record is due: at least `period_ms` since `last_ms`
-// (which it then moves to now). Shared by every UDP socket of the process;
-// of two threads racing for the same slot only one files its record.
-bool throttled_record_due(std::atomic<std::int64_t>& last_ms, std::int64_t period_ms) {
-  const std::int64_t now = timing::get_time_ms();
-  std::int64_t last = last_ms.load();
-  return now - last >= period_ms && last_ms.compare_exchange_strong(last, now);
-}
 
 // inet_addr's reading of a dotted text, with validity kept apart from the
 // value (inet_addr cannot tell "255.255.255.255" from a failure).
@@ -93,7 +85,7 @@ void socket_udp::set_socket_mode(int mode) {
   int on = mode == 1 ? 1 : 0;
   if (::ioctl(socket_, FIONBIO, &on) != 0) {
     take_errno();
-    log("SOCKET::socket_udp::set_socket_mode() - ioctlsocket() Failed.\nError: " + last_error_name(), 2);
+    log("SOCKET::socket_udp::set_socket_mode() - ioctlsocket() Failed.\nError: " + last_error_name(), log_level_error);
   }
 }
 
@@ -103,7 +95,7 @@ void socket_udp::set_socket_shared(bool shared) {
   const int on = shared ? 1 : 0;
   if (::setsockopt(socket_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0) {
     take_errno();
-    log("SOCKET::socket_udp::set_socket_shared() - setsockopt() Failed, Error: " + last_error_name(), 2);
+    log("SOCKET::socket_udp::set_socket_shared() - setsockopt() Failed, Error: " + last_error_name(), log_level_error);
   }
 }
 
@@ -151,10 +143,10 @@ bool socket_udp::bind(int port, const std::string& local_address) {
     bound_port_ = -1;
     bound_address_.clear();
     filter_interface_index_ = 0;
-    if (throttled_record_due(g_last_receive_error_log_ms, 5000))
+    if (g_receive_error_throttle.due())
       log("SOCKET_UDP_V3::bind() : bind() Failed.\nIP : " + local_address + ":" + std::to_string(port) +
-              "\nError: " + last_error_name() + repeat_note,
-          2);
+              "\nError: " + last_error_name() + timing::repeat_note,
+          log_level_error);
     return false;
   }
   return true;
@@ -237,7 +229,7 @@ int socket_udp::receive(std::string& out, int port, const std::string& address, 
     const std::string text = "socket_udp::receive from : " + dotted(sender_ip_) + " on port [" + std::to_string(port) +
                              "] failed with error : " + last_error_name() +
                              "\nlocal address : " + (local_address.empty() ? "was empty" : local_address);
-    if (throttled_record_due(g_last_receive_error_log_ms, 5000)) report_hooks::log(2, "", text + repeat_note);
+    if (g_receive_error_throttle.due()) log_error << text << timing::repeat_note;
     return 0;
   }
 }
@@ -318,9 +310,9 @@ int socket_udp::send(const char* data, int length, int port, std::string host) {
   const std::string text = "SOCKET_UDP_V3::send() : sendto() Failed.\nIP :  " + host + ":" + std::to_string(port) +
                            "\nError: " + last_error_name();
   if (code == wsa_enetunreach || code == wsa_ehostunreach) {
-    if (throttled_record_due(g_last_unreachable_log_ms, 10000)) report_hooks::log(2, "", text + repeat_note);
+    if (g_unreachable_throttle.due()) log_error << text << timing::repeat_note;
   } else {
-    log(text, 2);
+    log(text, log_level_error);
   }
   return 0;
 }
@@ -359,7 +351,7 @@ int socket_udp::join_multicast_group(const std::string& group, const std::string
   const int r = ::setsockopt(socket_, IPPROTO_IP, IP_ADD_MEMBERSHIP, &request, sizeof request);
   if (r < 0) {
     take_errno();
-    log("SOCKET::socket_udp::join_multicast_group() - Failed.\nError : " + last_error_name(), 2);
+    log("SOCKET::socket_udp::join_multicast_group() - Failed.\nError : " + last_error_name(), log_level_error);
   }
   return r;
 }
@@ -372,7 +364,7 @@ int socket_udp::leave_multicast_group(const std::string& group, const std::strin
   const int r = ::setsockopt(socket_, IPPROTO_IP, IP_DROP_MEMBERSHIP, &request, sizeof request);
   if (r < 0) {
     take_errno();
-    log("SOCKET::socket_udp::leave_multicast_group() - Failed.\nError : " + last_error_name(), 2);
+    log("SOCKET::socket_udp::leave_multicast_group() - Failed.\nError : " + last_error_name(), log_level_error);
   }
   return r;
 }
@@ -388,8 +380,8 @@ std::string socket_udp::get_bound_address() const {
 }
 
 void socket_udp::reset_log_throttles() {
-  g_last_receive_error_log_ms = 0;
-  g_last_unreachable_log_ms = 0;
+  g_receive_error_throttle.reset();
+  g_unreachable_throttle.reset();
 }
 
 }  // namespace ulra::socket

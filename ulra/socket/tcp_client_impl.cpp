@@ -10,6 +10,7 @@
 #include "ulra/socket/peer_socket.h"
 #include "ulra/socket/tcp_client.h"
 #include "ulra/timing/clock.h"
+#include "ulra/timing/report_throttle.h"
 
 namespace ulra::socket {
 namespace {
@@ -168,8 +169,7 @@ void tcp_client::update() {
       }
       if (report && !g_failure_reported.exchange(true))
         log_error << "tcp_client : connection to [" << host << ":" << port
-                  << "] failed with error : " << socket::last_error_name()
-                  << "\n(Note: This issue may have been triggered several times.)";
+                  << "] failed with error : " << socket::last_error_name() << timing::repeat_note;
     }
     {
       std::lock_guard<std::recursive_mutex> lock(connect_mutex_);

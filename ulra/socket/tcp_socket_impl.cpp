@@ -12,11 +12,12 @@
 #include "ulra/socket/host_info.h"
 #include "ulra/socket/tcp_socket.h"
 #include "ulra/timing/clock.h"
+#include "ulra/timing/report_throttle.h"
 
 namespace ulra::socket {
 namespace {
 
-std::atomic<std::int64_t> g_last_server_create_failure_ms{-1000000};
+timing::report_throttle g_server_create_failure_throttle(1000);
 
 }  // namespace
 
@@ -33,7 +34,7 @@ bool socket_client::connect(const std::string& host, int port, bool verbose) {
       // A dotted name is never looked up; inet_addr's all-ones answer would
       // aim the connect at the broadcast address, so it fails here instead.
       set_last_error(wsa_eaddrnotavail);
-      log("connecting to " + host + ":[" + std::to_string(port) + "] " + last_error_name(), 2);
+      log("connecting to " + host + ":[" + std::to_string(port) + "] " + last_error_name(), log_level_error);
       std::this_thread::sleep_for(std::chrono::milliseconds(failure_pause_ms_.load()));
       set_last_error(wsa_eaddrnotavail);
       return false;
@@ -44,18 +45,18 @@ bool socket_client::connect(const std::string& host, int port, bool verbose) {
     info.resolve(host);
     if (info.ip() == "-1") {
       set_last_error(wsa_host_not_found);
-      log("gethostbyname failed : " + last_error_name(), 2);
+      log("gethostbyname failed : " + last_error_name(), log_level_error);
       return false;
     }
     address.sin_addr.s_addr = ::inet_addr(info.ip().c_str());
     address_ = info.ip();
-    if (verbose) log("Socket_Client_V3 - remote host-name : " + host + " IP : " + address_, 3);
+    if (verbose) log("Socket_Client_V3 - remote host-name : " + host + " IP : " + address_, log_level_debug);
   }
   if (::connect(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
     refusal_reported_ = false;
     connected_ = true;
     peer_closed_ms_ = -1;
-    if (verbose) log("connected to '" + host + "' " + address_ + ":" + std::to_string(port) + "]", 3);
+    if (verbose) log("connected to '" + host + "' " + address_ + ":" + std::to_string(port) + "]", log_level_debug);
     return true;
   }
   const int code = take_errno();
@@ -64,14 +65,14 @@ bool socket_client::connect(const std::string& host, int port, bool verbose) {
     if (refusal_reported_) return false;
     refusal_reported_ = true;
   }
-  log(line, 2);
+  log(line, log_level_error);
   std::this_thread::sleep_for(std::chrono::milliseconds(failure_pause_ms_.load()));
   set_last_error(code);
   return false;
 }
 
 socket_server::socket_server(int port, int backlog, int mode) : socket(kind_tcp) {
-  report_hooks::log(0, "", "Creating server socket on port : " + std::to_string(port));
+  report_hooks::log(log_level_info, "", "Creating server socket on port : " + std::to_string(port));
   std::lock_guard<std::recursive_mutex> lock(mutex_);
   close();  // the base made a handle; the listening one is made here
   sockaddr_in address{};
@@ -80,13 +81,10 @@ socket_server::socket_server(int port, int backlog, int mode) : socket(kind_tcp)
   address.sin_addr.s_addr = htonl(INADDR_ANY);
   socket_ = create_handle();
   if (socket_ == invalid_handle) {
-    const std::int64_t now = timing::get_time_ms();
-    if (now - g_last_server_create_failure_ms.load() > 999) {
-      g_last_server_create_failure_ms = now;
+    if (g_server_create_failure_throttle.due())
       log("failed to create server socket on port : " + std::to_string(port) + " with error : " + last_error_name() +
-              "\n(Note: This issue may have been triggered several times.)",
-          1);
-    }
+              timing::repeat_note,
+          log_level_warning);
     return;
   }
   const int on = 1;
@@ -98,14 +96,14 @@ socket_server::socket_server(int port, int backlog, int mode) : socket(kind_tcp)
   }
   if (::bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
     take_errno();
-    log("failed to bind to port : " + std::to_string(port) + " with error : " + last_error_name(), 1);
+    log("failed to bind to port : " + std::to_string(port) + " with error : " + last_error_name(), log_level_warning);
     ::close(socket_);
     socket_ = invalid_handle;
     return;
   }
   if (::listen(socket_, backlog) != 0) {
     take_errno();
-    log("failed to listen on port : " + std::to_string(port) + " with error : " + last_error_name(), 1);
+    log("failed to listen on port : " + std::to_string(port) + " with error : " + last_error_name(), log_level_warning);
     ::close(socket_);
     socket_ = invalid_handle;
   }
