@@ -7,6 +7,7 @@
 #include "support/log_capture.h"
 #include "support/report_capture.h"
 #include "ulra/system/registry.h"
+#include "support/scoped_setting.h"
 
 namespace ulra::socket {
 namespace {
@@ -82,14 +83,14 @@ TEST(network_assistant_command, mismatched_closing_tags_are_reported) {
 TEST(network_assistant_command, path_comes_from_the_system_store) {
   const auto dir = std::filesystem::path(test::test_log_folder()) / "assistant_registry";
   std::filesystem::create_directories(dir);
-  const std::string previous = system::get_registry_folder(system::hklm);
-  system::set_registry_folder(system::hklm, dir.string());
+  auto folder = test::scoped_setting([] { return system::get_registry_folder(system::hklm); },
+                                     [](const std::string& f) { system::set_registry_folder(system::hklm, f); },
+                                     dir.string());
   EXPECT_EQ(get_network_assistant_path(), "");
   const std::string key = "Software\\OSK\\software\\OSK Network Assistant";
   ASSERT_TRUE(system::create_registry_key(key, system::hklm));
   ASSERT_TRUE(system::set_registry_value(key, "InstallDir", "/opt/tools//", system::hklm));
   EXPECT_EQ(get_network_assistant_path(), "/opt/tools/OSK Network Assistant");
-  system::set_registry_folder(system::hklm, previous);
 }
 
 }  // namespace

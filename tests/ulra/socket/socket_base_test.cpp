@@ -8,6 +8,7 @@
 #include "ulra/socket/socket.h"
 #include "ulra/socket/socket_udp.h"
 #include "ulra/timing/clock.h"
+#include "support/scoped_setting.h"
 
 namespace {
 
@@ -147,15 +148,16 @@ TEST(host_info, resolves_dotted_texts_and_names) {
       {"stage-pc", "192.168.2.17", "192.168.2.255", 17},
       {"no-such-host", "-1", "192.168.2.255", -1},  // broadcast keeps the last value
   };
-  auto previous = ulra::socket::host_info::set_resolver(&fake_resolve);
   ulra::socket::host_info h;
-  for (const auto& c : cases) {
-    h.resolve(c.text);
-    EXPECT_EQ(h.ip(), c.ip) << c.text;
-    EXPECT_EQ(h.broadcast(), c.broadcast) << c.text;
-    EXPECT_EQ(h.last_byte(), c.last_byte) << c.text;
+  {
+    auto resolver = ulra::test::scoped_swap(ulra::socket::host_info::set_resolver, &fake_resolve);
+    for (const auto& c : cases) {
+      h.resolve(c.text);
+      EXPECT_EQ(h.ip(), c.ip) << c.text;
+      EXPECT_EQ(h.broadcast(), c.broadcast) << c.text;
+      EXPECT_EQ(h.last_byte(), c.last_byte) << c.text;
+    }
   }
-  ulra::socket::host_info::set_resolver(previous);
   h.resolve("localhost");  // the system's resolver
   EXPECT_EQ(h.ip(), "127.0.0.1");
   EXPECT_EQ(h.broadcast(), "127.0.0.255");
