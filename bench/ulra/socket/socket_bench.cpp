@@ -1,8 +1,5 @@
 // Throughput and latency of the platform I/O and socket layer, each against
 // an independent reference on the same machine:
-// - ifile_stream threaded direct reads of a large file vs fio --direct=1;
-// - the same reads from the page cache vs plain reader threads (the stream's
-//   own cost per frame);
 // - UDP datagrams per second on loopback vs a plain blocking-socket loop;
 // - TCP framed-message round trip (tcp_client <-> tcp_server) vs sockperf
 //   ping-pong;
@@ -11,10 +8,8 @@
 //   alternated round by round so drift cancels out;
 // - CPU of a server with 1,000 idle connected clients over 5 s, from
 //   /proc/self/stat.
-// Each reference's figure is printed with the ratio. ULRA_BENCH_FILE_MB sets
-// the file size (default 2048); the file lives in ULRA_BENCH_DIR (default
-// /tmp, which must be a disk file system: tmpfs refuses O_DIRECT) and is
-// deleted afterwards. Filter with --benchmark_filter=ifile|udp|tcp.
+// Each reference's figure is printed with the ratio. Filter with
+// --benchmark_filter=udp|tcp. (The file-stream benchmark is bench_system's.)
 
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
@@ -52,7 +47,6 @@
 #include "ulra/socket/socket_udp.h"
 #include "ulra/socket/tcp_client.h"
 #include "ulra/socket/tcp_server.h"
-#include "ulra/system/ifile_stream.h"
 
 extern char** environ;
 
@@ -83,198 +77,6 @@ std::string run(const std::vector<std::string>& argv) {
   if (rc == 0) ::waitpid(pid, nullptr, 0);
   return text;
 }
-
-std::uint64_t file_mb() {
-  const char* v = std::getenv("ULRA_BENCH_FILE_MB");
-  return v ? std::strtoull(v, nullptr, 10) : 2048;
-}
-
-struct bench_file {
-  bench_file() {
-    const char* dir = std::getenv("ULRA_BENCH_DIR");
-    path = std::filesystem::path(dir ? dir : "/tmp") / ("kaveli_bench_" + std::to_string(::getpid()) + ".bin");
-    std::vector<std::uint64_t> block(MiB / 8);
-    std::mt19937_64 random(7);
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    for (std::uint64_t i = 0; fd >= 0 && i < file_mb(); ++i) {
-      for (auto& w : block) w = random();
-      if (::write(fd, block.data(), MiB) != static_cast<ssize_t>(MiB)) break;
-    }
-    // A direct read of a range with dirty pages first writes them back; without
-    // this the first timed pass would measure the write-back of the new file.
-    if (fd >= 0) {
-      ::fdatasync(fd);
-      ::close(fd);
-    }
-  }
-  ~bench_file() { std::filesystem::remove(path); }
-  std::filesystem::path path;
-};
-
-bench_file& the_file() {
-  static bench_file f;
-  return f;
-}
-
-constexpr std::uint64_t frame_bytes = 64 * MiB;  // four 16 MiB readers in flight
-constexpr int frame_chunks = static_cast<int>(frame_bytes / ulra::system::ifile_stream::chunk_size);
-
-// fio reading the same file with direct I/O, 16 MiB blocks, four in flight.
-// `per_frame` makes fio do what a frame reader does with the stream: submit
-// four blocks together and wait for all four before the next four. Without it
-// fio keeps four requests queued all the time, which no caller of the stream
-// can do (one frame in flight per stream), so it is only the disk's ceiling.
-double fio_mbps(const std::string& path, bool per_frame) {
-  std::vector<std::string> argv{"fio",
-                                "--name=ref",
-                                "--filename=" + path,
-                                "--rw=read",
-                                "--direct=1",
-                                "--bs=16M",
-                                "--iodepth=" + std::to_string(frame_chunks),
-                                "--ioengine=libaio",
-                                "--numjobs=1",
-                                "--size=" + std::to_string(file_mb()) + "M",
-                                "--output-format=json"};
-  if (per_frame) {
-    argv.push_back("--iodepth_batch_submit=" + std::to_string(frame_chunks));
-    argv.push_back("--iodepth_batch_complete_min=" + std::to_string(frame_chunks));
-  }
-  const std::string json = run(argv);
-  std::smatch m;
-  if (!std::regex_search(json, m, std::regex("\"read\"\\s*:\\s*\\{[^}]*?\"bw_bytes\"\\s*:\\s*([0-9]+)"))) return 0;
-  return std::stod(m[1]) / 1e6;
-}
-
-double median(std::vector<double> v) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
-
-// One pass over the file as a frame reader does it: seek, start the frame,
-// wait. The disk is shared and its speed drifts by several times within
-// seconds on a loaded machine, so every pass is paired with fio passes run
-// right after it (order alternating), and the ratio is the median of the
-// pairs' ratios rather than a ratio of separately taken averages.
-void BM_ifile_stream_threaded_direct(benchmark::State& state) {
-  const auto& path = the_file().path;
-  using s_t = ulra::system::ifile_stream;
-  void* memory = std::aligned_alloc(4096, frame_bytes);
-  std::memset(memory, 0, frame_bytes);  // a codec reuses its frame memory: keep page faults out of the figure
-  std::uint64_t bytes = 0;
-  bool direct = true;
-  std::vector<double> ours, fio_frame, fio_queue, ratio_frame, ratio_queue;
-  int pass = 0;
-  for (auto _ : state) {
-    const bool fio_first = pass++ % 2 == 1;
-    double frame_ref = 0, queue_ref = 0;
-    if (fio_first) {
-      frame_ref = fio_mbps(path.string(), true);
-      queue_ref = fio_mbps(path.string(), false);
-    }
-    const auto t0 = std::chrono::steady_clock::now();
-    std::uint64_t pass_bytes = 0;
-    {
-      s_t s;
-      s.open(path.string(), s_t::mode_in | s_t::mode_threaded, s_t::flag_overlapped | s_t::flag_no_buffering);
-      direct = direct && s.is_direct();
-      for (std::uint64_t offset = 0; offset + frame_bytes <= s.size(); offset += frame_bytes) {
-        s.seekg(offset);
-        s.read_file(memory, frame_bytes);
-        s.wait_async();
-        pass_bytes += s.gcount();
-      }
-    }
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    state.SetIterationTime(seconds);
-    bytes += pass_bytes;
-    if (!fio_first) {
-      frame_ref = fio_mbps(path.string(), true);
-      queue_ref = fio_mbps(path.string(), false);
-    }
-    const double mbps = pass_bytes / seconds / 1e6;
-    ours.push_back(mbps);
-    fio_frame.push_back(frame_ref);
-    fio_queue.push_back(queue_ref);
-    if (frame_ref > 0) ratio_frame.push_back(mbps / frame_ref);
-    if (queue_ref > 0) ratio_queue.push_back(mbps / queue_ref);
-  }
-  std::free(memory);
-  state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
-  state.counters["ours_med_MBps"] = median(ours);
-  state.counters["fio_MBps"] = median(fio_frame);
-  state.counters["fio_queued_MBps"] = median(fio_queue);
-  state.counters["ratio_med"] = median(ratio_frame);
-  state.counters["ratio_queued_med"] = median(ratio_queue);
-  state.counters["direct"] = direct ? 1 : 0;
-  if (!direct) state.SkipWithError("the file system refused O_DIRECT: the comparison with fio --direct=1 is void");
-}
-BENCHMARK(BM_ifile_stream_threaded_direct)->Unit(benchmark::kMillisecond)->Iterations(10)->UseManualTime();
-
-// The stream's own cost per frame (hand-off to the reader threads, waking
-// them, waiting for them) without the disk: both sides read the same cached
-// part of the file through the page cache, frame by frame. The reference is
-// four plain threads kept across frames and released and collected by a
-// std::barrier, each doing one pread of its 16 MiB per frame.
-constexpr std::uint64_t cached_bytes = 512 * MiB;
-
-double plain_threads_pass(int fd, char* memory, std::uint64_t bytes) {
-  std::barrier sync(frame_chunks + 1);
-  std::uint64_t frame_offset = 0;
-  bool stop = false;
-  std::vector<std::thread> threads;
-  for (int i = 0; i < frame_chunks; ++i)
-    threads.emplace_back([&, i] {
-      for (;;) {
-        sync.arrive_and_wait();  // frame given
-        if (stop) return;
-        const std::uint64_t first = static_cast<std::uint64_t>(i) * ulra::system::ifile_stream::chunk_size;
-        benchmark::DoNotOptimize(::pread(fd, memory + first, ulra::system::ifile_stream::chunk_size,
-                                         static_cast<off_t>(frame_offset + first)));
-        sync.arrive_and_wait();  // frame read
-      }
-    });
-  const auto t0 = std::chrono::steady_clock::now();
-  for (frame_offset = 0; frame_offset + frame_bytes <= bytes; frame_offset += frame_bytes) {
-    sync.arrive_and_wait();
-    sync.arrive_and_wait();
-  }
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  stop = true;
-  sync.arrive_and_wait();
-  for (auto& t : threads) t.join();
-  return seconds;
-}
-
-void BM_ifile_stream_threaded_cached(benchmark::State& state) {
-  const auto& path = the_file().path;
-  using s_t = ulra::system::ifile_stream;
-  const std::uint64_t bytes = std::min(cached_bytes, file_mb() * MiB) / frame_bytes * frame_bytes;
-  char* memory = static_cast<char*>(std::aligned_alloc(4096, frame_bytes));
-  std::memset(memory, 0, frame_bytes);
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  plain_threads_pass(fd, memory, bytes);  // brings the part into the page cache
-  s_t s;  // one stream for all passes: the readers are kept, as for a clip played frame after frame
-  s.open(path.string(), s_t::mode_in | s_t::mode_threaded, s_t::flag_overlapped);
-  std::vector<double> ratios;
-  for (auto _ : state) {
-    const auto t0 = std::chrono::steady_clock::now();
-    for (std::uint64_t offset = 0; offset + frame_bytes <= bytes; offset += frame_bytes) {
-      s.seekg(offset);
-      s.read_file(memory, frame_bytes);
-      s.wait_async();
-    }
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    state.SetIterationTime(seconds);
-    ratios.push_back(plain_threads_pass(fd, memory, bytes) / seconds);
-  }
-  ::close(fd);
-  std::free(memory);
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
-  state.counters["ratio_med"] = median(ratios);  // above 1: the stream is faster than the plain threads
-}
-BENCHMARK(BM_ifile_stream_threaded_cached)->Unit(benchmark::kMillisecond)->Iterations(30)->UseManualTime();
 
 int free_udp_port() {
   const int s = ::socket(AF_INET, SOCK_DGRAM, 0);
@@ -666,17 +468,6 @@ class ratio_reporter : public benchmark::ConsoleReporter {
     for (const auto& r : runs) {
       const std::string name = r.benchmark_name();
       const double seconds = r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
-      if (name.find("ifile_stream") != std::string::npos && r.counters.count("fio_MBps")) {
-        std::printf(
-            "ifile_stream %.0f MB/s, fio per frame %.0f MB/s, median ratio of pairs %.2f; "
-            "fio always queued %.0f MB/s, median ratio %.2f\n",
-            double(r.counters.at("ours_med_MBps")), double(r.counters.at("fio_MBps")),
-            double(r.counters.at("ratio_med")), double(r.counters.at("fio_queued_MBps")),
-            double(r.counters.at("ratio_queued_med")));
-      }
-      if (name.find("ifile_stream_threaded_cached") != std::string::npos && r.counters.count("ratio_med"))
-        std::printf("ifile_stream cached %.0f MB/s, median ratio to plain threads %.2f\n",
-                    r.counters.at("bytes_per_second") / 1e6, double(r.counters.at("ratio_med")));
       if (name.find("udp_socket_udp") != std::string::npos) udp_ours_ = r.counters.at("items_per_second");
       if (name.find("udp_plain") != std::string::npos) udp_plain_ = r.counters.at("items_per_second");
       if (name.find("text_command") != std::string::npos && r.counters.count("ratio_med") &&

@@ -199,7 +199,7 @@ class ratio_reporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const auto& r : runs)
-      if (r.counters.count("ratio_med"))
+      if (r.counters.count("ratio_med") && r.benchmark_name().find("plain_threads") != std::string::npos)
         std::printf("%s: %.0f MB/s; ratio to plain threads min %.2f, median %.2f, max %.2f (above 1: faster)\n",
                     r.benchmark_name().c_str(), r.counters.at("bytes_per_second") / 1e6,
                     double(r.counters.at("ratio_min")), double(r.counters.at("ratio_med")),
