@@ -657,6 +657,7 @@ std::string xml_stream::to_string() const {
   std::string out(length, '\0');
   char* cursor = out.data();
   const auto put = [&cursor](std::string_view text) {
+    if (text.empty()) return;  // an empty view may carry a null pointer, which memcpy must not get
     std::memcpy(cursor, text.data(), text.size());
     cursor += text.size();
   };
