@@ -16,7 +16,9 @@
 //   hub.send_message(12, payload);
 //   std::string datagram = hub.get_udp_message();
 //
-// Threads: the hub's own thread ("network_communication", a 100 ms loop),
+// Threads: the hub's own thread ("network_communication", a 100 ms loop that
+// also wakes as soon as its peer server or one of its clients has received
+// messages, to dispatch them),
 // the owner's main thread (host list, discovery, settings, datagrams, the
 // assistant channel), media threads (`send_message`, handler registration),
 // and the TCP client and server threads underneath. Message handlers run on
@@ -30,10 +32,13 @@
 // the state mutex before it resets the connections.
 //
 // Everything that arrives from the network is bounded: TCP messages by
-// size, the received and unhandled lists by count, the peer server's own
-// queue (peers send nothing but probes there) is drained every pass, host
-// names must be host names and addresses IPv4 addresses, and the tables of
-// registered hosts are capped.
+// size, the received and unhandled lists by count and bytes, each server's
+// held bytes and connections (`network_communication_options`), the peer
+// server's own queue (peers send nothing but probes there) is drained on
+// every wake-up, also while the hub is paused or disabled, when the
+// clients' messages are discarded as they arrive; host names must be host
+// names and addresses IPv4 addresses, and the tables of registered hosts
+// are capped.
 
 #include <atomic>
 #include <condition_variable>
@@ -49,13 +54,14 @@
 #include "ulra/socket/hub_message.h"
 #include "ulra/socket/mesh_network.h"
 #include "ulra/socket/network_config.h"
+#include "ulra/socket/tcp_server.h"
 #include "ulra/threading/thread.h"
+#include "ulra/timing/report_throttle.h"
 
 namespace ulra::socket {
 
 class socket_udp;
 class tcp_client;
-class tcp_server;
 struct network_adapter;
 
 // Where the hub starts, and the seams tests use. The defaults are the
@@ -74,6 +80,10 @@ struct network_communication_options {
   // Whether hub datagrams go to the multicast group. Empty: the
   // configuration's toggle 26.
   std::function<bool()> multicast_setting;
+  // Limits of both TCP servers (see tcp_server.h): bytes held in gathered
+  // and incomplete messages (64 MiB), and connected clients (256).
+  std::size_t server_max_held_bytes = std::size_t{64} << 20;
+  int server_max_connections = 256;
 };
 
 class network_communication : public ulra::threading::thread {
@@ -90,7 +100,8 @@ class network_communication : public ulra::threading::thread {
 
   // --- control ---------------------------------------------------------------
   // The first call starts the thread (whatever the flag) and waits up to
-  // 100 ms for it to read the settings; every call stores the flag.
+  // 100 ms for it to read the settings; every call stores the flag. When the
+  // thread cannot be created, the next call tries again.
   void set_enabled(bool enabled);
   bool is_enabled() const { return enabled_.load(); }
   bool is_started() const;
@@ -158,6 +169,12 @@ class network_communication : public ulra::threading::thread {
   // The current host states as `host_states_changed_` delivers them.
   std::vector<host_state> get_host_states() const;
 
+  // What the servers held and refused, and how many received messages the
+  // hub discarded while paused or disabled.
+  tcp_server::counters get_peer_server_counters() const;
+  tcp_server::counters get_show_control_counters() const;
+  std::uint64_t get_discarded_messages() const { return discarded_messages_.load(); }
+
  protected:
   void pre_execute() override;            // on_start
   void execute(void* argument) override;  // run
@@ -170,6 +187,7 @@ class network_communication : public ulra::threading::thread {
   void dispatch_messages();
   void expire_last_seen();
   void drain_peer_server();
+  void discard_client_messages();
   void notify_hosts_changed();
   void reset_connections();
   void create_udp_sockets();
@@ -220,10 +238,23 @@ class network_communication : public ulra::threading::thread {
   bool launched_ = false;        // the thread was started (set by the owner, unlike `started_`)
   std::atomic<bool> paused_{false};
   std::condition_variable_any wake_;
+  // Wakes the loop early; shared with the servers and clients, whose threads
+  // signal it and which may outlive the hub (clients handed to the
+  // collector).
+  struct loop_signal {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool messages = false;
+    bool stop = false;
+    void signal_messages();
+  };
+  std::shared_ptr<loop_signal> loop_signal_ = std::make_shared<loop_signal>();
+  std::atomic<std::uint64_t> discarded_messages_{0};
 
   typed_message_dispatcher dispatcher_;
-  std::int64_t last_peer_drop_report_ms_ = -1000000;
-  std::int64_t last_assistant_report_ms_ = -1000000;
+  std::size_t unexpected_since_report_ = 0;  // hub thread only
+  timing::report_throttle peer_drop_throttle_{5000};
+  timing::report_throttle assistant_throttle_{5000};
 };
 
 }  // namespace ulra::socket

@@ -15,6 +15,7 @@
 #include "ulra/socket/tcp_server.h"
 #include "ulra/system/computer_info.h"
 #include "ulra/timing/clock.h"
+#include "ulra/timing/report_throttle.h"
 
 namespace ulra::socket {
 
@@ -23,8 +24,8 @@ namespace {
 const char* const module_name = "network.communication";
 const char* const repeat_note = "\n(Note: This issue may have been triggered several times.)";
 
-// Process-wide time of the last "failed to find a network adapter" report.
-std::atomic<std::int64_t> g_last_adapter_report_ms{-1000000};
+// "failed to find a network adapter" is reported once per 5 s per process.
+timing::report_throttle g_adapter_throttle{5000};
 
 bool is_loopback(const std::string& address) {
   return string_utils::is_ipv4_address(address) && (string_utils::ipv4_to_uint32(address) >> 24) == 127;
@@ -46,8 +47,19 @@ void guarded(const char* operation, F&& body) {
 // ---------------------------------------------------------------------------
 // Construction and control
 
+void network_communication::loop_signal::signal_messages() {
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    messages = true;
+  }
+  changed.notify_one();
+}
+
 std::unique_ptr<tcp_server> network_communication::make_peer_server(int port) {
   auto server = std::make_unique<tcp_server>(port);
+  server->set_max_held_bytes(options_.server_max_held_bytes);
+  server->set_max_connections(options_.server_max_connections);
+  server->set_message_notify([signal = loop_signal_] { signal->signal_messages(); });
   server->set_max_queued_messages(100);
   // Peers send nothing but keep-alive probes to this server.
   server->set_max_message_size(max_peer_message_size);
@@ -57,6 +69,8 @@ std::unique_ptr<tcp_server> network_communication::make_peer_server(int port) {
 
 std::unique_ptr<tcp_server> network_communication::make_show_control_server(int port) {
   auto server = std::make_unique<tcp_server>(port);
+  server->set_max_held_bytes(options_.server_max_held_bytes);
+  server->set_max_connections(options_.server_max_connections);
   // Show-control clients speak newline-delimited text: the server never
   // writes the systems' keep-alive probe into their streams.
   server->set_delimiter("\n");
@@ -95,6 +109,11 @@ network_communication::~network_communication() {
       running_ = false;
     }
     wake_.notify_all();
+    {
+      std::lock_guard<std::mutex> lock(loop_signal_->mutex);
+      loop_signal_->stop = true;
+    }
+    loop_signal_->changed.notify_all();
     // Waits for the end of the loop (also when the thread had not reached
     // it yet, or ended early on an exception).
     if (launched_) stop();
@@ -126,6 +145,14 @@ void network_communication::set_enabled(bool enabled) {
   }
   if (launch) {
     start();
+    if (!has_handle()) {
+      // The thread base has reported it; the owner's next call tries again.
+      std::lock_guard<std::recursive_mutex> lock(state_mutex_);
+      launched_ = false;
+      finished_ = true;
+      enabled_.store(enabled);
+      return;
+    }
     // Give the thread the moment to read the settings it starts with.
     const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
     std::unique_lock<std::recursive_mutex> lock(state_mutex_);
@@ -400,28 +427,75 @@ void network_communication::execute(void*) {
     }
     running_ = true;
   }
+  auto next_pass = std::chrono::steady_clock::now();
   for (;;) {
     {
-      std::unique_lock<std::recursive_mutex> lock(state_mutex_);
-      if (!running_) {
-        finished_ = true;
-        return;
-      }
-      // The destructor wakes the loop instead of waiting out the period.
-      wake_.wait_for(lock, std::chrono::milliseconds(loop_period_ms_), [this] { return !running_; });
+      std::lock_guard<std::recursive_mutex> lock(state_mutex_);
       if (!running_) {
         finished_ = true;
         return;
       }
     }
-    if (enabled_.load() && !paused_.load()) {
-      update_clients();
-      update_connection_lists();
+    // The period is the longest wait: received messages (signalled by the
+    // servers and clients) and the destructor cut it short.
+    bool messages = false;
+    {
+      std::unique_lock<std::mutex> lock(loop_signal_->mutex);
+      loop_signal_->changed.wait_until(lock, next_pass,
+                                       [this] { return loop_signal_->messages || loop_signal_->stop; });
+      messages = loop_signal_->messages;
+      loop_signal_->messages = false;
+    }
+    {
+      std::lock_guard<std::recursive_mutex> lock(state_mutex_);
+      if (!running_) {
+        finished_ = true;
+        return;
+      }
+    }
+    const bool working = enabled_.load() && !paused_.load();
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= next_pass) {
+      next_pass = now + std::chrono::milliseconds(loop_period_ms_);
+      if (working) {
+        update_clients();
+        update_connection_lists();
+        dispatch_messages();
+        drain_peer_server();
+        expire_last_seen();
+        continue;
+      }
+    } else if (!messages) {
+      continue;
+    }
+    if (working) {
       dispatch_messages();
-      drain_peer_server();
-      expire_last_seen();
+    } else {
+      // A paused or disabled hub holds nothing for anybody: what arrives is
+      // discarded as it comes.
+      discard_client_messages();
     }
+    drain_peer_server();
   }
+}
+
+void network_communication::discard_client_messages() {
+  std::lock_guard<std::recursive_mutex> lock(clients_mutex_);
+  for (auto& [host, client] : clients_) {
+    std::vector<std::string> messages;
+    client->take_messages(messages);
+    discarded_messages_ += messages.size();
+  }
+}
+
+tcp_server::counters network_communication::get_peer_server_counters() const {
+  std::lock_guard<std::recursive_mutex> lock(server_mutex_);
+  return peer_server_->get_counters();
+}
+
+tcp_server::counters network_communication::get_show_control_counters() const {
+  std::lock_guard<std::recursive_mutex> lock(server_mutex_);
+  return show_control_server_->get_counters();
 }
 
 void network_communication::update_clients() {
@@ -455,6 +529,7 @@ void network_communication::update_clients() {
     if (host == own || address.empty() || clients_.count(host)) continue;
     auto* client = new tcp_client(address, port, tcp_message_delimiter, "network_communication::update_clients");
     client->set_line_mode(false);
+    client->set_message_notify([signal = loop_signal_] { signal->signal_messages(); });
     client->set_max_message_size(max_typed_message_size);
     client->set_max_received_messages(max_received_messages);
     clients_[host] = client;
@@ -500,7 +575,10 @@ void network_communication::dispatch_messages() {
     if (it == clients_.end()) continue;
     std::vector<std::string> messages;
     it->second->take_messages(messages);
-    if (paused_.load()) continue;
+    if (paused_.load()) {
+      discarded_messages_ += messages.size();
+      continue;
+    }
     const std::string ip = get_host_ip(host);
     for (std::string& m : messages) dispatcher_.dispatch(std::move(m), host, ip);
   }
@@ -517,11 +595,12 @@ void network_communication::drain_peer_server() {
     if (m != keep_alive_message && !m.empty()) ++unexpected;
   }
   if (unexpected == 0) return;
-  const std::int64_t now = timing::get_time_ms();
-  if (now - last_peer_drop_report_ms_ > 4999) {
-    last_peer_drop_report_ms_ = now;
-    log_warning << log_module(module_name) << "network_communication : " << unexpected
-                << " unexpected message(s) from connected peers were dropped." << repeat_note;
+  discarded_messages_ += unexpected;
+  unexpected_since_report_ += unexpected;
+  if (auto due = peer_drop_throttle_.due()) {
+    log_warning << log_module(module_name) << "network_communication : " << unexpected_since_report_
+                << " unexpected message(s) from connected peers were dropped." << due.note();
+    unexpected_since_report_ = 0;
   }
 }
 
@@ -634,9 +713,7 @@ void network_communication::apply_udp_mode(bool multicast) {
   }
   network_adapter adapter;
   if (!find_adapter(network, adapter)) {
-    const std::int64_t now = timing::get_time_ms();
-    std::int64_t last = g_last_adapter_report_ms.load();
-    if (now - last > 4999 && g_last_adapter_report_ms.compare_exchange_strong(last, now)) {
+    if (g_adapter_throttle.due()) {
       log_error << "network_communication : failed to find a network adapter for network id : " << network
                 << ". Expect connection problems" << repeat_note;
     }
@@ -711,9 +788,7 @@ std::vector<std::string> network_communication::get_network_assistant_messages()
     if (assistant_socket_->receive(datagram, options_.assistant_port, std::string(), -1, "127.0.0.1") > 0) {
       const std::string sender = assistant_socket_->get_sender_address();
       if (!is_loopback(sender)) {
-        const std::int64_t now = timing::get_time_ms();
-        if (now - last_assistant_report_ms_ > 4999) {
-          last_assistant_report_ms_ = now;
+        if (auto due = assistant_throttle_.due()) {
           log_warning << log_module(module_name) << "network_communication : a network-assistant datagram from "
                       << sender << " was dropped; the assistant must run on this machine." << repeat_note;
         }

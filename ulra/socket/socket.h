@@ -33,6 +33,7 @@ enum wsa_error : int {
   wsa_eacces = 10013,
   wsa_efault = 10014,
   wsa_einval = 10022,
+  wsa_emfile = 10024,
   wsa_epipe = 10032,
   wsa_ewouldblock = 10035,
   wsa_einprogress = 10036,
@@ -146,6 +147,11 @@ class socket : public log_object, public ulra::noncopyable {
   // (0: the peer closed its side, see `is_peer_closed`; negative: error or,
   // in non-blocking mode, nothing more waiting).
   int receive_bytes(std::string& text);
+  // One receive of at most `max_bytes` that never waits, appended to `text`.
+  // Returns the count; 0 when the peer ended its stream (see
+  // `is_peer_closed`); negative when nothing is waiting (would-block) or on
+  // an error, which is logged and marks the connection lost.
+  int receive_some(std::string& text, std::size_t max_bytes);
   // Probes a TCP connection by sending the keep-alive message. Only for
   // connections whose peer splits on `tcp_message_delimiter`.
   bool is_valid();

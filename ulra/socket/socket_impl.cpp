@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <iostream>
 
@@ -56,6 +57,9 @@ int wsa_code(int e) {
       return wsa_efault;
     case EINVAL:
       return wsa_einval;
+    case EMFILE:
+    case ENFILE:
+      return wsa_emfile;
     case EPIPE:
       return wsa_epipe;
     case EAGAIN:
@@ -163,6 +167,8 @@ std::string socket::get_error_name(int code) {
       return "ULRA_SOCKET_ERROR_FAULT";
     case 10022:
       return "ULRA_SOCKET_ERROR_INVAL";
+    case 10024:
+      return "ULRA_SOCKET_ERROR_MFILE";
     case 10032:
       return "ULRA_SOCKET_ERROR_PIPE";
     case 10035:
@@ -526,6 +532,34 @@ int socket::receive_bytes(std::string& text) {
     return static_cast<int>(n);
   }
   return static_cast<int>(text.size());
+}
+
+int socket::receive_some(std::string& text, std::size_t max_bytes) {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  const std::size_t ask = std::min<std::size_t>(max_bytes, buffer_size);
+  if (ask == 0) return 0;
+  const ssize_t n = ::recv(socket_, buffer_.get(), ask, MSG_DONTWAIT);
+  if (n > 0) {
+    text.append(buffer_.get(), static_cast<std::size_t>(n));
+    connected_ = true;
+    return static_cast<int>(n);
+  }
+  if (n == 0) {
+    set_last_error(0);
+    if (kind_ != kind_udp && peer_closed_ms_.load() < 0) peer_closed_ms_ = timing::get_time_ms();
+    return 0;
+  }
+  const int code = take_errno();
+  if (code == wsa_ewouldblock || code == wsa_eintr) return -1;
+  if (connected_) {
+    if (code == 10032 || code == wsa_enetunreach || code == wsa_enotconn)
+      log("SOCKET::receive_bytes : host " + address_ + " is no longer sending\nError : " + last_error_name(), 1);
+    else
+      log("SOCKET::receive_bytes() - recv() Failed.\nIP : " + address_ + "\nError : " + last_error_name(), 2);
+  }
+  // Whatever the error, this connection delivers nothing more.
+  lost_ = true;
+  return -1;
 }
 
 bool socket::is_valid() {

@@ -19,6 +19,7 @@
 #include "ulra/socket/network_adapter.h"
 #include "ulra/socket/socket_udp.h"
 #include "ulra/socket/tcp_client.h"
+#include "ulra/socket/test_peers.h"
 
 namespace ulra::socket {
 namespace {
@@ -268,22 +269,47 @@ TEST(network_communication, peer_server_drains_what_peers_send_and_drops_oversiz
   }));
 }
 
+// A client floods the peer server of a paused hub: the hub drains and
+// discards as the server signals, and the server never holds more than its
+// limit.
+TEST(network_communication, a_paused_hub_drains_a_flood_within_its_limits) {
+  system_setup s = loopback_system({"hub-a"});
+  network_communication_options o = s.options();
+  o.server_max_held_bytes = 1 << 20;
+  network_communication hub(s.multicast_port, o);
+  hub.set_enabled(true);
+  hub.set_paused(true);
+  ulra::test::loopback_connection flood(s.tcp_port);
+  ASSERT_TRUE(flood.connected());
+  const int count = 20000;
+  std::string burst;
+  for (int i = 0; i < count; ++i) burst += std::string(1000, 'f') + tcp_message_delimiter;
+  ASSERT_EQ(flood.send(burst, 20000), burst.size());
+  // Every message is either discarded by the hub or dropped by the server.
+  ASSERT_TRUE(wait_until([&] {
+    return hub.get_discarded_messages() + hub.get_peer_server_counters().messages_dropped ==
+           static_cast<std::uint64_t>(count);
+  }));
+  EXPECT_LE(hub.get_peer_server_counters().peak_bytes_held, std::size_t{1} << 20);
+}
+
 TEST(network_communication, show_control_text_and_replies) {
   system_setup s = loopback_system({"hub-a"});
   network_communication hub(s.multicast_port, s.options());
   line_client client(s.show_port);
   ASSERT_TRUE(client.connected);
   client.send("GO 1\n");
-  hub.get_show_control_udp_message();  // binds the show-control socket (first use)
+  // The first call binds the show-control socket; it may already carry the
+  // TCP command, which the server can have read by then.
+  std::vector<std::string> got = hub.get_show_control_udp_message();
   {
     socket_udp udp(0);
     udp.send_text("PLAY", s.show_port, "127.0.0.1");
   }
-  std::vector<std::string> got;
   ASSERT_TRUE(wait_until([&] {
     for (auto& m : hub.get_show_control_udp_message()) got.push_back(m);
     return got.size() >= 2;
-  }));
+  })) << ::testing::PrintToString(got);
   std::sort(got.begin(), got.end());
   EXPECT_EQ(got, (std::vector<std::string>{"GO 1", "PLAY"}));
 

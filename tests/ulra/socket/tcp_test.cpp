@@ -171,25 +171,21 @@ TEST(tcp_client_thread, collector_deletes_in_order) {
 }
 
 TEST(tcp_server, show_control_clients_never_receive_the_probe) {
-  if (!ulra::test::tool_available("socat")) GTEST_SKIP() << "socat not installed";
   tcp_server server(0);
   server.set_delimiter("\n");
   server.set_check_period(50);
-  const int port = server.get_port();
-  // A newline show-control console: sends two commands, keeps listening.
-  child_process console(
-      {"sh", "-c", "(printf 'GO 1\\nSTOP 2\\n'; sleep 1.5) | socat -t 2 - TCP4:127.0.0.1:" + std::to_string(port)});
-  const auto messages = take_all(server, 2);
-  EXPECT_EQ(messages, (std::vector<std::string>{"GO 1", "STOP 2"}));
-  ASSERT_TRUE(wait_until([&] { return server.get_num_clients() == 1; }));
+  // A newline show-control console in this process: it sends two commands
+  // and reads for several check periods.
+  ulra::test::loopback_connection console(server.get_port());
+  ASSERT_TRUE(console.connected());
+  console.send("GO 1\nSTOP 2\n");
+  EXPECT_EQ(take_all(server, 2), (std::vector<std::string>{"GO 1", "STOP 2"}));
   server.send_to_all("OK");
-  std::this_thread::sleep_for(std::chrono::milliseconds(400));  // several check periods
-  console.wait_exit(5000);
-  console.read_output(1 << 16, 200);
-  EXPECT_EQ(console.output(), "OK\n") << "the reply only, no keep-alive text";
+  EXPECT_EQ(console.read_for(400), "OK\n") << "the reply only, no keep-alive text";
   EXPECT_FALSE(server.probes_clients());
-  // The console has gone: dropped after its end of stream was seen for a
+  // The console has gone: dropped once its end of stream was seen for a
   // whole check period.
+  ::shutdown(console.fd(), SHUT_WR);
   EXPECT_TRUE(wait_until([&] { return server.get_num_clients() == 0; }, std::chrono::milliseconds(3000)));
 }
 
@@ -221,6 +217,9 @@ TEST(tcp_server, peer_without_delimiter_is_dropped_at_its_limit) {
   EXPECT_TRUE(wait_until([&] { return capture.count("bytes without a message delimiter (limit 65536)") == 1; }));
   EXPECT_TRUE(wait_until([&] { return server.get_num_clients() == 0; }, std::chrono::milliseconds(3000)));
   EXPECT_TRUE(server.take_messages().empty());
+  // No read asked for more than what was left under the limit.
+  EXPECT_LE(server.get_counters().peak_bytes_held, 64 * 1024 + D.size());
+  EXPECT_EQ(server.get_counters().connections_dropped, 1u);
 }
 
 TEST(tcp_server, set_port_moves_and_send_to_reaches_first_match) {
@@ -289,7 +288,9 @@ TEST(peer_socket, receive_overflow_is_reported_once_per_period_with_the_count) {
     for (int i = 0; i < count; ++i) bytes += tag + std::to_string(i) + D;
     ASSERT_EQ(::send(client, bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
     const std::string last = tag + std::to_string(count - 1);
+    // The test serves the peer itself: one read takes the whole burst.
     ASSERT_TRUE(wait_until([&] {
+      peer.receive(peer_socket::read_piece, ulra::timing::get_time_ms());
       for (auto& m : peer.take_received()) taken.push_back(std::move(m));
       return !taken.empty() && taken.back() == last;
     }));

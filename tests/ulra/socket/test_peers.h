@@ -4,13 +4,17 @@
 // Every wait is bounded. Free ports and waits for a condition are in
 // support/free_port.h and support/wait.h.
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -112,6 +116,75 @@ class child_process {
   bool exited_ = false;
   int status_ = -1;
   std::string output_;
+};
+
+// A plain TCP connection to a loopback port, made in the test's own process
+// (no child to schedule): for attacks and for clients that must be counted
+// exactly. Sends never block for longer than asked.
+class loopback_connection {
+ public:
+  explicit loopback_connection(int port) {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<std::uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    connected_ = fd_ >= 0 && ::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+  }
+  ~loopback_connection() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  loopback_connection(const loopback_connection&) = delete;
+  loopback_connection& operator=(const loopback_connection&) = delete;
+
+  bool connected() const { return connected_; }
+  int fd() const { return fd_; }
+
+  // Sends as much of `bytes` as the peer takes within `timeout_ms`; returns
+  // the count sent.
+  std::size_t send(const std::string& bytes, int timeout_ms = 5000) const {
+    std::size_t sent = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (sent < bytes.size() && std::chrono::steady_clock::now() < end) {
+      const ssize_t n = ::send(fd_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+      if (n > 0) {
+        sent += static_cast<std::size_t>(n);
+        continue;
+      }
+      if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) break;
+      pollfd p{fd_, POLLOUT, 0};
+      ::poll(&p, 1, 20);
+    }
+    return sent;
+  }
+  // Everything that arrives within `ms` (less when the stream ends).
+  std::string read_for(int ms) const {
+    std::string out;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < end) {
+      pollfd p{fd_, POLLIN, 0};
+      if (::poll(&p, 1, 10) <= 0) continue;
+      char buffer[4096];
+      const ssize_t n = ::recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT);
+      if (n <= 0) break;
+      out.append(buffer, static_cast<std::size_t>(n));
+    }
+    return out;
+  }
+  // Whether the other side has closed the connection (end of stream or
+  // reset), looking without waiting; data still waiting is discarded.
+  bool closed_by_peer() const {
+    char buffer[4096];
+    for (;;) {
+      const ssize_t n = ::recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT);
+      if (n == 0) return true;
+      if (n < 0) return errno != EAGAIN && errno != EWOULDBLOCK;
+    }
+  }
+
+ private:
+  int fd_ = -1;
+  bool connected_ = false;
 };
 
 }  // namespace ulra::test
