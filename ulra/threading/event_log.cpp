@@ -14,15 +14,17 @@ std::atomic<event_log_sink_fn> current_sink{nullptr};
 }  // namespace
 
 bool syslog_event_log_sink(const std::string& source, const std::string& message, int type) {
-  // Windows entry types: 1 error, 2 warning, anything else (information, -1,
-  // success) informational.
-  int priority = LOG_INFO;
-  if (type == 1) priority = LOG_ERR;
-  if (type == 2) priority = LOG_WARNING;
+  const int priority = syslog_priority(type);
   // No openlog: it would keep a pointer to the identity text. The source
   // name leads the message instead.
   ::syslog(LOG_USER | priority, "%s: %s", source.c_str(), message.c_str());
   return true;
+}
+
+int syslog_priority(int type) {
+  if (type == 1) return LOG_ERR;
+  if (type == 2) return LOG_WARNING;
+  return LOG_INFO;
 }
 
 bool write_to_event_log(const std::string& source, const std::string& message, int type) {

@@ -26,7 +26,12 @@ bool write_to_event_log(const std::string& source, const std::string& message, i
 // nullptr restores syslog. Returns the previous sink.
 event_log_sink_fn set_event_log_sink(event_log_sink_fn sink) noexcept;
 
-// The default sink.
+// The default sink. The message is one argument of a fixed format, so
+// percent signs and line breaks reach syslog unchanged.
 bool syslog_event_log_sink(const std::string& source, const std::string& message, int type);
+
+// The syslog priority of a Windows entry type: 1 error, 2 warning, anything
+// else (information, -1, success, audit) informational.
+int syslog_priority(int type);
 
 }  // namespace ulra::threading
