@@ -80,8 +80,10 @@ http_client::http_response perform(CURL* handle, curl_slist* headers, const std:
   report(result, operation, url, &t);
   long status = 0;
   curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
-  // A body cut at the limit is a failed transfer, whatever the status said.
-  t.response->code = t.overflow ? 0 : static_cast<std::int32_t>(status);
+  // A failed transfer (a refused redirect, a body over the limit) is not
+  // judged by the last status line it saw: a refused 301 is no success.
+  const bool failed = result != CURLE_OK && result != CURLE_GOT_NOTHING;
+  t.response->code = failed ? 0 : static_cast<std::int32_t>(status);
   if (t.overflow) t.response->message.clear();
   return *t.response;
 }
