@@ -6,6 +6,7 @@
 #include "ulra/assert.h"
 #include "ulra/log_stream.h"
 #include "ulra/timing/clock.h"
+#include "ulra/timing/report_throttle.h"
 
 namespace ulra::socket {
 
@@ -48,7 +49,9 @@ std::pair<std::int32_t, std::int32_t> video_stream::max_requested_size() const {
 void video_stream::copy_picture(rgb_picture& out) const {
   const auto [w, h] = max_requested_size();
   if (!picture_.data()) {
-    ulra::log_info << "No Valid Pix in stream";
+    // Viewers poll every frame while they wait for a first picture.
+    static ulra::timing::report_throttle throttle;
+    if (auto due = throttle.due()) ulra::log_info << "No Valid Pix in stream" << due.note();
     return;
   }
   if (w > 0 && h > 0 && w < out.width() && h < out.height()) {

@@ -1,0 +1,160 @@
+// A video stream server and a client in one process: the client hears the
+// stream list, asks for a stream, receives its picture by TCP, UDP unicast
+// (loopback) or UDP multicast (inside a private network namespace), decodes
+// it within the JPEG tolerance, and its mouse messages reach the server.
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "hub_test_support.h"
+#include "support/free_port.h"
+#include "support/report_capture.h"
+#include "support/wait.h"
+#include "ulra/socket/video_stream_client.h"
+#include "ulra/socket/video_stream_server.h"
+
+namespace ulra::socket {
+namespace {
+
+rgb_picture test_card(std::int32_t w, std::int32_t h) {
+  rgb_picture p(w, h);
+  for (std::int32_t y = 0; y < h; ++y)
+    for (std::int32_t x = 0; x < w; ++x) {
+      std::uint8_t* px = p.data() + (std::int64_t(y) * w + x) * 3;
+      px[0] = static_cast<std::uint8_t>(x * 255 / (w - 1));
+      px[1] = static_cast<std::uint8_t>(y * 255 / (h - 1));
+      px[2] = static_cast<std::uint8_t>((x / 40 + y / 40) % 2 ? 200 : 60);
+    }
+  return p;
+}
+
+double mean_abs_diff(const rgb_picture& a, const rgb_picture& b) {
+  double sum = 0;
+  for (std::int32_t i = 0; i < a.data_size(); ++i) sum += std::abs(int(a.data()[i]) - int(b.data()[i]));
+  return sum / a.data_size();
+}
+
+// Three distinct loopback ports for frames, requests and lists.
+video_stream_endpoints loopback_endpoints(const std::string& address) {
+  std::set<int> ports;
+  while (ports.size() < 3) {
+    const int p = ulra::test::free_port();
+    if (p == 0) break;
+    ports.insert(p);
+  }
+  EXPECT_EQ(ports.size(), 3u);
+  auto it = ports.begin();
+  video_stream_endpoints e;
+  e.frame_port = *it++;
+  e.request_port = *it++;
+  e.list_port = *it;
+  e.broadcast_address = address;
+  e.multicast_interface = "127.0.0.1";
+  return e;
+}
+
+struct mouse_seen {
+  std::mutex mutex;
+  std::vector<std::tuple<int, int, bool>> events;
+};
+
+void stream_round_trip(video_stream_mode mode, const video_stream_endpoints& e) {
+  video_stream_server server(e);
+  mouse_seen mouse;
+  server.set_mouse_handler([&](std::int32_t x, std::int32_t y, bool click) {
+    std::lock_guard lock(mouse.mutex);
+    mouse.events.emplace_back(x, y, click);
+  });
+  server.add_stream("cam");
+  server.add_stream("desk (Desktop)");
+  server.set_enabled(true);
+
+  video_stream_client client(false, e);
+  client.set_mode(mode);
+  int changes = 0;
+  auto token = client.streams_changed_.connect([&] { ++changes; });
+  client.set_enabled(true);
+
+  ASSERT_TRUE(ulra::test::wait_until([&] { return client.get_stream_names().size() == 2; }, std::chrono::seconds(5)));
+  EXPECT_GE(changes, 1);
+  const auto streams = client.get_streams();
+  EXPECT_EQ(streams[0].first, "cam");
+  EXPECT_EQ(streams[1].first, "desk (Desktop)");
+  EXPECT_EQ(streams[1].second % 256, 1) << "ids count the server's streams";
+
+  const rgb_picture card = test_card(320, 180);
+  rgb_picture received;
+  const bool arrived = ulra::test::wait_until(
+      [&] {
+        client.request_stream("cam", 320, 180, 0.0, false);
+        if (server.is_requested("cam")) server.update_stream_picture("cam", card);
+        rgb_picture out;
+        if (client.get_picture("cam", out) < 0 || !out.data()) return false;
+        received = std::move(out);
+        return true;
+      },
+      std::chrono::seconds(10));
+  ASSERT_TRUE(arrived);
+  EXPECT_EQ(server.get_mode(), mode);
+  ASSERT_EQ(received.width(), 320);
+  ASSERT_EQ(received.height(), 180);
+  EXPECT_LT(mean_abs_diff(card, received), 4.0);
+
+  ASSERT_TRUE(server.set_stream_region("cam", 100, 200, 640, 360));
+  const bool clicked = ulra::test::wait_until(
+      [&] {
+        client.send_mouse("cam", {0.5f, 0.25f, true, true});
+        std::lock_guard lock(mouse.mutex);
+        return !mouse.events.empty();
+      },
+      std::chrono::seconds(5));
+  ASSERT_TRUE(clicked);
+  std::lock_guard lock(mouse.mutex);
+  EXPECT_EQ(mouse.events.front(), std::make_tuple(420, 290, true));
+}
+
+TEST(VideoStreamLoopback, TcpMode) { stream_round_trip(video_stream_mode::tcp, loopback_endpoints("127.0.0.1")); }
+
+TEST(VideoStreamLoopback, UnicastMode) {
+  stream_round_trip(video_stream_mode::unicast, loopback_endpoints("127.0.0.1"));
+}
+
+TEST(VideoStreamLoopback, MulticastModeInPrivateNamespace) {
+  ULRA_RUN_IN_PRIVATE_NETNS();
+  stream_round_trip(video_stream_mode::multicast, loopback_endpoints("127.0.0.1"));
+}
+
+TEST(VideoStreamServer, RequestsFromTheWireSizeTheReadBackAndBadOnesAreDropped) {
+  const auto e = loopback_endpoints("127.0.0.1");
+  video_stream_server server(e);
+  server.add_stream("out");
+  EXPECT_FALSE(server.is_requested("out"));
+  EXPECT_FALSE(server.set_stream_region("out", 0, 0, 10, 10)) << "only a requested stream takes a region";
+  EXPECT_FALSE(server.update_stream_picture("none", test_card(4, 4)));
+
+  ulra::test::report_capture capture;
+  socket_udp viewer(1);
+  for (const char* text : {"multicast <s>out</s><w>640</w><h>360</h>", "multicast <s>out</s><w>1280</w><h>720</h>",
+                           "multicast <s>out</s><w>-1</w>", "multicast <s></s>"})
+    viewer.send_text(text, e.request_port, "127.0.0.1");
+  ASSERT_TRUE(ulra::test::wait_until([&] {
+    server.update();
+    return server.is_requested("out") && server.requested_size("out", 1920, 1080).first == 1280;
+  }, std::chrono::seconds(5)));
+  struct fit {
+    std::int32_t source_w, source_h, w, h;
+  };
+  for (const fit& f : {fit{1920, 1080, 1280, 720}, fit{1600, 1200, 1280, 960}, fit{1080, 1920, 405, 720}})
+    EXPECT_EQ(server.requested_size("out", f.source_w, f.source_h), std::make_pair(f.w, f.h)) << f.source_w;
+  ASSERT_TRUE(ulra::test::wait_until([&] {
+    server.update();
+    return capture.count("Dropped a malformed video stream request") == 1;
+  }, std::chrono::seconds(5)));
+  EXPECT_EQ(capture.count("Dropped a malformed video stream request"), 1) << "one report per 5 s";
+}
+
+}  // namespace
+}  // namespace ulra::socket
