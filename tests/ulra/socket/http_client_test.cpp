@@ -11,11 +11,11 @@
 #include <fstream>
 #include <string>
 
-#include "support/child_process.h"
 #include "support/free_port.h"
 #include "support/report_capture.h"
 #include "support/temp_folder.h"
 #include "support/wait.h"
+#include "test_peers.h"
 #include "ulra/socket/http_client.h"
 
 namespace ulra::socket {
@@ -32,16 +32,13 @@ bool port_accepts(int port) {
   return ok;
 }
 
-// A program started for the test, killed with it.
+// A program started for the test (the socket tests' own peer launcher, so
+// this binary has one child-process type), ended with it.
 struct local_server {
   std::unique_ptr<test::child_process> child;
-  template <class... Args>
-  bool start(int port, const char* program, Args... args) {
-    child = std::make_unique<test::child_process>([=] {
-      ::execlp(program, program, args..., static_cast<char*>(nullptr));
-      return 127;
-    });
-    return test::wait_until([&] { return port_accepts(port); }, std::chrono::seconds(10));
+  bool start(int port, std::vector<std::string> argv) {
+    child = std::make_unique<test::child_process>(argv);
+    return child->started() && test::wait_until([&] { return port_accepts(port); }, std::chrono::seconds(10));
   }
 };
 
@@ -82,8 +79,7 @@ TEST_F(HttpClient, GetsFilesFromPythonHttpServer) {
   const int port = test::free_port();
   local_server server;
   const std::string port_text = std::to_string(port), dir = folder.path().string();
-  ASSERT_TRUE(server.start(port, "python3", "-m", "http.server", "--bind", "127.0.0.1", "--directory", dir.c_str(),
-                           port_text.c_str()));
+  ASSERT_TRUE(server.start(port, {"python3", "-m", "http.server", "--bind", "127.0.0.1", "--directory", dir, port_text}));
   const auto found = http_client::get(url(port, "/device.xml"));
   EXPECT_EQ(found.code, 200);
   EXPECT_TRUE(found.ok());
@@ -99,7 +95,7 @@ TEST_F(HttpClient, PutsRedirectsAndLimits) {
   const int port = test::free_port();
   local_server server;
   const std::string port_text = std::to_string(port), script = (folder / "handler.py").string();
-  ASSERT_TRUE(server.start(port, "python3", script.c_str(), port_text.c_str()));
+  ASSERT_TRUE(server.start(port, {"python3", script, port_text}));
 
   // UTF-8 text goes out with the length of its bytes.
   const std::string body = "<cue name=\"Caf\xC3\xA9\"/>";
@@ -132,7 +128,7 @@ TEST_F(HttpClient, EmptyReplyIsNotOkAndNotLogged) {
   const int port = test::free_port();
   local_server server;
   const std::string listen = "TCP-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1,reuseaddr,fork";
-  ASSERT_TRUE(server.start(port, "socat", "-T1", listen.c_str(), "EXEC:true"));
+  ASSERT_TRUE(server.start(port, {"socat", "-T1", listen, "EXEC:true"}));
   test::report_capture capture;
   const auto r = http_client::get(url(port, "/"));
   EXPECT_EQ(r.code, 0);
