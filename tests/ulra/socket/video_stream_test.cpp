@@ -13,6 +13,7 @@
 #include "support/free_port.h"
 #include "support/report_capture.h"
 #include "support/wait.h"
+#include "ulra/timing/clock.h"
 #include "ulra/socket/video_stream_client.h"
 #include "ulra/socket/video_stream_server.h"
 
@@ -154,6 +155,80 @@ TEST(VideoStreamServer, RequestsFromTheWireSizeTheReadBackAndBadOnesAreDropped) 
     return capture.count("Dropped a malformed video stream request") == 1;
   }, std::chrono::seconds(5)));
   EXPECT_EQ(capture.count("Dropped a malformed video stream request"), 1) << "one report per 5 s";
+}
+
+}  // namespace
+}  // namespace ulra::socket
+
+namespace ulra::socket {
+namespace {
+
+// The client's list handling on a manual clock: the thread stays disabled
+// and the test runs the passes.
+class VideoStreamClientLists : public ::testing::Test {
+ protected:
+  VideoStreamClientLists() : source_(clock_) { clock_.set_monotonic_ms(100000); }
+
+  // Sends `text` from `from` (a loopback address) and runs passes until the
+  // client has read it.
+  void hear(video_stream_client& client, const std::string& text, const std::string& from) {
+    socket_udp server_side(1);
+    server_side.bind(0, from);
+    server_side.send_text(text, endpoints_.list_port, "127.0.0.1");
+    ulra::test::wait_until(
+        [&] {
+          client.update();
+          return heard(client, text);
+        },
+        std::chrono::seconds(2));
+  }
+  static bool heard(video_stream_client& client, const std::string& text) {
+    const auto entries = parse_video_stream_list(text);
+    if (!entries) return true;  // nothing to see; one pass was enough
+    for (const auto& e : *entries) {
+      bool found = false;
+      for (const auto& [name, id] : client.get_streams()) found |= name == e.name && (e.id < 0 || id == e.id);
+      if (!found) return false;
+    }
+    return true;
+  }
+
+  ulra::timing::manual_clock clock_;
+  ulra::timing::scoped_clock_source source_;
+  video_stream_endpoints endpoints_ = loopback_endpoints("127.0.0.1");
+};
+
+TEST_F(VideoStreamClientLists, StreamsComeAndGoWithTheLists) {
+  video_stream_client client(false, endpoints_);
+  int changes = 0;
+  auto token = client.streams_changed_.connect([&] { ++changes; });
+
+  hear(client, "<video_streams><s>cam</s><id>5888</id></video_streams>", "127.0.0.1");
+  hear(client, "<video_streams><s>cam</s><id>7000</id><s>desk</s></video_streams>", "127.0.0.2");
+  EXPECT_EQ(client.get_streams(),
+            (std::vector<std::pair<std::string, std::int32_t>>{{"cam", 7000}, {"desk", -1}}))
+      << "the last list heard gives the id; a list without an id still names the stream";
+  EXPECT_EQ(changes, 2);
+
+  ulra::test::report_capture capture;
+  socket_udp hostile(1);
+  hostile.send_text("<video_streams><s>" + std::string(5000, 'x') + "</s></video_streams>", endpoints_.list_port,
+                    "127.0.0.1");
+  ASSERT_TRUE(ulra::test::wait_until([&] {
+    client.update();
+    return capture.count("Dropped a malformed video stream stream list") == 1;
+  }, std::chrono::seconds(2)));
+  EXPECT_EQ(client.get_stream_names().size(), 2u);
+
+  clock_.set_monotonic_ms(101500);
+  hear(client, "<video_streams><s>cam</s><id>7000</id></video_streams>", "127.0.0.1");
+  clock_.set_monotonic_ms(102100);
+  client.update();
+  EXPECT_EQ(client.get_stream_names(), std::vector<std::string>{"cam"}) << "desk was last named 2100 ms ago";
+  EXPECT_EQ(changes, 3);
+  rgb_picture untouched;
+  EXPECT_EQ(client.get_picture("desk", untouched), -1);
+  EXPECT_EQ(client.get_frame_number("cam"), -1);
 }
 
 }  // namespace
