@@ -81,7 +81,7 @@ bool video_stream::add_packet(const video_stream_packet_header& header, const st
     carrier_ = rgb_picture(header.width, header.height);
     if (!carrier_.data()) return false;
     std::memset(carrier_.data(), 0, static_cast<std::size_t>(carrier_.data_size()));
-    frame_ = header.frame - 1;  // whatever was being filled is gone
+    arrived_.clear();  // whatever was being filled is gone
   }
   const auto carrier_size = static_cast<std::size_t>(carrier_.data_size());
   const std::size_t packets = (carrier_size + video_stream_max_payload - 1) / video_stream_max_payload;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -229,6 +230,12 @@ TEST(VideoStreamRecord, FrameCompletesOnlyWhenEveryPacketArrived) {
   EXPECT_FALSE(f.feed(s, 2, 7, 1)) << "a truncated packet does not count";
   EXPECT_TRUE(f.feed(s, 2, 7));
   EXPECT_EQ(std::memcmp(s.carrier_.data(), f.carrier.data(), f.carrier.size()), 0);
+
+  // Extreme frame numbers from the wire are plain labels.
+  packet_feed one(2);
+  video_stream t("cam");
+  EXPECT_TRUE(one.feed(t, 0, std::numeric_limits<std::int32_t>::min()));
+  EXPECT_TRUE(one.feed(t, 0, std::numeric_limits<std::int32_t>::max()));
 }
 
 TEST(VideoStreamRecord, HostileHeadersAllocateNothing) {
