@@ -130,11 +130,16 @@ bool video_stream_server::is_requested(const std::string& name) {
 }
 
 bool video_stream_server::update_stream_picture(const std::string& name, const rgb_picture& picture) {
+  return update_stream_picture(name, picture.width(), picture.height(), picture.data());
+}
+
+bool video_stream_server::update_stream_picture(const std::string& name, std::int32_t width, std::int32_t height,
+                                                const std::uint8_t* bytes) {
   std::lock_guard lock(mutex_);
   const auto it = streams_.find(name);
   if (it == streams_.end()) return false;
-  if (picture.data()) {
-    it->second.set_pic_data(picture.width(), picture.height(), picture.data());
+  if (bytes && width > 0 && height > 0) {
+    it->second.set_pic_data(width, height, bytes);
     ++it->second.frame_;
   }
   return true;

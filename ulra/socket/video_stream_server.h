@@ -77,6 +77,10 @@ class video_stream_server : public ulra::threading::thread, public ulra::noncopy
   // Stores `picture` as the stream's next one; false when there is no such
   // stream.
   bool update_stream_picture(const std::string& name, const rgb_picture& picture);
+  // The same from width x height packed RGB bytes (a mapped read-back
+  // buffer), copied once into the stream.
+  bool update_stream_picture(const std::string& name, std::int32_t width, std::int32_t height,
+                             const std::uint8_t* bytes);
   bool set_stream_region(const std::string& name, std::int32_t x, std::int32_t y, std::int32_t width,
                          std::int32_t height);
   // The largest size asked for in the stream's last 30 requests, fitted to
