@@ -4,6 +4,7 @@
 // it within the JPEG tolerance, and its mouse messages reach the server.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <mutex>
 #include <set>
 #include <string>
@@ -63,8 +64,8 @@ struct mouse_seen {
 };
 
 void stream_round_trip(video_stream_mode mode, const video_stream_endpoints& e) {
+  mouse_seen mouse;  // outlives the server, whose thread calls the handler
   video_stream_server server(e);
-  mouse_seen mouse;
   server.set_mouse_handler([&](std::int32_t x, std::int32_t y, bool click) {
     std::lock_guard lock(mouse.mutex);
     mouse.events.emplace_back(x, y, click);
@@ -75,7 +76,7 @@ void stream_round_trip(video_stream_mode mode, const video_stream_endpoints& e) 
 
   video_stream_client client(false, e);
   client.set_mode(mode);
-  int changes = 0;
+  std::atomic<int> changes{0};
   auto token = client.streams_changed_.connect([&] { ++changes; });
   client.set_enabled(true);
 
