@@ -234,3 +234,44 @@ TEST_F(VideoStreamClientLists, StreamsComeAndGoWithTheLists) {
 
 }  // namespace
 }  // namespace ulra::socket
+
+namespace ulra::socket {
+namespace {
+
+TEST_F(VideoStreamClientLists, RequestsGoOutWithTheMegapixelBudgetAndOnlyForTheLastStreamAsked) {
+  video_stream_client client(false, endpoints_);
+  client.set_mode(video_stream_mode::unicast);
+  hear(client, "<video_streams><s>a</s><id>1</id><s>b</s><id>2</id></video_streams>", "127.0.0.1");
+  socket_udp server_side(1);
+  server_side.set_socket_shared(true);
+  ASSERT_TRUE(server_side.bind(endpoints_.request_port, "127.0.0.1"));
+
+  struct budget_case {
+    const char* stream;
+    std::int32_t w, h;
+    double megapixels;
+    std::string expected;
+  };
+  const budget_case cases[] = {
+      {"a", 1920, 1080, 1.0, "unicast <s>a</s><w>970</w><h>546</h>"},
+      {"a", 1920, 1080, 2.0, "unicast <s>a</s><w>1920</w><h>1080</h>"},
+      {"b", 640, 0, 0.0, "unicast <s>b</s><w>640</w>"},  // b asked right after a: a is no longer wanted
+  };
+  std::int64_t now = 100000;
+  for (const auto& c : cases) {
+    client.request_stream("a", 10, 10, 0.0, false);
+    client.request_stream(c.stream, c.w, c.h, c.megapixels, false);
+    now += 200;
+    clock_.set_monotonic_ms(now);
+    hear(client, "<video_streams><s>a</s><id>1</id><s>b</s><id>2</id></video_streams>", "127.0.0.1");
+    std::string last, datagram;
+    ulra::test::wait_until([&] {
+      while (server_side.receive(datagram, endpoints_.request_port, "", -1, "127.0.0.1") > 0) last = datagram;
+      return !last.empty();
+    }, std::chrono::seconds(2));
+    EXPECT_EQ(last, c.expected) << c.stream << " " << c.megapixels;
+  }
+}
+
+}  // namespace
+}  // namespace ulra::socket
