@@ -4,6 +4,11 @@
 // it within the JPEG tolerance, and its mouse messages reach the server.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <mutex>
 #include <set>
@@ -271,6 +276,52 @@ TEST_F(VideoStreamClientLists, RequestsGoOutWithTheMegapixelBudgetAndOnlyForTheL
     }, std::chrono::seconds(2));
     EXPECT_EQ(last, c.expected) << c.stream << " " << c.megapixels;
   }
+}
+
+}  // namespace
+}  // namespace ulra::socket
+
+namespace ulra::socket {
+namespace {
+
+// A TCP viewer that asks and then never reads: its queue reaches the limit,
+// the rest of each picture is dropped with one throttled report, and the
+// server stays responsive.
+TEST(VideoStreamServer, AViewerThatDoesNotReadFillsItsQueueAndPicturesAreCut) {
+  const auto e = loopback_endpoints("127.0.0.1");
+  video_stream_server server(e);
+  server.add_stream("cam");
+  server.set_enabled(true);
+
+  const int viewer = ::socket(AF_INET, SOCK_STREAM, 0);
+  int small = 4096;
+  ::setsockopt(viewer, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<std::uint16_t>(e.request_port));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::connect(viewer, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  const std::string request = std::string("tcp <s>cam</s>") + video_stream_tcp_delimiter;
+  ASSERT_EQ(::send(viewer, request.data(), request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(request.size()));
+  ASSERT_TRUE(ulra::test::wait_until([&] { return server.get_mode() == video_stream_mode::tcp; }));
+
+  // Noise compresses badly: about a megabyte, some 16 packets, per picture.
+  rgb_picture noise(1920, 1080);
+  std::uint32_t seed = 1;
+  for (std::int32_t i = 0; i < noise.data_size(); ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    noise.data()[i] = static_cast<std::uint8_t>(seed >> 24);
+  }
+  ulra::test::report_capture capture;
+  const bool full = ulra::test::wait_until(
+      [&] {
+        server.update_stream_picture("cam", noise);
+        return capture.count("TCP buffers are full") > 0;
+      },
+      std::chrono::seconds(30));
+  EXPECT_TRUE(full);
+  EXPECT_TRUE(server.add_stream("other")) << "the server still answers";
+  ::close(viewer);
 }
 
 }  // namespace
