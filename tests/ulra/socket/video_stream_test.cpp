@@ -288,6 +288,11 @@ namespace {
 // the rest of each picture is dropped with one throttled report, and the
 // server stays responsive.
 TEST(VideoStreamServer, AViewerThatDoesNotReadFillsItsQueueAndPicturesAreCut) {
+  // The clock moves one millisecond per picture sent, so the TCP server's
+  // send time-out (which would end the stalled connection) never comes.
+  ulra::timing::manual_clock clock;
+  ulra::timing::scoped_clock_source use(clock);
+  clock.set_monotonic_ms(1'000'000);
   const auto e = loopback_endpoints("127.0.0.1");
   video_stream_server server(e);
   server.add_stream("cam");
@@ -313,9 +318,14 @@ TEST(VideoStreamServer, AViewerThatDoesNotReadFillsItsQueueAndPicturesAreCut) {
     noise.data()[i] = static_cast<std::uint8_t>(seed >> 24);
   }
   ulra::test::report_capture capture;
+  std::uint64_t published_after = ~0ull;
   const bool full = ulra::test::wait_until(
       [&] {
-        server.update_stream_picture("cam", noise);
+        if (server.get_pictures_sent() != published_after) {
+          published_after = server.get_pictures_sent();
+          clock.advance_ms(1);
+          server.update_stream_picture("cam", noise);
+        }
         return capture.count("TCP buffers are full") > 0;
       },
       std::chrono::seconds(30));
