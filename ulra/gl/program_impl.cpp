@@ -20,6 +20,31 @@ bool verbose() {
   return debug_settings().get_verbose();
 }
 
+// Runs `set` with the GLSL location of uniform `name`; false, warned when
+// verbose, when the program has no such uniform.
+template <class Set>
+bool set_glsl_uniform(std::int32_t location, std::string_view name, Set set) {
+  if (location < 0) {
+    if (verbose()) log_warning << "Failed to find GLSL parameter '" << name << "'.";
+    return false;
+  }
+  set(location);
+  return true;
+}
+
+// Runs `set` on the Cg program with the parameter of uniform `index`, or
+// reports the missing parameter and returns false.
+template <class Set>
+bool set_cg_uniform(const cg::parameter* p, std::int32_t index, gl_uint cg_program, Set set) {
+  if (!p) {
+    const std::string text = "Failed to find Cg parameter #'" + std::to_string(index) + "'.";
+    ULRA_ASSERT_MSG(p != nullptr, text.c_str());
+    return false;
+  }
+  set(cg_program, *p);
+  return true;
+}
+
 std::string gl_errors() {
   std::string text;
   append_gl_errors(text);
@@ -422,14 +447,8 @@ bool program::set_1f(const std::string& name, float value) {
   bool result = true;
   if (is_cg_)
     result = set_cg_by_name(name, [&](gl_uint p, const cg::parameter& q) { glProgramUniform1f(p, q.location, value); });
-  if (valid_) {
-    const std::int32_t location = glsl_location(name);
-    if (location < 0) {
-      if (verbose()) log_warning << "Failed to find GLSL parameter '" << name << "'.";
-      return false;
-    }
-    glProgramUniform1f(program_, location, value);
-  }
+  if (valid_ && !set_glsl_uniform(glsl_location(name), name, [&](std::int32_t l) { glProgramUniform1f(program_, l, value); }))
+    return false;
   return result;
 }
 
@@ -438,14 +457,8 @@ bool program::set_2f(const std::string& name, float x, float y) {
   bool result = true;
   if (is_cg_)
     result = set_cg_by_name(name, [&](gl_uint p, const cg::parameter& q) { glProgramUniform2f(p, q.location, x, y); });
-  if (valid_) {
-    const std::int32_t location = glsl_location(name);
-    if (location < 0) {
-      if (verbose()) log_warning << "Failed to find GLSL parameter '" << name << "'.";
-      return false;
-    }
-    glProgramUniform2f(program_, location, x, y);
-  }
+  if (valid_ && !set_glsl_uniform(glsl_location(name), name, [&](std::int32_t l) { glProgramUniform2f(program_, l, x, y); }))
+    return false;
   return result;
 }
 
@@ -459,14 +472,8 @@ bool program::set_1ui(const std::string& name, std::uint32_t value) {
       break;
     }
   }
-  if (valid_) {
-    const std::int32_t location = glsl_location(name);
-    if (location < 0) {
-      if (verbose()) log_warning << "Failed to find GLSL parameter '" << name << "'.";
-      return false;
-    }
-    glProgramUniform1ui(program_, location, value);
-  }
+  if (valid_ && !set_glsl_uniform(glsl_location(name), name, [&](std::int32_t l) { glProgramUniform1ui(program_, l, value); }))
+    return false;
   return result;
 }
 
@@ -480,14 +487,10 @@ bool program::set_matrix4(const std::string& name, std::int32_t count, std::int3
       const GLsizei n = std::min<GLsizei>(count, q.size);
       glProgramUniformMatrix4fv(p, q.location, n, order == 0 ? GL_TRUE : GL_FALSE, values);
     });
-  if (valid_) {
-    const std::int32_t location = glsl_location(name);
-    if (location < 0) {
-      if (verbose()) log_warning << "Failed to find GLSL parameter '" << name << "'.";
-      return false;
-    }
-    glProgramUniformMatrix4fv(program_, location, count, order == 0 ? GL_TRUE : GL_FALSE, values);
-  }
+  if (valid_ && !set_glsl_uniform(glsl_location(name), name, [&](std::int32_t l) {
+        glProgramUniformMatrix4fv(program_, l, count, order == 0 ? GL_TRUE : GL_FALSE, values);
+      }))
+    return false;
   return result;
 }
 
@@ -502,48 +505,24 @@ const cg::parameter* program::cg_uniform(std::int32_t index) const {
 bool program::set_1f(std::int32_t index, std::string_view name, float value) {
   if (!is_cg_ && !valid_) return refuse_unbuilt("set_1f", name);
   bool result = true;
-  if (is_cg_) {
-    const cg::parameter* p = cg_uniform(index);
-    if (!p) {
-      const std::string text = "Failed to find Cg parameter #'" + std::to_string(index) + "'.";
-      ULRA_ASSERT_MSG(p != nullptr, text.c_str());
-      result = false;
-    } else {
-      glProgramUniform1f(fragment_.cg_.program_, p->location, value);
-    }
-  }
-  if (valid_) {
-    const std::int32_t location = glsl_location(index, name);
-    if (location < 0) {
-      if (verbose()) log_warning << "Failed to find GLSL parameter '" << name << "'.";
-      return false;
-    }
-    glProgramUniform1f(program_, location, value);
-  }
+  if (is_cg_)
+    result = set_cg_uniform(cg_uniform(index), index, fragment_.cg_.program_,
+                            [&](gl_uint p, const cg::parameter& q) { glProgramUniform1f(p, q.location, value); });
+  if (valid_ && !set_glsl_uniform(glsl_location(index, name), name,
+                                  [&](std::int32_t l) { glProgramUniform1f(program_, l, value); }))
+    return false;
   return result;
 }
 
 bool program::set_2f(std::int32_t index, std::string_view name, float x, float y) {
   if (!is_cg_ && !valid_) return refuse_unbuilt("set_2f", name);
   bool result = true;
-  if (is_cg_) {
-    const cg::parameter* p = cg_uniform(index);
-    if (!p) {
-      const std::string text = "Failed to find Cg parameter #'" + std::to_string(index) + "'.";
-      ULRA_ASSERT_MSG(p != nullptr, text.c_str());
-      result = false;
-    } else {
-      glProgramUniform2f(fragment_.cg_.program_, p->location, x, y);
-    }
-  }
-  if (valid_) {
-    const std::int32_t location = glsl_location(index, name);
-    if (location < 0) {
-      if (verbose()) log_warning << "Failed to find GLSL parameter '" << name << "'.";
-      return false;
-    }
-    glProgramUniform2f(program_, location, x, y);
-  }
+  if (is_cg_)
+    result = set_cg_uniform(cg_uniform(index), index, fragment_.cg_.program_,
+                            [&](gl_uint p, const cg::parameter& q) { glProgramUniform2f(p, q.location, x, y); });
+  if (valid_ && !set_glsl_uniform(glsl_location(index, name), name,
+                                  [&](std::int32_t l) { glProgramUniform2f(program_, l, x, y); }))
+    return false;
   return result;
 }
 
