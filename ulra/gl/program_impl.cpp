@@ -32,19 +32,6 @@ bool set_glsl_uniform(std::int32_t location, std::string_view name, Set set) {
   return true;
 }
 
-// Runs `set` on the Cg program with the parameter of uniform `index`, or
-// reports the missing parameter and returns false.
-template <class Set>
-bool set_cg_uniform(const cg::parameter* p, std::int32_t index, gl_uint cg_program, Set set) {
-  if (!p) {
-    const std::string text = "Failed to find Cg parameter #'" + std::to_string(index) + "'.";
-    ULRA_ASSERT_MSG(p != nullptr, text.c_str());
-    return false;
-  }
-  set(cg_program, *p);
-  return true;
-}
-
 std::string gl_errors() {
   std::string text;
   append_gl_errors(text);
@@ -442,24 +429,21 @@ bool program::set_cg_by_name(const std::string& name, Set set) {
   return found;
 }
 
-bool program::set_1f(const std::string& name, float value) {
-  if (!is_cg_ && !valid_) return refuse_unbuilt("set_1f", name);
+template <class Set>
+bool program::set_uniform(const char* setter, const std::string& name, Set set) {
+  if (!is_cg_ && !valid_) return refuse_unbuilt(setter, name);
   bool result = true;
-  if (is_cg_)
-    result = set_cg_by_name(name, [&](gl_uint p, const cg::parameter& q) { glProgramUniform1f(p, q.location, value); });
-  if (valid_ && !set_glsl_uniform(glsl_location(name), name, [&](std::int32_t l) { glProgramUniform1f(program_, l, value); }))
-    return false;
+  if (is_cg_) result = set_cg_by_name(name, [&](gl_uint p, const cg::parameter& q) { set(p, q.location); });
+  if (valid_ && !set_glsl_uniform(glsl_location(name), name, [&](std::int32_t l) { set(program_, l); })) return false;
   return result;
 }
 
+bool program::set_1f(const std::string& name, float value) {
+  return set_uniform("set_1f", name, [value](gl_uint p, std::int32_t l) { glProgramUniform1f(p, l, value); });
+}
+
 bool program::set_2f(const std::string& name, float x, float y) {
-  if (!is_cg_ && !valid_) return refuse_unbuilt("set_2f", name);
-  bool result = true;
-  if (is_cg_)
-    result = set_cg_by_name(name, [&](gl_uint p, const cg::parameter& q) { glProgramUniform2f(p, q.location, x, y); });
-  if (valid_ && !set_glsl_uniform(glsl_location(name), name, [&](std::int32_t l) { glProgramUniform2f(program_, l, x, y); }))
-    return false;
-  return result;
+  return set_uniform("set_2f", name, [x, y](gl_uint p, std::int32_t l) { glProgramUniform2f(p, l, x, y); });
 }
 
 bool program::set_1ui(const std::string& name, std::uint32_t value) {
@@ -472,7 +456,8 @@ bool program::set_1ui(const std::string& name, std::uint32_t value) {
       break;
     }
   }
-  if (valid_ && !set_glsl_uniform(glsl_location(name), name, [&](std::int32_t l) { glProgramUniform1ui(program_, l, value); }))
+  if (valid_ && !set_glsl_uniform(glsl_location(name), name,
+                                  [&](std::int32_t l) { glProgramUniform1ui(program_, l, value); }))
     return false;
   return result;
 }
@@ -502,28 +487,32 @@ const cg::parameter* program::cg_uniform(std::int32_t index) const {
   return &cg_stage.params_[static_cast<std::size_t>(at)];
 }
 
-bool program::set_1f(std::int32_t index, std::string_view name, float value) {
-  if (!is_cg_ && !valid_) return refuse_unbuilt("set_1f", name);
+template <class Set>
+bool program::set_uniform_at(const char* setter, std::int32_t index, std::string_view name, Set set) {
+  if (!is_cg_ && !valid_) return refuse_unbuilt(setter, name);
   bool result = true;
-  if (is_cg_)
-    result = set_cg_uniform(cg_uniform(index), index, fragment_.cg_.program_,
-                            [&](gl_uint p, const cg::parameter& q) { glProgramUniform1f(p, q.location, value); });
-  if (valid_ && !set_glsl_uniform(glsl_location(index, name), name,
-                                  [&](std::int32_t l) { glProgramUniform1f(program_, l, value); }))
+  if (is_cg_) {
+    const cg::parameter* p = cg_uniform(index);
+    if (!p) {
+      const std::string text = "Failed to find Cg parameter #'" + std::to_string(index) + "'.";
+      ULRA_ASSERT_MSG(p != nullptr, text.c_str());
+      result = false;
+    } else {
+      set(fragment_.cg_.program_, p->location);
+    }
+  }
+  if (valid_ && !set_glsl_uniform(glsl_location(index, name), name, [&](std::int32_t l) { set(program_, l); }))
     return false;
   return result;
 }
 
+bool program::set_1f(std::int32_t index, std::string_view name, float value) {
+  return set_uniform_at("set_1f", index, name,
+                        [value](gl_uint p, std::int32_t l) { glProgramUniform1f(p, l, value); });
+}
+
 bool program::set_2f(std::int32_t index, std::string_view name, float x, float y) {
-  if (!is_cg_ && !valid_) return refuse_unbuilt("set_2f", name);
-  bool result = true;
-  if (is_cg_)
-    result = set_cg_uniform(cg_uniform(index), index, fragment_.cg_.program_,
-                            [&](gl_uint p, const cg::parameter& q) { glProgramUniform2f(p, q.location, x, y); });
-  if (valid_ && !set_glsl_uniform(glsl_location(index, name), name,
-                                  [&](std::int32_t l) { glProgramUniform2f(program_, l, x, y); }))
-    return false;
-  return result;
+  return set_uniform_at("set_2f", index, name, [x, y](gl_uint p, std::int32_t l) { glProgramUniform2f(p, l, x, y); });
 }
 
 bool program::set_textures(const texture_units& units) {
