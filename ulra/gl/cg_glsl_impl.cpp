@@ -39,7 +39,7 @@ std::string with_entry(const std::string& source, const std::string& entry) {
 }
 
 // The info log of a shader or program object, "<empty>" without one.
-std::string info_log(GLuint object, PFNGLGETSHADERIVPROC get_parameter, PFNGLGETSHADERINFOLOGPROC get_log) {
+std::string read_info_log(GLuint object, PFNGLGETSHADERIVPROC get_parameter, PFNGLGETSHADERINFOLOGPROC get_log) {
   GLint length = 0;
   get_parameter(object, GL_INFO_LOG_LENGTH, &length);
   std::string text(static_cast<std::size_t>(std::max(length, 1)), '\0');
@@ -49,11 +49,11 @@ std::string info_log(GLuint object, PFNGLGETSHADERIVPROC get_parameter, PFNGLGET
 }
 
 std::string shader_log(GLuint shader) {
-  return info_log(shader, glGetShaderiv, glGetShaderInfoLog);
+  return read_info_log(shader, glGetShaderiv, glGetShaderInfoLog);
 }
 
 std::string program_log(GLuint program) {
-  return info_log(program, glGetProgramiv, glGetProgramInfoLog);
+  return read_info_log(program, glGetProgramiv, glGetProgramInfoLog);
 }
 
 GLbitfield stage_bit(gl_enum stage_type) {
