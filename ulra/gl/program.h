@@ -157,6 +157,9 @@ class program : ulra::noncopyable {
   bool set_uniform(const char* setter, const std::string& name, Set set);
   // The same by the uniform's index (the fragment stage's on Cg, a cached
   // location on GLSL).
+  // Binds the textures of `units` (none, when `unset`) to the Cg fragment
+  // stage's samplers in order; false when it has fewer samplers.
+  bool bind_cg_samplers(const texture_units& units, bool unset);
   template <class Set>
   bool set_uniform_at(const char* setter, std::int32_t index, std::string_view name, Set set);
 

@@ -515,22 +515,25 @@ bool program::set_2f(std::int32_t index, std::string_view name, float x, float y
   return set_uniform_at("set_2f", index, name, [x, y](gl_uint p, std::int32_t l) { glProgramUniform2f(p, l, x, y); });
 }
 
+bool program::bind_cg_samplers(const texture_units& units, bool unset) {
+  const auto& cg_stage = fragment_.cg_;
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    if (i >= cg_stage.samplers_.size()) {
+      log_warning << "Cg doesn't have a texture for unit #" << i << ".";
+      return false;
+    }
+    const cg::parameter& sampler = cg_stage.params_[static_cast<std::size_t>(cg_stage.samplers_[i])];
+    glBindTextureUnit(static_cast<GLuint>(sampler.unit), unset ? 0 : units[i].second);
+    if (std::string errors; append_gl_errors(errors))
+      log_error << "Failed to " << (unset ? "unset" : "set") << " Cg texture parameter #" << i << " (" << errors
+                << ").";
+  }
+  return true;
+}
+
 bool program::set_textures(const texture_units& units) {
   const shader_lang lang = resolved_lang();
-  if (lang == shader_lang::cg && is_cg_) {
-    const auto& cg_stage = fragment_.cg_;
-    for (std::size_t i = 0; i < units.size(); ++i) {
-      if (i >= cg_stage.samplers_.size()) {
-        log_warning << "Cg doesn't have a texture for unit #" << i << ".";
-        return false;
-      }
-      const cg::parameter& sampler = cg_stage.params_[static_cast<std::size_t>(cg_stage.samplers_[i])];
-      glBindTextureUnit(static_cast<GLuint>(sampler.unit), units[i].second);
-      if (std::string errors; append_gl_errors(errors))
-        log_error << "Failed to set Cg texture parameter #" << i << " (" << errors << ").";
-    }
-    return true;
-  }
+  if (lang == shader_lang::cg && is_cg_) return bind_cg_samplers(units, false);
   if (lang == shader_lang::glsl && valid_) {
     for (std::size_t i = 0; i < units.size(); ++i) {
       glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(i));
@@ -545,20 +548,7 @@ bool program::set_textures(const texture_units& units) {
 
 bool program::unset_textures(const texture_units& units) {
   const shader_lang lang = resolved_lang();
-  if (lang == shader_lang::cg && is_cg_) {
-    const auto& cg_stage = fragment_.cg_;
-    for (std::size_t i = 0; i < units.size(); ++i) {
-      if (i >= cg_stage.samplers_.size()) {
-        log_warning << "Cg doesn't have a texture for unit #" << i << ".";
-        return false;
-      }
-      const cg::parameter& sampler = cg_stage.params_[static_cast<std::size_t>(cg_stage.samplers_[i])];
-      glBindTextureUnit(static_cast<GLuint>(sampler.unit), 0);
-      if (std::string errors; append_gl_errors(errors))
-        log_error << "Failed to unset Cg texture parameter #" << i << " (" << errors << ").";
-    }
-    return true;
-  }
+  if (lang == shader_lang::cg && is_cg_) return bind_cg_samplers(units, true);
   if (lang == shader_lang::glsl && valid_) {
     for (std::size_t i = 0; i < units.size(); ++i) {
       glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(i));
