@@ -64,6 +64,19 @@ const std::string message = "benchmark record with a payload of moderate length 
 
 ulra::log_settings quiet() { return ulra::log_settings{30, false}; }
 
+// Points the log manager, with quiet settings, at a new temporary folder and
+// returns it; empty, with the benchmark skipped, when none could be made.
+fs::path quiet_log_folder(benchmark::State& state) {
+  std::string pattern = (fs::temp_directory_path() / "ulra_log_bench_XXXXXX").string();
+  if (!::mkdtemp(pattern.data())) {
+    state.SkipWithError("cannot create a temporary folder");
+    return {};
+  }
+  ulra::log_manager::log_folder_ = pattern;
+  ulra::log_manager::set_settings_source(&quiet);
+  return pattern;
+}
+
 struct outcome {
   double seconds = 0;
   std::uint64_t in_file = 0;
@@ -138,14 +151,8 @@ void log_throughput_vs_spdlog(benchmark::State& state) {
   const int per_thread = total_records / threads;
   const double records = static_cast<double>(per_thread) * threads;
 
-  std::string pattern = (fs::temp_directory_path() / "ulra_log_bench_XXXXXX").string();
-  if (!::mkdtemp(pattern.data())) {
-    state.SkipWithError("cannot create a temporary folder");
-    return;
-  }
-  const fs::path folder = pattern;
-  ulra::log_manager::log_folder_ = folder.string();
-  ulra::log_manager::set_settings_source(&quiet);
+  const fs::path folder = quiet_log_folder(state);
+  if (folder.empty()) return;
   std::fflush(stdout);
 
   std::vector<double> ratios, in_file_ratios, ulra_rates, spdlog_rates, ulra_seconds;
@@ -197,14 +204,8 @@ BENCHMARK(log_throughput_vs_spdlog)
 // most one bound's worth, so the answer stays short however long the flood
 // has run.
 void log_shutdown_under_flood(benchmark::State& state) {
-  std::string pattern = (fs::temp_directory_path() / "ulra_log_bench_XXXXXX").string();
-  if (!::mkdtemp(pattern.data())) {
-    state.SkipWithError("cannot create a temporary folder");
-    return;
-  }
-  const fs::path folder = pattern;
-  ulra::log_manager::log_folder_ = folder.string();
-  ulra::log_manager::set_settings_source(&quiet);
+  const fs::path folder = quiet_log_folder(state);
+  if (folder.empty()) return;
   std::vector<double> pending_at_shutdown;
   for (auto _ : state) {
     ulra::log_manager log("log.txt", 500, 1000);

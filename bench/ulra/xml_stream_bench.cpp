@@ -205,23 +205,19 @@ double max_of(const std::vector<double>& v) {
   return *std::max_element(v.begin(), v.end());
 }
 
-}  // namespace
-
 // Several runs of each, reported as their minimum, median and maximum (never
 // the best run alone).
-BENCHMARK(bm_xml_stream_read)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(0.5)
-    ->Repetitions(7)
-    ->ComputeStatistics("min", min_of)
-    ->ComputeStatistics("max", max_of)
-    ->ReportAggregatesOnly();
-BENCHMARK(bm_xml_stream_write)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(0.5)
-    ->Repetitions(7)
-    ->ComputeStatistics("min", min_of)
-    ->ComputeStatistics("max", max_of)
-    ->ReportAggregatesOnly();
+void several_runs(benchmark::internal::Benchmark* b) {
+  b->UseManualTime()
+      ->Unit(benchmark::kMillisecond)
+      ->MinTime(0.5)
+      ->Repetitions(7)
+      ->ComputeStatistics("min", min_of)
+      ->ComputeStatistics("max", max_of)
+      ->ReportAggregatesOnly();
+}
+
+}  // namespace
+
+BENCHMARK(bm_xml_stream_read)->Apply(several_runs);
+BENCHMARK(bm_xml_stream_write)->Apply(several_runs);

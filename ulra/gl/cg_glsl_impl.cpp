@@ -38,22 +38,22 @@ std::string with_entry(const std::string& source, const std::string& entry) {
   return "#version 450\n#define " + entry + " main\n#line 1\n" + source;
 }
 
-std::string shader_log(GLuint shader) {
+// The info log of a shader or program object, "<empty>" without one.
+std::string read_info_log(GLuint object, PFNGLGETSHADERIVPROC get_parameter, PFNGLGETSHADERINFOLOGPROC get_log) {
   GLint length = 0;
-  glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
+  get_parameter(object, GL_INFO_LOG_LENGTH, &length);
   std::string text(static_cast<std::size_t>(std::max(length, 1)), '\0');
-  glGetShaderInfoLog(shader, static_cast<GLsizei>(text.size()), nullptr, text.data());
+  get_log(object, static_cast<GLsizei>(text.size()), nullptr, text.data());
   text.resize(std::strlen(text.c_str()));
   return text.empty() ? "<empty>" : text;
 }
 
+std::string shader_log(GLuint shader) {
+  return read_info_log(shader, glGetShaderiv, glGetShaderInfoLog);
+}
+
 std::string program_log(GLuint program) {
-  GLint length = 0;
-  glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
-  std::string text(static_cast<std::size_t>(std::max(length, 1)), '\0');
-  glGetProgramInfoLog(program, static_cast<GLsizei>(text.size()), nullptr, text.data());
-  text.resize(std::strlen(text.c_str()));
-  return text.empty() ? "<empty>" : text;
+  return read_info_log(program, glGetProgramiv, glGetProgramInfoLog);
 }
 
 GLbitfield stage_bit(gl_enum stage_type) {

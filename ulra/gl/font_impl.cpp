@@ -25,6 +25,23 @@ void add_quad(std::vector<gl_vertex_t2f_v2f>& out, float left, float bottom, flo
   out.push_back({s1, t_top, right, top});
 }
 
+// The quads of `text` set from `pen` on: `glyph(vertices, index, metrics,
+// pen)` adds the quad of one printable character; unprintable ones are
+// skipped, and each printable one moves the pen on by its cell.
+template <class Glyph>
+std::vector<gl_vertex_t2f_v2f> text_quads(const std::string& text, const glyph_metrics* metrics, float pen,
+                                          Glyph glyph) {
+  std::vector<gl_vertex_t2f_v2f> vertices;
+  vertices.reserve(text.size() * 6);
+  for (unsigned char c : text) {
+    if (!printable(c)) continue;
+    const std::size_t i = c - font_first_char;
+    glyph(vertices, i, metrics[i], pen);
+    pen += static_cast<float>(metrics[i].cell_inc_x);
+  }
+  return vertices;
+}
+
 // Draws the quads textured with `atlas`, through client arrays.
 void draw_quads(texture& atlas, const std::vector<gl_vertex_t2f_v2f>& vertices) {
   if (vertices.empty()) return;
@@ -105,22 +122,15 @@ bool font::use_font_bitmaps() {
 
 void font::draw(float x, float y, const std::string& text) {
   if (needs_init_ && !use_font_bitmaps()) return;
-  std::vector<gl_vertex_t2f_v2f> vertices;
-  vertices.reserve(text.size() * 6);
-  float pen = x;
-  for (unsigned char c : text) {
-    if (!printable(c)) continue;
-    const std::size_t i = c - font_first_char;
-    const auto& m = metrics_[i];
-    if (m.black_box_x > 0 && m.black_box_y > 0) {
-      const float left = pen + static_cast<float>(m.origin_x);
-      const float top = y + static_cast<float>(m.origin_y);
-      const auto s0 = static_cast<float>(atlas_x_[i]);
-      add_quad(vertices, left, top - static_cast<float>(m.black_box_y), left + static_cast<float>(m.black_box_x), top,
-               s0, static_cast<float>(m.black_box_y), s0 + static_cast<float>(m.black_box_x), 0.0f);
-    }
-    pen += static_cast<float>(m.cell_inc_x);
-  }
+  const auto vertices = text_quads(text, metrics_.data(), x, [&](auto& out, std::size_t i, const glyph_metrics& m,
+                                                                    float pen) {
+    if (m.black_box_x == 0 || m.black_box_y == 0) return;
+    const float left = pen + static_cast<float>(m.origin_x);
+    const float top = y + static_cast<float>(m.origin_y);
+    const auto s0 = static_cast<float>(atlas_x_[i]);
+    add_quad(out, left, top - static_cast<float>(m.black_box_y), left + static_cast<float>(m.black_box_x), top, s0,
+             static_cast<float>(m.black_box_y), s0 + static_cast<float>(m.black_box_x), 0.0f);
+  });
   // Like a bitmap, only covered pixels change.
   glPushAttrib(GL_COLOR_BUFFER_BIT);
   glEnable(GL_BLEND);
@@ -186,22 +196,14 @@ void Font_GL::draw(float x, float y, const std::string& text) {
   const auto h = static_cast<float>(this->texture::height());
   const float base_x = static_cast<float>(static_cast<std::int32_t>(x));
   const float base_y = static_cast<float>(static_cast<std::int32_t>(y) - baseline_offset_);
-  std::vector<gl_vertex_t2f_v2f> vertices;
-  vertices.reserve(text.size() * 6);
-  float pen = base_x;
-  for (unsigned char c : text) {
-    if (!printable(c)) continue;
-    const std::size_t j = c - font_first_char;
-    const auto& m = metrics_[j];
-    if (m.black_box_x > 0) {
-      const auto ox = static_cast<float>(m.origin_x);
-      const auto bw = static_cast<float>(m.black_box_x);
-      const auto t = static_cast<float>(offsets_[j]);
-      add_quad(vertices, pen + ox, base_y, pen + ox + bw, base_y + h, t + ox, flip_ ? h : 0.0f, t + ox + bw,
-               flip_ ? 0.0f : h);
-    }
-    pen += static_cast<float>(m.cell_inc_x);
-  }
+  const auto vertices = text_quads(text, metrics_.data(), base_x, [&](auto& out, std::size_t j, const glyph_metrics& m,
+                                                                         float pen) {
+    if (m.black_box_x == 0) return;
+    const auto ox = static_cast<float>(m.origin_x);
+    const auto bw = static_cast<float>(m.black_box_x);
+    const auto t = static_cast<float>(offsets_[j]);
+    add_quad(out, pen + ox, base_y, pen + ox + bw, base_y + h, t + ox, flip_ ? h : 0.0f, t + ox + bw, flip_ ? 0.0f : h);
+  });
   draw_quads(*this, vertices);
 }
 

@@ -15,6 +15,7 @@
 #include <set>
 #include <vector>
 
+#include "ulra/gl/context_record_owner.h"
 #include "ulra/gl/gl_context.h"
 #include "ulra/gl/texture.h"
 #include "ulra/noncopyable.h"
@@ -33,6 +34,7 @@ class framebuffer_context_data : public context_record {
   // leaves the framebuffer's list of contexts.
   ~framebuffer_context_data() override;
   void abandon() override;
+  void detach() override { detached_ = true; }
 
   void bind();
   void unbind();
@@ -123,10 +125,7 @@ class framebuffer : ulra::noncopyable {
   static std::size_t framebuffer_count();
 
  private:
-  void release_contexts();
-
-  std::recursive_mutex mutex_;
-  std::set<gl_context*> contexts_;
+  context_record_owner records_{this, &gl_context::framebuffer_records, &gl_context::release_framebuffer_data};
   bool managed_;
   std::int32_t samples_;
   texture_rectangle texture_{true};

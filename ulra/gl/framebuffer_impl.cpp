@@ -188,27 +188,22 @@ framebuffer::framebuffer(std::int32_t samples, bool managed) : managed_(managed)
 }
 
 framebuffer::~framebuffer() {
-  release_contexts();
+  records_.release_all();
   std::lock_guard lock(registry_mutex());
   managed_framebuffers().erase(this);
   all_framebuffers().erase(this);
 }
 
 void framebuffer::add_context(gl_context* context) {
-  std::lock_guard lock(mutex_);
-  ULRA_ASSERT(contexts_.find(context) == contexts_.end());
-  contexts_.insert(context);
+  records_.add_context(context);
 }
 
 void framebuffer::remove_context(gl_context* context) {
-  std::lock_guard lock(mutex_);
-  ULRA_ASSERT(contexts_.find(context) != contexts_.end());
-  contexts_.erase(context);
+  records_.remove_context(context);
 }
 
 std::set<gl_context*> framebuffer::contexts() const {
-  std::lock_guard lock(const_cast<std::recursive_mutex&>(mutex_));
-  return contexts_;
+  return records_.contexts();
 }
 
 framebuffer::context_data* framebuffer::context_data_for(gl_context* context) {
@@ -223,43 +218,6 @@ framebuffer::context_data* framebuffer::current_context_data() {
   gl_context* context = gl_context::get_current_context();
   if (!ULRA_ASSERT(context)) return nullptr;
   return context_data_for(context);
-}
-
-void framebuffer::release_contexts() {
-  // Records are created and destroyed with their context's record mutex held,
-  // and they enter and leave `contexts_` under this framebuffer's mutex from
-  // there: the record mutex comes first. This framebuffer's mutex is
-  // therefore never held while a context's record mutex is taken here.
-  for (;;) {
-    gl_context* c = nullptr;
-    {
-      std::lock_guard lock(mutex_);
-      if (contexts_.empty()) break;
-      c = *contexts_.begin();
-    }
-    if (c == gl_context::get_current_context()) {
-      c->release_framebuffer_data(this);  // the record leaves `contexts_` itself
-    } else {
-      bool has_record = false;
-      {
-        std::lock_guard lock(c->data_mutex());
-        auto& map = c->framebuffer_records();
-        auto it = map.find(this);
-        if (it != map.end()) {
-          static_cast<context_data*>(it->second.get())->detached_ = true;
-          has_record = true;
-        }
-      }
-      if (has_record) {
-        // The command holds the two pointers only: this framebuffer is gone
-        // when it runs.
-        const void* key = this;
-        c->post_command([c, key] { c->release_framebuffer_data(key); });
-      }
-    }
-    std::lock_guard lock(mutex_);
-    contexts_.erase(c);  // also when the context held no record
-  }
 }
 
 void framebuffer::bind() {
@@ -296,19 +254,7 @@ void framebuffer::pop_viewport() {
 }
 
 void framebuffer::release_gl_objects() {
-  gl_context* current = gl_context::get_current_context();
-  for (gl_context* c : contexts()) {
-    if (c == current) {
-      context_data_for(c)->delete_gl_objects();
-      continue;
-    }
-    const void* key = this;
-    c->post_command([c, key] {
-      std::lock_guard lock(c->data_mutex());
-      auto it = c->framebuffer_records().find(key);
-      if (it != c->framebuffer_records().end()) static_cast<context_data*>(it->second.get())->delete_gl_objects();
-    });
-  }
+  records_.for_each_record([](context_record& record) { static_cast<context_data&>(record).delete_gl_objects(); });
 }
 
 void framebuffer::copy_tex(texture& src, texture& dst) {

@@ -41,6 +41,10 @@ class context_record {
   // without deleting them (deleting them on another context would hit that
   // context's objects of the same names) and let the owner forget the record.
   virtual void abandon() = 0;
+  // The owner is going away before the record (whose release was posted to
+  // its context): the record must not reach back to the owner when it is
+  // destroyed. Records that never reach an owner keep the default.
+  virtual void detach() {}
 };
 
 // Fixed-function matrix stacks that a context may keep for its users.

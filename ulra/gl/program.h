@@ -150,6 +150,18 @@ class program : ulra::noncopyable {
   const cg::parameter* cg_uniform(std::int32_t index) const;
   template <class Set>
   bool set_cg_by_name(const std::string& name, Set set);
+  // A uniform setter on every stage language the program uses: `set(program,
+  // location)` runs on the Cg stage(s) and on the GLSL program holding the
+  // uniform; `setter` names the call in the report of an unbuilt program.
+  template <class Set>
+  bool set_uniform(const char* setter, const std::string& name, Set set);
+  // The same by the uniform's index (the fragment stage's on Cg, a cached
+  // location on GLSL).
+  // Binds the textures of `units` (none, when `unset`) to the Cg fragment
+  // stage's samplers in order; false when it has fewer samplers.
+  bool bind_cg_samplers(const texture_units& units, bool unset);
+  template <class Set>
+  bool set_uniform_at(const char* setter, std::int32_t index, std::string_view name, Set set);
 
   shader vertex_, geometry_, fragment_, compute_;
   shader_lang lang_ = shader_lang::default_;

@@ -20,6 +20,18 @@ bool verbose() {
   return debug_settings().get_verbose();
 }
 
+// Runs `set` with the GLSL location of uniform `name`; false, warned when
+// verbose, when the program has no such uniform.
+template <class Set>
+bool set_glsl_uniform(std::int32_t location, std::string_view name, Set set) {
+  if (location < 0) {
+    if (verbose()) log_warning << "Failed to find GLSL parameter '" << name << "'.";
+    return false;
+  }
+  set(location);
+  return true;
+}
+
 std::string gl_errors() {
   std::string text;
   append_gl_errors(text);
@@ -417,36 +429,21 @@ bool program::set_cg_by_name(const std::string& name, Set set) {
   return found;
 }
 
-bool program::set_1f(const std::string& name, float value) {
-  if (!is_cg_ && !valid_) return refuse_unbuilt("set_1f", name);
+template <class Set>
+bool program::set_uniform(const char* setter, const std::string& name, Set set) {
+  if (!is_cg_ && !valid_) return refuse_unbuilt(setter, name);
   bool result = true;
-  if (is_cg_)
-    result = set_cg_by_name(name, [&](gl_uint p, const cg::parameter& q) { glProgramUniform1f(p, q.location, value); });
-  if (valid_) {
-    const std::int32_t location = glsl_location(name);
-    if (location < 0) {
-      if (verbose()) log_warning << "Failed to find GLSL parameter '" << name << "'.";
-      return false;
-    }
-    glProgramUniform1f(program_, location, value);
-  }
+  if (is_cg_) result = set_cg_by_name(name, [&](gl_uint p, const cg::parameter& q) { set(p, q.location); });
+  if (valid_ && !set_glsl_uniform(glsl_location(name), name, [&](std::int32_t l) { set(program_, l); })) return false;
   return result;
 }
 
+bool program::set_1f(const std::string& name, float value) {
+  return set_uniform("set_1f", name, [value](gl_uint p, std::int32_t l) { glProgramUniform1f(p, l, value); });
+}
+
 bool program::set_2f(const std::string& name, float x, float y) {
-  if (!is_cg_ && !valid_) return refuse_unbuilt("set_2f", name);
-  bool result = true;
-  if (is_cg_)
-    result = set_cg_by_name(name, [&](gl_uint p, const cg::parameter& q) { glProgramUniform2f(p, q.location, x, y); });
-  if (valid_) {
-    const std::int32_t location = glsl_location(name);
-    if (location < 0) {
-      if (verbose()) log_warning << "Failed to find GLSL parameter '" << name << "'.";
-      return false;
-    }
-    glProgramUniform2f(program_, location, x, y);
-  }
-  return result;
+  return set_uniform("set_2f", name, [x, y](gl_uint p, std::int32_t l) { glProgramUniform2f(p, l, x, y); });
 }
 
 bool program::set_1ui(const std::string& name, std::uint32_t value) {
@@ -459,14 +456,9 @@ bool program::set_1ui(const std::string& name, std::uint32_t value) {
       break;
     }
   }
-  if (valid_) {
-    const std::int32_t location = glsl_location(name);
-    if (location < 0) {
-      if (verbose()) log_warning << "Failed to find GLSL parameter '" << name << "'.";
-      return false;
-    }
-    glProgramUniform1ui(program_, location, value);
-  }
+  if (valid_ && !set_glsl_uniform(glsl_location(name), name,
+                                  [&](std::int32_t l) { glProgramUniform1ui(program_, l, value); }))
+    return false;
   return result;
 }
 
@@ -480,14 +472,10 @@ bool program::set_matrix4(const std::string& name, std::int32_t count, std::int3
       const GLsizei n = std::min<GLsizei>(count, q.size);
       glProgramUniformMatrix4fv(p, q.location, n, order == 0 ? GL_TRUE : GL_FALSE, values);
     });
-  if (valid_) {
-    const std::int32_t location = glsl_location(name);
-    if (location < 0) {
-      if (verbose()) log_warning << "Failed to find GLSL parameter '" << name << "'.";
-      return false;
-    }
-    glProgramUniformMatrix4fv(program_, location, count, order == 0 ? GL_TRUE : GL_FALSE, values);
-  }
+  if (valid_ && !set_glsl_uniform(glsl_location(name), name, [&](std::int32_t l) {
+        glProgramUniformMatrix4fv(program_, l, count, order == 0 ? GL_TRUE : GL_FALSE, values);
+      }))
+    return false;
   return result;
 }
 
@@ -499,8 +487,9 @@ const cg::parameter* program::cg_uniform(std::int32_t index) const {
   return &cg_stage.params_[static_cast<std::size_t>(at)];
 }
 
-bool program::set_1f(std::int32_t index, std::string_view name, float value) {
-  if (!is_cg_ && !valid_) return refuse_unbuilt("set_1f", name);
+template <class Set>
+bool program::set_uniform_at(const char* setter, std::int32_t index, std::string_view name, Set set) {
+  if (!is_cg_ && !valid_) return refuse_unbuilt(setter, name);
   bool result = true;
   if (is_cg_) {
     const cg::parameter* p = cg_uniform(index);
@@ -509,60 +498,42 @@ bool program::set_1f(std::int32_t index, std::string_view name, float value) {
       ULRA_ASSERT_MSG(p != nullptr, text.c_str());
       result = false;
     } else {
-      glProgramUniform1f(fragment_.cg_.program_, p->location, value);
+      set(fragment_.cg_.program_, p->location);
     }
   }
-  if (valid_) {
-    const std::int32_t location = glsl_location(index, name);
-    if (location < 0) {
-      if (verbose()) log_warning << "Failed to find GLSL parameter '" << name << "'.";
-      return false;
-    }
-    glProgramUniform1f(program_, location, value);
-  }
+  if (valid_ && !set_glsl_uniform(glsl_location(index, name), name, [&](std::int32_t l) { set(program_, l); }))
+    return false;
   return result;
 }
 
+bool program::set_1f(std::int32_t index, std::string_view name, float value) {
+  return set_uniform_at("set_1f", index, name,
+                        [value](gl_uint p, std::int32_t l) { glProgramUniform1f(p, l, value); });
+}
+
 bool program::set_2f(std::int32_t index, std::string_view name, float x, float y) {
-  if (!is_cg_ && !valid_) return refuse_unbuilt("set_2f", name);
-  bool result = true;
-  if (is_cg_) {
-    const cg::parameter* p = cg_uniform(index);
-    if (!p) {
-      const std::string text = "Failed to find Cg parameter #'" + std::to_string(index) + "'.";
-      ULRA_ASSERT_MSG(p != nullptr, text.c_str());
-      result = false;
-    } else {
-      glProgramUniform2f(fragment_.cg_.program_, p->location, x, y);
-    }
-  }
-  if (valid_) {
-    const std::int32_t location = glsl_location(index, name);
-    if (location < 0) {
-      if (verbose()) log_warning << "Failed to find GLSL parameter '" << name << "'.";
+  return set_uniform_at("set_2f", index, name, [x, y](gl_uint p, std::int32_t l) { glProgramUniform2f(p, l, x, y); });
+}
+
+bool program::bind_cg_samplers(const texture_units& units, bool unset) {
+  const auto& cg_stage = fragment_.cg_;
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    if (i >= cg_stage.samplers_.size()) {
+      log_warning << "Cg doesn't have a texture for unit #" << i << ".";
       return false;
     }
-    glProgramUniform2f(program_, location, x, y);
+    const cg::parameter& sampler = cg_stage.params_[static_cast<std::size_t>(cg_stage.samplers_[i])];
+    glBindTextureUnit(static_cast<GLuint>(sampler.unit), unset ? 0 : units[i].second);
+    if (std::string errors; append_gl_errors(errors))
+      log_error << "Failed to " << (unset ? "unset" : "set") << " Cg texture parameter #" << i << " (" << errors
+                << ").";
   }
-  return result;
+  return true;
 }
 
 bool program::set_textures(const texture_units& units) {
   const shader_lang lang = resolved_lang();
-  if (lang == shader_lang::cg && is_cg_) {
-    const auto& cg_stage = fragment_.cg_;
-    for (std::size_t i = 0; i < units.size(); ++i) {
-      if (i >= cg_stage.samplers_.size()) {
-        log_warning << "Cg doesn't have a texture for unit #" << i << ".";
-        return false;
-      }
-      const cg::parameter& sampler = cg_stage.params_[static_cast<std::size_t>(cg_stage.samplers_[i])];
-      glBindTextureUnit(static_cast<GLuint>(sampler.unit), units[i].second);
-      if (std::string errors; append_gl_errors(errors))
-        log_error << "Failed to set Cg texture parameter #" << i << " (" << errors << ").";
-    }
-    return true;
-  }
+  if (lang == shader_lang::cg && is_cg_) return bind_cg_samplers(units, false);
   if (lang == shader_lang::glsl && valid_) {
     for (std::size_t i = 0; i < units.size(); ++i) {
       glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(i));
@@ -577,20 +548,7 @@ bool program::set_textures(const texture_units& units) {
 
 bool program::unset_textures(const texture_units& units) {
   const shader_lang lang = resolved_lang();
-  if (lang == shader_lang::cg && is_cg_) {
-    const auto& cg_stage = fragment_.cg_;
-    for (std::size_t i = 0; i < units.size(); ++i) {
-      if (i >= cg_stage.samplers_.size()) {
-        log_warning << "Cg doesn't have a texture for unit #" << i << ".";
-        return false;
-      }
-      const cg::parameter& sampler = cg_stage.params_[static_cast<std::size_t>(cg_stage.samplers_[i])];
-      glBindTextureUnit(static_cast<GLuint>(sampler.unit), 0);
-      if (std::string errors; append_gl_errors(errors))
-        log_error << "Failed to unset Cg texture parameter #" << i << " (" << errors << ").";
-    }
-    return true;
-  }
+  if (lang == shader_lang::cg && is_cg_) return bind_cg_samplers(units, true);
   if (lang == shader_lang::glsl && valid_) {
     for (std::size_t i = 0; i < units.size(); ++i) {
       glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(i));

@@ -7,15 +7,16 @@
 // through a command posted to it. Only that context creates and deletes the
 // record's GL name.
 //
-// Threads: GL work only where the record's context is current. `mutex_`
-// (recursive) guards `contexts_`; lock order as for framebuffers (the
-// context's record mutex before the object's mutex when a record is made).
+// Threads: GL work only where the record's context is current. `records_`
+// keeps the set of contexts with a record (its lock order: the context's
+// record mutex first).
 
 #include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <set>
 
+#include "ulra/gl/context_record_owner.h"
 #include "ulra/gl/gl_context.h"
 #include "ulra/gl/gl_types.h"
 #include "ulra/noncopyable.h"
@@ -31,6 +32,7 @@ class query : ulra::noncopyable {
     // leaves the query's list of contexts.
     ~context_data() override;
     void abandon() override { name_ = 0; }
+    void detach() override { detached_ = true; }
     void delete_gl_object();
 
     gl_context* context_;
@@ -59,10 +61,8 @@ class query : ulra::noncopyable {
  private:
   friend class context_data;
   context_data* current_context_data();
-  void release_contexts();
 
-  mutable std::recursive_mutex mutex_;
-  std::set<gl_context*> contexts_;
+  context_record_owner records_{this, &gl_context::query_records, &gl_context::release_query_data};
 };
 
 }  // namespace ulra::gl

@@ -22,18 +22,12 @@ std::set<query*>& all_queries() {
 // --- record -----------------------------------------------------------------------------
 
 query::context_data::context_data(gl_context* context, query* owner) : context_(context), query_(owner) {
-  std::lock_guard lock(owner->mutex_);
-  ULRA_ASSERT(owner->contexts_.find(context) == owner->contexts_.end());
-  owner->contexts_.insert(context);
+  owner->records_.add_context(context);
 }
 
 query::context_data::~context_data() {
   delete_gl_object();
-  if (!detached_ && query_) {
-    std::lock_guard lock(query_->mutex_);
-    ULRA_ASSERT(query_->contexts_.find(context_) != query_->contexts_.end());
-    query_->contexts_.erase(context_);
-  }
+  if (!detached_ && query_) query_->records_.remove_context(context_);
 }
 
 void query::context_data::delete_gl_object() {
@@ -53,14 +47,13 @@ query::query() {
 }
 
 query::~query() {
-  release_contexts();
+  records_.release_all();
   std::lock_guard lock(registry_mutex());
   all_queries().erase(this);
 }
 
 std::set<gl_context*> query::contexts() const {
-  std::lock_guard lock(mutex_);
-  return contexts_;
+  return records_.contexts();
 }
 
 query::context_data* query::current_context_data() {
@@ -108,54 +101,7 @@ bool query::is_query() {
 }
 
 void query::release_gl_objects() {
-  gl_context* current = gl_context::get_current_context();
-  // A copy: records are made with the record mutex held before this
-  // query's mutex, so the query's mutex is not held while records are used.
-  for (gl_context* c : contexts()) {
-    const void* key = this;
-    auto work = [c, key] {
-      std::lock_guard records(c->data_mutex());
-      auto it = c->query_records().find(key);
-      if (it != c->query_records().end()) static_cast<context_data*>(it->second.get())->delete_gl_object();
-    };
-    if (c == current)
-      work();
-    else
-      c->post_command(work);
-  }
-}
-
-void query::release_contexts() {
-  // The record mutex comes before this query's mutex (records enter and
-  // leave `contexts_` with their context's record mutex held), so this
-  // query's mutex is never held while a record mutex is taken here.
-  for (;;) {
-    gl_context* c = nullptr;
-    {
-      std::lock_guard lock(mutex_);
-      if (contexts_.empty()) break;
-      c = *contexts_.begin();
-    }
-    if (c == gl_context::get_current_context()) {
-      c->release_query_data(this);  // the record leaves `contexts_` itself
-    } else {
-      bool has_record = false;
-      {
-        std::lock_guard lock(c->data_mutex());
-        auto it = c->query_records().find(this);
-        if (it != c->query_records().end()) {
-          static_cast<context_data*>(it->second.get())->detached_ = true;
-          has_record = true;
-        }
-      }
-      if (has_record) {
-        const void* key = this;
-        c->post_command([c, key] { c->release_query_data(key); });
-      }
-    }
-    std::lock_guard lock(mutex_);
-    contexts_.erase(c);
-  }
+  records_.for_each_record([](context_record& record) { static_cast<context_data&>(record).delete_gl_object(); });
 }
 
 void query::report_left_over_queries() {

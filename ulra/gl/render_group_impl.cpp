@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "ulra/assert.h"
+#include "ulra/gl/context_record_owner.h"
 #include "ulra/gl/gl_context.h"
 #include "ulra/gl/program.h"
 #include "ulra/gl/render_group.h"
@@ -58,6 +59,7 @@ class render_group_vao_record : public context_record {
     }
   }
   void abandon() override { vao_ = 0; }
+  void detach() override { group_ = nullptr; }
 
   render_group* group_;
   gl_uint vao_;
@@ -65,19 +67,9 @@ class render_group_vao_record : public context_record {
 
 void render_group::release_vao() {
   if (vao_ == 0 || !vao_context_) return;
-  gl_context* context = vao_context_;
-  if (context == gl_context::get_current_context()) {
-    context->release_vertex_array_data(this);  // the record clears vao_
-  } else {
-    {
-      std::lock_guard lock(context->data_mutex());
-      auto it = context->vertex_array_records().find(this);
-      if (it != context->vertex_array_records().end())
-        static_cast<render_group_vao_record*>(it->second.get())->group_ = nullptr;
-    }
-    const void* key = this;
-    context->post_command([context, key] { context->release_vertex_array_data(key); });
-  }
+  // On the current context the record clears `vao_` itself.
+  release_context_record(vao_context_, &gl_context::vertex_array_records, &gl_context::release_vertex_array_data,
+                         this);
   vao_ = 0;
   vao_context_ = nullptr;
 }

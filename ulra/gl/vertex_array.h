@@ -7,8 +7,8 @@
 // (direct state access, nothing else is bound), and deleted on that
 // context's thread.
 //
-// Threads: GL work only where the record's context is current; `mutex_`
-// (recursive) guards `contexts_`. The description is not locked: edits and
+// Threads: GL work only where the record's context is current; `records_`
+// keeps the set of contexts with a record. The description is not locked: edits and
 // binds of one array must not overlap in time; `version_` is atomic so an
 // edit on one thread marks the description stale for every context.
 
@@ -18,6 +18,7 @@
 #include <mutex>
 #include <set>
 
+#include "ulra/gl/context_record_owner.h"
 #include "ulra/gl/gl_context.h"
 #include "ulra/gl/gl_types.h"
 #include "ulra/noncopyable.h"
@@ -45,6 +46,7 @@ class vertex_array : ulra::noncopyable {
     context_data(gl_context* context, vertex_array* owner);
     ~context_data() override;
     void abandon() override { vao_ = 0; }
+    void detach() override { detached_ = true; }
     void delete_gl_object();
     // Builds (or resets and refills) the GL object from the description.
     void rebuild();
@@ -83,11 +85,9 @@ class vertex_array : ulra::noncopyable {
  private:
   friend class context_data;
   context_data* current_context_data(bool create);
-  void release_contexts();
 
   std::atomic<std::int32_t> version_{0};
-  mutable std::recursive_mutex mutex_;
-  std::set<gl_context*> contexts_;
+  context_record_owner records_{this, &gl_context::vertex_array_records, &gl_context::release_vertex_array_data};
   gl_uint element_buffer_ = 0;
   std::map<std::uint32_t, vertex_buffer_binding> bindings_;
   std::map<std::uint32_t, vertex_attribute_format> attributes_;

@@ -22,18 +22,12 @@ std::set<vertex_array*>& all_vertex_arrays() {
 
 vertex_array::context_data::context_data(gl_context* context, vertex_array* owner)
     : context_(context), array_(owner), version_(owner->version_.load()) {
-  std::lock_guard lock(owner->mutex_);
-  ULRA_ASSERT(owner->contexts_.find(context) == owner->contexts_.end());
-  owner->contexts_.insert(context);
+  owner->records_.add_context(context);
 }
 
 vertex_array::context_data::~context_data() {
   delete_gl_object();
-  if (!detached_ && array_) {
-    std::lock_guard lock(array_->mutex_);
-    ULRA_ASSERT(array_->contexts_.find(context_) != array_->contexts_.end());
-    array_->contexts_.erase(context_);
-  }
+  if (!detached_ && array_) array_->records_.remove_context(context_);
 }
 
 void vertex_array::context_data::delete_gl_object() {
@@ -75,7 +69,7 @@ vertex_array::vertex_array() {
 }
 
 vertex_array::~vertex_array() {
-  release_contexts();
+  records_.release_all();
   std::lock_guard lock(registry_mutex());
   all_vertex_arrays().erase(this);
 }
@@ -103,8 +97,7 @@ void vertex_array::clear() {
 }
 
 std::set<gl_context*> vertex_array::contexts() const {
-  std::lock_guard lock(mutex_);
-  return contexts_;
+  return records_.contexts();
 }
 
 vertex_array::context_data* vertex_array::current_context_data(bool create) {
@@ -154,51 +147,7 @@ gl_uint vertex_array::current_name() {
 }
 
 void vertex_array::release_gl_objects() {
-  gl_context* current = gl_context::get_current_context();
-  for (gl_context* c : contexts()) {
-    const void* key = this;
-    auto work = [c, key] {
-      std::lock_guard records(c->data_mutex());
-      auto it = c->vertex_array_records().find(key);
-      if (it != c->vertex_array_records().end()) static_cast<context_data*>(it->second.get())->delete_gl_object();
-    };
-    if (c == current)
-      work();
-    else
-      c->post_command(work);
-  }
-}
-
-void vertex_array::release_contexts() {
-  // As for queries: the record mutex is never taken while this array's
-  // mutex is held.
-  for (;;) {
-    gl_context* c = nullptr;
-    {
-      std::lock_guard lock(mutex_);
-      if (contexts_.empty()) break;
-      c = *contexts_.begin();
-    }
-    if (c == gl_context::get_current_context()) {
-      c->release_vertex_array_data(this);
-    } else {
-      bool has_record = false;
-      {
-        std::lock_guard lock(c->data_mutex());
-        auto it = c->vertex_array_records().find(this);
-        if (it != c->vertex_array_records().end()) {
-          static_cast<context_data*>(it->second.get())->detached_ = true;
-          has_record = true;
-        }
-      }
-      if (has_record) {
-        const void* key = this;
-        c->post_command([c, key] { c->release_vertex_array_data(key); });
-      }
-    }
-    std::lock_guard lock(mutex_);
-    contexts_.erase(c);
-  }
+  records_.for_each_record([](context_record& record) { static_cast<context_data&>(record).delete_gl_object(); });
 }
 
 void vertex_array::report_left_over_vertex_arrays() {

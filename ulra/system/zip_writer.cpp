@@ -70,6 +70,21 @@ std::uint32_t dos_date(const timing::date_time& t) {
   return static_cast<std::uint32_t>((t.year() * 512 + t.month() * 32 + t.day()) & 0xFFFF);
 }
 
+// The fields the local header and the central record share, from "version
+// needed to extract" (2.0) to "extra field length" (none).
+void put_shared_header(std::ostream& archive, const zip_entry& entry) {
+  put16(archive, 20);
+  put16(archive, 0);
+  put16(archive, static_cast<std::uint32_t>(entry.method_));
+  put16(archive, dos_time(entry.stamp_));
+  put16(archive, dos_date(entry.stamp_));
+  put32(archive, entry.crc_);
+  put32(archive, entry.compressed_size_);
+  put32(archive, entry.uncompressed_size_);
+  put16(archive, static_cast<std::uint32_t>(entry.name_.size()));
+  put16(archive, 0);
+}
+
 // Raw deflate (or a plain copy for method 0) of the whole input into `sink`,
 // which answers false to stop. Returns zlib's code; Z_STREAM_ERROR when the
 // sink stopped, Z_ERRNO when the input failed.
@@ -190,16 +205,7 @@ bool write_zip_local_entry(zip_entry& entry, std::ostream& archive) {
   entry.compressed_size_ = static_cast<std::uint32_t>(compressed);
 
   put32(archive, 0x04034b50);
-  put16(archive, 20);
-  put16(archive, 0);
-  put16(archive, static_cast<std::uint32_t>(entry.method_));
-  put16(archive, dos_time(entry.stamp_));
-  put16(archive, dos_date(entry.stamp_));
-  put32(archive, entry.crc_);
-  put32(archive, entry.compressed_size_);
-  put32(archive, entry.uncompressed_size_);
-  put16(archive, static_cast<std::uint32_t>(entry.name_.size()));
-  put16(archive, 0);
+  put_shared_header(archive, entry);
   archive.write(entry.name_.data(), static_cast<std::streamsize>(entry.name_.size()));
   if (compressed <= kept_in_memory) {
     archive.write(data.data(), static_cast<std::streamsize>(data.size()));
@@ -223,16 +229,7 @@ bool write_zip_local_entry(zip_entry& entry, std::ostream& archive) {
 bool write_zip_central_record(const zip_entry& entry, std::ostream& archive) {
   put32(archive, 0x02014b50);
   put16(archive, 20);
-  put16(archive, 20);
-  put16(archive, 0);
-  put16(archive, static_cast<std::uint32_t>(entry.method_));
-  put16(archive, dos_time(entry.stamp_));
-  put16(archive, dos_date(entry.stamp_));
-  put32(archive, entry.crc_);
-  put32(archive, entry.compressed_size_);
-  put32(archive, entry.uncompressed_size_);
-  put16(archive, static_cast<std::uint32_t>(entry.name_.size()));
-  put16(archive, 0);
+  put_shared_header(archive, entry);
   put16(archive, 0);
   put16(archive, 0);
   put16(archive, 0);

@@ -52,6 +52,19 @@ std::vector<std::string> split_nul(const std::string& text) {
   return parts;
 }
 
+// A command that creates `marker` once process `waited` has ended.
+shell_command touch_after(const fs::path& marker, std::int32_t waited) {
+  shell_command cmd;
+  cmd.command = {"touch", marker.string()};
+  cmd.wait_for_process = waited;
+  return cmd;
+}
+
+// The body of a child that does nothing until a signal ends it.
+int pause_until_killed() {
+  for (;;) ::pause();
+}
+
 void write_atomically(const fs::path& path, const std::string& text) {
   const fs::path temporary = path.string() + ".part";
   std::ofstream(temporary, std::ios::binary) << text;
@@ -150,14 +163,9 @@ TEST(shell_command_test, background_runs_call_back_on_another_thread) {
 TEST(shell_command_test, a_run_waits_for_the_given_process_to_end) {
   test::temp_folder folder;
   const fs::path marker = folder / "started";
-  test::child_process sleeper([] {
-    for (;;) ::pause();
-    return 0;
-  });
-  shell_command cmd;
-  cmd.command = {"touch", marker.string()};
+  test::child_process sleeper(pause_until_killed);
+  shell_command cmd = touch_after(marker, sleeper.pid());
   cmd.background = true;
-  cmd.wait_for_process = sleeper.pid();
   ASSERT_TRUE(cmd.run());
   ::usleep(300'000);
   EXPECT_FALSE(fs::exists(marker));
@@ -169,13 +177,8 @@ TEST(shell_command_test, a_run_waits_for_the_given_process_to_end) {
 TEST(shell_command_test, a_wait_ends_at_its_time_out) {
   test::temp_folder folder;
   const fs::path marker = folder / "started";
-  test::child_process sleeper([] {
-    for (;;) ::pause();
-    return 0;
-  });
-  shell_command cmd;
-  cmd.command = {"touch", marker.string()};
-  cmd.wait_for_process = sleeper.pid();
+  test::child_process sleeper(pause_until_killed);
+  shell_command cmd = touch_after(marker, sleeper.pid());
   cmd.wait_timeout = 1;
   EXPECT_TRUE(cmd.run());  // foreground: returns once the program ran
   EXPECT_TRUE(fs::exists(marker));
@@ -196,8 +199,7 @@ TEST(single_instance_test, a_second_instance_is_refused_until_the_first_ends) {
   test::child_process first([&] {
     const char answer = acquire_single_instance(name.c_str()) ? 'y' : 'n';
     if (::write(ready[1], &answer, 1) != 1) return 2;
-    for (;;) ::pause();
-    return 0;
+    return pause_until_killed();
   });
   char answer = 0;
   ASSERT_EQ(::read(ready[0], &answer, 1), 1);

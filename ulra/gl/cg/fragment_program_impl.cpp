@@ -2,36 +2,32 @@
 
 #include <vector>
 
-#include "ulra/assert.h"
 #include "ulra/gl/cg/fragment_program.h"
 
 namespace ulra::gl::cg {
 
 void fragment_program::set_parameter_array_1(std::int32_t parameter_id, std::int32_t offset, std::int32_t count,
                                              const float* values) {
-  const parameter* p = checked(parameter_id, {});
-  if (!p || !ULRA_ASSERT(values != nullptr) || !in_array(*p, offset, count) || count == 0) return;
-  glProgramUniform1fv(program_, p->location + offset, count, values);
+  if (const parameter* p = checked_array(parameter_id, offset, count, values))
+    glProgramUniform1fv(program_, p->location + offset, count, values);
 }
 
 void fragment_program::set_parameter_array_2(std::int32_t parameter_id, std::int32_t offset, std::int32_t count,
                                              const float* values) {
-  const parameter* p = checked(parameter_id, {});
-  if (!p || !ULRA_ASSERT(values != nullptr) || !in_array(*p, offset, count) || count == 0) return;
-  glProgramUniform2fv(program_, p->location + offset, count, values);
+  if (const parameter* p = checked_array(parameter_id, offset, count, values))
+    glProgramUniform2fv(program_, p->location + offset, count, values);
 }
 
 void fragment_program::set_parameter_array_3(std::int32_t parameter_id, std::int32_t offset, std::int32_t count,
                                              const float* values) {
-  const parameter* p = checked(parameter_id, {});
-  if (!p || !ULRA_ASSERT(values != nullptr) || !in_array(*p, offset, count) || count == 0) return;
-  glProgramUniform3fv(program_, p->location + offset, count, values);
+  if (const parameter* p = checked_array(parameter_id, offset, count, values))
+    glProgramUniform3fv(program_, p->location + offset, count, values);
 }
 
 void fragment_program::set_matrix_parameter_array(std::int32_t parameter_id, std::int32_t offset, std::int32_t count,
                                                   const double* values) {
-  const parameter* p = checked(parameter_id, {});
-  if (!p || !ULRA_ASSERT(values != nullptr) || !in_array(*p, offset, count) || count == 0) return;
+  const parameter* p = checked_array(parameter_id, offset, count, values);
+  if (!p) return;
   std::vector<float> converted(static_cast<std::size_t>(count) * 16);
   for (std::size_t i = 0; i < converted.size(); ++i) converted[i] = static_cast<float>(values[i]);
   glProgramUniformMatrix4fv(program_, p->location + offset, count, GL_TRUE, converted.data());

@@ -75,6 +75,11 @@ class program_base : ulra::noncopyable {
   const parameter* checked(std::int32_t parameter_id, std::initializer_list<gl_enum> types);
   // Whether `offset` + `count` elements lie inside the parameter's array.
   bool in_array(const parameter& p, std::int32_t offset, std::int32_t count);
+  // The parameter of a valid id for an array setter, when `values` is given
+  // and `offset` + `count` elements lie inside its array; null (reported)
+  // otherwise, and null without a report when `count` is 0.
+  const parameter* checked_array(std::int32_t parameter_id, std::int32_t offset, std::int32_t count,
+                                 const void* values);
   void set_matrix(const parameter& p, const float* row_major, std::int32_t count);
 
   cg_context_handle context_ = 0;

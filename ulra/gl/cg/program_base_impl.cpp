@@ -226,6 +226,13 @@ bool program_base::in_array(const parameter& p, std::int32_t offset, std::int32_
   return inside;
 }
 
+const parameter* program_base::checked_array(std::int32_t parameter_id, std::int32_t offset, std::int32_t count,
+                                             const void* values) {
+  const parameter* p = checked(parameter_id, {});
+  if (!p || !ULRA_ASSERT(values != nullptr) || !in_array(*p, offset, count) || count == 0) return nullptr;
+  return p;
+}
+
 void program_base::set_parameter_1(std::int32_t parameter_id, float value) {
   if (const parameter* p = checked(parameter_id, {GL_FLOAT})) glProgramUniform1f(program_, p->location, value);
 }
@@ -245,9 +252,8 @@ void program_base::set_parameter_4(std::int32_t parameter_id, float x, float y, 
 
 void program_base::set_parameter_array_4(std::int32_t parameter_id, std::int32_t offset, std::int32_t count,
                                          const float* values) {
-  const parameter* p = checked(parameter_id, {});
-  if (!p || !ULRA_ASSERT(values != nullptr) || !in_array(*p, offset, count) || count == 0) return;
-  glProgramUniform4fv(program_, p->location + offset, count, values);
+  if (const parameter* p = checked_array(parameter_id, offset, count, values))
+    glProgramUniform4fv(program_, p->location + offset, count, values);
 }
 
 void program_base::set_matrix(const parameter& p, const float* row_major, std::int32_t count) {

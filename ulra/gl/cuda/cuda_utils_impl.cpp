@@ -56,7 +56,21 @@ bool checked(cuda_error_t code, const char* call) {
   return code == cuda_success;
 }
 
-bool has_current_context() { return gl_context::get_current_context() != nullptr; }
+// The resource calls need a current context; their GL work is checked
+// through the GL error flag.
+cuda_error_t context_status() {
+  return gl_context::get_current_context() != nullptr ? cuda_success : cuda_error_invalid_graphics_context;
+}
+cuda_error_t gl_status() { return glGetError() == GL_NO_ERROR ? cuda_success : cuda_error_unknown; }
+
+// Unmapping: `upload` writes the host copy back to the GL object.
+template <class Upload>
+void unmap_resource(bool& mapped, Upload upload) {
+  if (!checked(context_status(), "cudaGraphicsUnmapResources")) return;
+  upload();
+  check_cuda_error(gl_status(), "cudaGraphicsUnmapResources");
+  mapped = false;
+}
 
 }  // namespace
 
@@ -209,9 +223,7 @@ void cuda_image_resource::register_texture(const texture& tex) {
   if (!ULRA_ASSERT(tex.is_valid())) return;
   if (resource_ && tex.get_id() == name_) return;
   if (resource_) unregister();
-  if (!checked(has_current_context() ? cuda_success : cuda_error_invalid_graphics_context,
-               "cudaGraphicsGLRegisterImage"))
-    return;
+  if (!checked(context_status(), "cudaGraphicsGLRegisterImage")) return;
   auto r = std::make_unique<resource>();
   r->name = tex.get_id();
   r->target = tex.get_target();
@@ -229,9 +241,7 @@ bool cuda_image_resource::map_array(cuda_array_t& array) {
   if (!resource_) return true;
   auto& r = *resource_;
   if (!r.mapped) {
-    if (!checked(has_current_context() ? cuda_success : cuda_error_invalid_graphics_context,
-                 "cudaGraphicsMapResources"))
-      return false;
+    if (!checked(context_status(), "cudaGraphicsMapResources")) return false;
     auto& a = r.array;
     a.data.assign(static_cast<std::size_t>(a.width) * static_cast<std::size_t>(a.height) * a.element_size, 0);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
@@ -240,8 +250,7 @@ bool cuda_image_resource::map_array(cuda_array_t& array) {
   }
   // Mapping a mapped resource is "already mapped", which counts as success.
   array = &r.array;
-  return checked(glGetError() == GL_NO_ERROR ? cuda_success : cuda_error_unknown,
-                 "cudaGraphisSubResourceGetMappedArray");
+  return checked(gl_status(), "cudaGraphisSubResourceGetMappedArray");
 }
 
 bool cuda_image_resource::map_surface(cuda_surface_object_t& surface) {
@@ -258,14 +267,11 @@ void cuda_image_resource::unmap() {
   surface_ = 0;
   auto& r = *resource_;
   if (!r.mapped) return;  // "not mapped" counts as success
-  if (!checked(has_current_context() ? cuda_success : cuda_error_invalid_graphics_context,
-               "cudaGraphicsUnmapResources"))
-    return;
-  const auto& a = r.array;
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glTextureSubImage2D(r.name, 0, 0, 0, a.width, a.height, GL_RGBA, a.type, a.data.data());
-  check_cuda_error(glGetError() == GL_NO_ERROR ? cuda_success : cuda_error_unknown, "cudaGraphicsUnmapResources");
-  r.mapped = false;
+  unmap_resource(r.mapped, [&r] {
+    const auto& a = r.array;
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTextureSubImage2D(r.name, 0, 0, 0, a.width, a.height, GL_RGBA, a.type, a.data.data());
+  });
 }
 
 void cuda_image_resource::unregister() {
@@ -286,8 +292,7 @@ struct cuda_buffer_resource::resource {
 std::shared_ptr<cuda_buffer_resource> cuda_buffer_resource::create(std::shared_ptr<gl_vbo> buffer) {
   std::shared_ptr<cuda_buffer_resource> made(new cuda_buffer_resource());
   if (buffer) {
-    if (checked(has_current_context() ? cuda_success : cuda_error_invalid_graphics_context,
-                "cudaGraphicsGLRegisterBuffer")) {
+    if (checked(context_status(), "cudaGraphicsGLRegisterBuffer")) {
       made->resource_ = std::make_unique<resource>();
       made->resource_->name = buffer->name();
       made->resource_->data.resize(static_cast<std::size_t>(std::max(buffer->size(), 0)));
@@ -303,27 +308,21 @@ bool cuda_buffer_resource::map_pointer(void*& pointer) {
   if (!resource_) return true;
   auto& r = *resource_;
   if (!r.mapped) {
-    if (!checked(has_current_context() ? cuda_success : cuda_error_invalid_graphics_context,
-                 "cudaGraphicsMapResources"))
-      return false;
+    if (!checked(context_status(), "cudaGraphicsMapResources")) return false;
     if (!r.data.empty())
       glGetNamedBufferSubData(r.name, 0, static_cast<GLsizeiptr>(r.data.size()), r.data.data());
     r.mapped = true;
   }
   pointer = r.data.data();
-  return checked(glGetError() == GL_NO_ERROR ? cuda_success : cuda_error_unknown,
-                 "cudaGraphicsResourceGetMappedPointer");
+  return checked(gl_status(), "cudaGraphicsResourceGetMappedPointer");
 }
 
 void cuda_buffer_resource::unmap() {
   if (!resource_ || !resource_->mapped) return;
   auto& r = *resource_;
-  if (!checked(has_current_context() ? cuda_success : cuda_error_invalid_graphics_context,
-               "cudaGraphicsUnmapResources"))
-    return;
-  if (!r.data.empty()) glNamedBufferSubData(r.name, 0, static_cast<GLsizeiptr>(r.data.size()), r.data.data());
-  check_cuda_error(glGetError() == GL_NO_ERROR ? cuda_success : cuda_error_unknown, "cudaGraphicsUnmapResources");
-  r.mapped = false;
+  unmap_resource(r.mapped, [&r] {
+    if (!r.data.empty()) glNamedBufferSubData(r.name, 0, static_cast<GLsizeiptr>(r.data.size()), r.data.data());
+  });
 }
 
 void cuda_buffer_resource::release() {
