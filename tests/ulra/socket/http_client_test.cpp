@@ -35,9 +35,9 @@ bool port_accepts(int port) {
 // A program started for the test (the socket tests' own peer launcher, so
 // this binary has one child-process type), ended with it.
 struct local_server {
-  std::unique_ptr<test::child_process> child;
+  std::unique_ptr<test::spawned_process> child;
   bool start(int port, std::vector<std::string> argv) {
-    child = std::make_unique<test::child_process>(argv);
+    child = std::make_unique<test::spawned_process>(argv);
     return child->started() && test::wait_until([&] { return port_accepts(port); }, std::chrono::seconds(10));
   }
 };

@@ -18,7 +18,7 @@
 namespace {
 
 using namespace ulra::socket;
-using ulra::test::child_process;
+using ulra::test::spawned_process;
 using ulra::test::wait_until;
 
 const std::string D = tcp_message_delimiter;
@@ -86,7 +86,7 @@ TEST(tcp_framing, server_splits_frames_that_arrive_in_pieces) {
   // A, then the first 20 characters of the delimiter; the other 21, B, the
   // delimiter; "?" + delimiter (the probe, dropped); C + two delimiters (C
   // and one empty message); D without delimiter (kept back).
-  child_process peer(
+  spawned_process peer(
       python_args("client", port, 300, {"A" + D.substr(0, 20), D.substr(20) + "B" + D, "?" + D + "C" + D + D, "tail"}));
   const auto messages = take_all(server, 4);
   EXPECT_EQ(messages, (std::vector<std::string>{"A", "B", "C", ""}));
@@ -95,7 +95,7 @@ TEST(tcp_framing, server_splits_frames_that_arrive_in_pieces) {
 
 TEST(tcp_framing, client_thread_sends_framed_and_drops_probe_and_empty_pieces) {
   const int port = ulra::test::free_port();
-  child_process peer(python_args("server", port, 600, {"A" + D + D + "?" + D + "B"}));
+  spawned_process peer(python_args("server", port, 600, {"A" + D + D + "?" + D + "B"}));
   ASSERT_TRUE(peer.wait_output("listening"));
   auto* client = new tcp_client("127.0.0.1", port, D, "test client");
   client->set_line_mode(true);
@@ -114,7 +114,7 @@ TEST(tcp_framing, client_thread_sends_framed_and_drops_probe_and_empty_pieces) {
 
 TEST(tcp_framing, client_without_delimiter_takes_chunks_whole) {
   const int port = ulra::test::free_port();
-  child_process peer(python_args("server", port, 300, {"PWR ON\r", "INPUT 2\r"}));
+  spawned_process peer(python_args("server", port, 300, {"PWR ON\r", "INPUT 2\r"}));
   ASSERT_TRUE(peer.wait_output("listening"));
   tcp_client client("127.0.0.1", port, "", "projector");
   client.set_line_mode(false);
@@ -196,7 +196,7 @@ TEST(tcp_server, hub_peers_are_probed_and_closed_clients_removed) {
   ulra::test::report_capture capture;
   {
     // The peer stays long enough for a loaded machine to accept, read and probe it.
-    child_process peer(python_args("client", port, 1500, {"hello" + D}));
+    spawned_process peer(python_args("client", port, 1500, {"hello" + D}));
     EXPECT_EQ(take_all(server, 1), (std::vector<std::string>{"hello"}));
     peer.wait_output(hex("?" + D), 5000);
     EXPECT_NE(peer.output().find(hex("?" + D)), std::string::npos) << "hub peers get the keep-alive probe";
@@ -213,7 +213,7 @@ TEST(tcp_server, peer_without_delimiter_is_dropped_at_its_limit) {
   const int port = server.get_port();
   ulra::test::report_capture capture;
   // Two pieces (an argument may hold at most 128 KiB).
-  child_process flood(python_args("client", port, 1000, {std::string(50 * 1024, 'z'), std::string(50 * 1024, 'z')}));
+  spawned_process flood(python_args("client", port, 1000, {std::string(50 * 1024, 'z'), std::string(50 * 1024, 'z')}));
   EXPECT_TRUE(wait_until([&] { return capture.count("bytes without a message delimiter (limit 65536)") == 1; }));
   EXPECT_TRUE(wait_until([&] { return server.get_num_clients() == 0; }, std::chrono::milliseconds(3000)));
   EXPECT_TRUE(server.take_messages().empty());
@@ -235,9 +235,9 @@ TEST(tcp_server, set_port_moves_and_send_to_reaches_first_match) {
   const int second = ulra::test::free_port();
   server.set_port(second);
   EXPECT_EQ(server.get_port(), second);
-  child_process a(python_args("client", second, 800, {}));
+  spawned_process a(python_args("client", second, 800, {}));
   ASSERT_TRUE(wait_until([&] { return server.get_num_clients() == 1; }));
-  child_process b(python_args("client", second, 800, {}));
+  spawned_process b(python_args("client", second, 800, {}));
   ASSERT_TRUE(wait_until([&] { return server.get_num_clients() == 2; }));
   server.send_to("only one", "127.0.0.1");
   a.wait_exit(5000);
@@ -252,7 +252,7 @@ TEST(peer_socket, queues_are_limited) {
   socket_server listening(0, 4, 0);
   const int port = listening.get_local_port();
   // A client that connects and never reads or sends.
-  child_process idle(python_args("client", port, 3000, {}));
+  spawned_process idle(python_args("client", port, 3000, {}));
   int handle = -1;
   ASSERT_TRUE(wait_until([&] { return (handle = listening.accept_handle()) >= 0; }));
   peer_socket peer(handle);
@@ -360,7 +360,7 @@ TEST(tcp_server, restart_on_the_same_port_listens_again) {
   tcp_server server(port);
   server.restart(port);
   EXPECT_EQ(server.get_port(), port);
-  child_process client(python_args("client", port, 800, {}));
+  spawned_process client(python_args("client", port, 800, {}));
   EXPECT_TRUE(wait_until([&] { return server.get_num_clients() == 1; }));
   client.wait_exit(5000);
 }

@@ -30,11 +30,13 @@ inline bool tool_available(const std::string& name) {
   return std::system(command.c_str()) == 0;
 }
 
-class child_process {
+// A program started with an argv list (no shell), its standard output read
+// through a pipe. (Not support/child_process.h, which forks a function.)
+class spawned_process {
  public:
   // Starts argv[0] (searched in PATH) with stdin from /dev/null unless
   // `input` is given, and stdout into a pipe.
-  explicit child_process(const std::vector<std::string>& argv) {
+  explicit spawned_process(const std::vector<std::string>& argv) {
     int out[2];
     if (::pipe2(out, O_CLOEXEC) != 0) return;
     posix_spawn_file_actions_t actions;
@@ -49,7 +51,7 @@ class child_process {
     ::close(out[1]);
     stdout_ = out[0];
   }
-  ~child_process() {
+  ~spawned_process() {
     if (pid_ > 0 && !exited_) {
       ::kill(pid_, SIGTERM);
       wait_exit(2000);
@@ -60,8 +62,8 @@ class child_process {
     }
     if (stdout_ >= 0) ::close(stdout_);
   }
-  child_process(const child_process&) = delete;
-  child_process& operator=(const child_process&) = delete;
+  spawned_process(const spawned_process&) = delete;
+  spawned_process& operator=(const spawned_process&) = delete;
 
   bool started() const { return pid_ > 0; }
 

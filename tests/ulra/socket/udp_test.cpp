@@ -175,7 +175,7 @@ TEST(udp, send_paths) {
 TEST(udp, socat_peer_both_directions) {
   if (!ulra::test::tool_available("socat")) GTEST_SKIP() << "socat not installed";
   const int to_socat = free_port();
-  ulra::test::child_process socat(
+  ulra::test::spawned_process socat(
       {"socat", "-u", "UDP4-RECV:" + std::to_string(to_socat) + ",bind=127.0.0.1", "STDOUT"});
   ASSERT_TRUE(socat.started());
   socket_udp s(1);
@@ -193,7 +193,7 @@ TEST(udp, socat_peer_both_directions) {
   const int to_us = free_port();
   std::string out;
   r.receive(out, to_us, "", -1, "127.0.0.1");
-  ulra::test::child_process sender(
+  ulra::test::spawned_process sender(
       {"sh", "-c", "printf 'GO 12.5' | socat -u - UDP4-SENDTO:127.0.0.1:" + std::to_string(to_us)});
   EXPECT_EQ(receive_within(r, out, to_us), 7);
   EXPECT_EQ(out, "GO 12.5");
@@ -242,7 +242,7 @@ TEST(udp_netns, runs_namespace_tests_in_a_private_network) {
   if (std::system("unshare -n true 2>/dev/null") != 0) GTEST_SKIP() << "this system refuses new network namespaces";
   char self[4096] = {};
   ASSERT_GT(::readlink("/proc/self/exe", self, sizeof self - 1), 0);
-  ulra::test::child_process child({"unshare", "-n", "sh", "-c",
+  ulra::test::spawned_process child({"unshare", "-n", "sh", "-c",
                                    std::string("ip link set lo up multicast on && ULRA_TEST_IN_NETNS=1 '") + self +
                                        "' --gtest_filter='udp_in_netns.*' 2>&1"});
   ASSERT_TRUE(child.started());
