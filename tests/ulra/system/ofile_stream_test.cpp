@@ -209,6 +209,11 @@ TEST(ofile_stream, set_size_reserves_and_cuts_and_reports_what_it_cannot_do) {
 }
 
 TEST(ofile_stream, a_file_size_limit_fails_the_stream_and_is_reported_once) {
+#if defined(__SANITIZE_THREAD__)
+  // The child starts the stream's writer thread after a fork from a threaded
+  // process, which ThreadSanitizer does not support.
+  GTEST_SKIP() << "ThreadSanitizer cannot follow threads started after fork";
+#endif
   ulra::test::temp_folder folder("kaveli_ofile_");
   const std::string path = (folder / "limited").string();
   // The limit applies to the child alone; SIGXFSZ would end it.
