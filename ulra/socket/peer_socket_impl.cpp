@@ -202,12 +202,7 @@ std::size_t peer_socket::receive(std::size_t max_bytes, std::int64_t now_ms) {
   if (n < 0) {
     const int code = take_errno();
     if (code == wsa_ewouldblock || code == wsa_eintr) return 0;
-    if (code == 10032 || code == wsa_enetunreach || code == wsa_enotconn)
-      log("SOCKET::receive_bytes : host " + address_ + " is no longer sending\nError : " + last_error_name(),
-          log_level_warning);
-    else
-      log("SOCKET::receive_bytes() - recv() Failed.\nIP : " + address_ + "\nError : " + last_error_name(),
-          log_level_error);
+    report_receive_failure(code);
     lost_ = true;
     return 0;
   }

@@ -195,6 +195,9 @@ class socket : public log_object, public ulra::noncopyable {
   socket(adopt_handle, int handle);
   // Creates a handle of the socket's kind (UDP: with SO_BROADCAST).
   int create_handle() const;
+  // Reports a failed receive: a peer that stopped sending as a warning,
+  // anything else as an error.
+  void report_receive_failure(int code);
 
   mutable std::recursive_mutex mutex_;
   int socket_ = invalid_handle;

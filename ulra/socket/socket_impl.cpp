@@ -44,15 +44,6 @@ bool ends_connection(int code) {
 
 // Reports a failed receive from `address` on `owner`'s log: a host that is
 // no longer sending is a warning, any other failure an error.
-void report_receive_failure(log_object& owner, const std::string& address, int code) {
-  if (code == 10032 || code == wsa_enetunreach || code == wsa_enotconn)
-    owner.log("SOCKET::receive_bytes : host " + address + " is no longer sending\nError : " + socket::last_error_name(),
-              log_level_warning);
-  else
-    owner.log("SOCKET::receive_bytes() - recv() Failed.\nIP : " + address + "\nError : " + socket::last_error_name(),
-              log_level_error);
-}
-
 }  // namespace
 
 int wsa_code(int e) {
@@ -540,12 +531,21 @@ int socket::receive_bytes(std::string& text) {
     const int code = take_errno();
     mark_lost(code);
     if (!(code == wsa_ewouldblock && mode_ == 1)) {
-      if (connected_) report_receive_failure(*this, address_, code);
+      if (connected_) report_receive_failure(code);
       reopen();
     }
     return static_cast<int>(n);
   }
   return static_cast<int>(text.size());
+}
+
+void socket::report_receive_failure(int code) {
+  if (code == 10032 || code == wsa_enetunreach || code == wsa_enotconn)
+    log("SOCKET::receive_bytes : host " + address_ + " is no longer sending\nError : " + last_error_name(),
+        log_level_warning);
+  else
+    log("SOCKET::receive_bytes() - recv() Failed.\nIP : " + address_ + "\nError : " + last_error_name(),
+        log_level_error);
 }
 
 int socket::receive_some(std::string& text, std::size_t max_bytes) {
@@ -565,7 +565,7 @@ int socket::receive_some(std::string& text, std::size_t max_bytes) {
   }
   const int code = take_errno();
   if (code == wsa_ewouldblock || code == wsa_eintr) return -1;
-  if (connected_) report_receive_failure(*this, address_, code);
+  if (connected_) report_receive_failure(code);
   // Whatever the error, this connection delivers nothing more.
   lost_ = true;
   return -1;
