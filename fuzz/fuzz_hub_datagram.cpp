@@ -17,11 +17,6 @@
 #include "ulra/socket/network_config.h"
 #include "ulra/string_utils.h"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  ulra::fuzz::silence_reports();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace ulra::socket;
 

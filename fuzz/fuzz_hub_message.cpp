@@ -14,11 +14,6 @@
 #include "ulra/socket/hub_message.h"
 #include "ulra/socket/socket.h"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  ulra::fuzz::silence_reports();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   ulra::socket::typed_message_dispatcher dispatcher;

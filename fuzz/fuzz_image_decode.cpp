@@ -9,11 +9,6 @@
 #include "fuzz_support.h"
 #include "ulra/system/image_resource.h"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  ulra::fuzz::silence_reports();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   auto image = ulra::system::decode_image(data, size);
   if (image && image->pixels.size() < static_cast<std::size_t>(image->stride) * image->height) std::abort();

@@ -15,11 +15,6 @@
 #include "fuzz_support.h"
 #include "ulra/socket/network_assistant_command.h"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  ulra::fuzz::silence_reports();
-  return 0;
-}
-
 namespace {
 
 bool buildable(const std::string& value) {

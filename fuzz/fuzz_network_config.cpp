@@ -11,11 +11,6 @@
 #include "fuzz_support.h"
 #include "ulra/socket/network_config.h"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  ulra::fuzz::silence_reports();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace ulra::socket;
   if (size > max_network_config_bytes) return 0;  // the file reader refuses larger files

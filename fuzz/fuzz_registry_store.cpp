@@ -13,11 +13,6 @@
 #include "fuzz_support.h"
 #include "ulra/system/registry_store.h"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  ulra::fuzz::silence_reports();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace ulra::system;
   if (size > max_registry_file_bytes) return 0;  // the file reader refuses larger files

@@ -12,11 +12,6 @@
 #include "fuzz_support.h"
 #include "ulra/config_singleton.h"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  ulra::fuzz::silence_reports();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   ulra::config_singleton::destroy();
   auto& config = *ulra::config_singleton::instance();

@@ -2,6 +2,8 @@
 // Shared set-up of the fuzz targets: reports of bad input are expected by
 // the thousands, so assertion reports and log records are dropped instead of
 // reaching the log manager (which would also start its writer thread).
+// Every target includes this header once, which gives it libFuzzer's
+// initialisation hook.
 
 #include <cstdint>
 #include <string>
@@ -16,3 +18,8 @@ inline void silence_reports() {
 }
 
 }  // namespace ulra::fuzz
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  ulra::fuzz::silence_reports();
+  return 0;
+}

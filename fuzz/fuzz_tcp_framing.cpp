@@ -18,11 +18,6 @@
 #include "fuzz_support.h"
 #include "ulra/socket/peer_socket.h"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  ulra::fuzz::silence_reports();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return 0;
   static const char* const delimiters[] = {ulra::socket::tcp_message_delimiter, "\n", "ab", ""};

@@ -11,11 +11,6 @@
 #include "ulra/socket/video_stream.h"
 #include "ulra/socket/video_stream_message.h"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  ulra::fuzz::silence_reports();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace ulra::socket;
   const std::string_view input(reinterpret_cast<const char*>(data), size);

@@ -10,11 +10,6 @@
 #include "fuzz_support.h"
 #include "ulra/xml_stream.h"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  ulra::fuzz::silence_reports();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
   auto root = ulra::xml_stream::from_text(text);
