@@ -4,6 +4,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <set>
+
 namespace ulra::test {
 
 int free_port() {
@@ -27,6 +29,16 @@ int free_port() {
     if (tcp_free && port < 65000) return port;
   }
   return 0;
+}
+
+std::vector<int> free_ports(int count) {
+  std::set<int> ports;
+  for (int attempt = 0; static_cast<int>(ports.size()) < count && attempt < 4 * count; ++attempt) {
+    const int p = free_port();
+    if (p == 0) break;
+    ports.insert(p);
+  }
+  return {ports.begin(), ports.end()};
 }
 
 }  // namespace ulra::test

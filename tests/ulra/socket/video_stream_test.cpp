@@ -46,20 +46,16 @@ double mean_abs_diff(const rgb_picture& a, const rgb_picture& b) {
 
 // Three distinct loopback ports for frames, requests and lists.
 video_stream_endpoints loopback_endpoints(const std::string& address) {
-  std::set<int> ports;
-  while (ports.size() < 3) {
-    const int p = ulra::test::free_port();
-    if (p == 0) break;
-    ports.insert(p);
-  }
+  const std::vector<int> ports = ulra::test::free_ports(3);
   EXPECT_EQ(ports.size(), 3u);
-  auto it = ports.begin();
   video_stream_endpoints e;
-  e.frame_port = *it++;
-  e.request_port = *it++;
-  e.list_port = *it;
+  // The addresses first: whatever the ports, traffic stays on loopback.
   e.broadcast_address = address;
   e.multicast_interface = "127.0.0.1";
+  if (ports.size() < 3) return e;
+  e.frame_port = ports[0];
+  e.request_port = ports[1];
+  e.list_port = ports[2];
   return e;
 }
 

@@ -45,19 +45,14 @@ class video_stream_gl_reader_gl_test : public ::testing::Test {
 };
 
 ulra::socket::video_stream_endpoints loopback_endpoints() {
-  std::set<int> ports;
-  while (ports.size() < 3) {
-    const int p = ulra::test::free_port();
-    if (p == 0) break;
-    ports.insert(p);
-  }
+  const std::vector<int> ports = ulra::test::free_ports(3);
   EXPECT_EQ(ports.size(), 3u);
-  auto it = ports.begin();
   ulra::socket::video_stream_endpoints e;
-  e.frame_port = *it++;
-  e.request_port = *it++;
-  e.list_port = *it;
-  e.broadcast_address = "127.0.0.1";
+  e.broadcast_address = "127.0.0.1";  // first: whatever the ports, traffic stays on loopback
+  if (ports.size() < 3) return e;
+  e.frame_port = ports[0];
+  e.request_port = ports[1];
+  e.list_port = ports[2];
   return e;
 }
 
