@@ -20,10 +20,10 @@
 #   of the program they start;
 # - its benchmark bench_<name without "ulra_"> from bench/<folder>/*.cpp.
 #
-# Modules are declared in the order of building: each depends only on modules
-# declared before it, so a cycle fails the build. The module graph (folders and
-# direct dependencies) is written to the build tree for the include-boundary
-# check that CTest runs.
+# The top-level CMakeLists.txt adds every folder that has a CMakeLists.txt.
+# The module graph (folders and direct dependencies) is written to the build
+# tree for the include-boundary check that CTest runs, which also refuses a
+# dependency cycle between modules.
 function(ulra_module name)
   cmake_parse_arguments(ARG "GL;NET;EXECUTABLE" "INCLUDE_DIR"
                         "DEPS;PRIVATE_DEPS;TEST_DEPS;BENCH_DEPS;LABELS" ${ARGN})
@@ -155,6 +155,12 @@ function(ulra_write_module_graph)
              COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/scripts/check-includes
                      --root ${PROJECT_SOURCE_DIR}/tests/scripts/include_fixture
                      --graph ${PROJECT_SOURCE_DIR}/tests/scripts/include_fixture/module_graph.json)
+    add_test(NAME include_boundaries_finds_a_cycle
+             COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/scripts/check-includes
+                     --root ${PROJECT_SOURCE_DIR}/tests/scripts/include_cycle_fixture
+                     --graph ${PROJECT_SOURCE_DIR}/tests/scripts/include_cycle_fixture/module_graph.json)
+    set_tests_properties(include_boundaries_finds_a_cycle PROPERTIES
+        PASS_REGULAR_EXPRESSION "module dependency cycle: a -> b -> a")
     set_tests_properties(include_boundaries_finds_a_violation PROPERTIES
         PASS_REGULAR_EXPRESSION "low/low\\.h:3: includes \"high/high\\.h\" of module high, which module low does not depend on")
   endif()
