@@ -14,10 +14,12 @@
 // thread and may be copied to any thread as values.
 
 #include <cstdint>
+#include <iosfwd>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "ulra/serializable.h"
 #include "ulra/system/system_tools.h"
 
 namespace ulra::tolvi {
@@ -64,7 +66,15 @@ enum class event_kind : std::int32_t {
 // Which value member carries an event's value.
 enum class value_kind : std::int32_t { none = 0, real = 1, integer = 2, flag = 3 };
 
-struct event {
+// Tag format (the stream operators come from `serializable`): written as the
+// `<tolvi_event_v2>` element; read from it or from the older
+// `<tolvi_event>` element. Reading is tolerant: unknown children are
+// skipped, a misplaced closing tag is reported and reading goes on, a bad
+// number fails the stream and keeps what was read; sub-events nest at most
+// `max_event_depth` deep (deeper ones are reported and fail the stream).
+struct event : serializable<event> {
+  static constexpr int max_event_depth = 32;
+
   event() = default;
   // A real-valued record with value 0.
   event(std::int32_t item_type, std::int32_t item_id);
@@ -83,6 +93,14 @@ struct event {
 
   // Both sub-events present.
   bool is_undoable() const { return undo_event != nullptr && redo_event != nullptr; }
+
+  // Writes the `<tolvi_event_v2>` element; reals as the shortest text that
+  // reads back to the same value. The stream's own settings are left as
+  // they were.
+  void write_xml(std::ostream& os) const;
+  // Reads either layout when one comes next (the record is reset first);
+  // otherwise leaves the record and the stream position as they were.
+  void read_xml(std::istream& is);
   void set_kind(event_kind kind) { event_type = static_cast<std::int32_t>(kind); }
   event_kind kind() const { return static_cast<event_kind>(event_type); }
 
@@ -115,5 +133,12 @@ struct event {
   std::unique_ptr<event> undo_event;
   std::unique_ptr<event> redo_event;
 };
+
+// The `<kms>` element: "<kms>\n</cd> c</ad> a</sd> s\n</kms>\n" (labels in
+// the form of closing tags before their flags).
+void write_kms(std::ostream& os, const key_modifiers_state& state);
+// Reads a `<kms>` element when one comes next; otherwise leaves the state and
+// the stream position as they were. A missing "</kms>" is reported.
+void read_kms(std::istream& is, key_modifiers_state& state);
 
 }  // namespace ulra::tolvi

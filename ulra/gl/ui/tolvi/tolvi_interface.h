@@ -44,6 +44,8 @@ class tolvi_interface : public undoable_object, public singleton<tolvi_interface
   const std::string& get_type_id() const override;
   // A new action with the given one's two states swapped.
   std::unique_ptr<undo_action> create_reverse_action(const undo_action& action) override;
+  // Reads the action's first state as an event, brings the container of its
+  // item to the front, replays it and dispatches it.
   void apply_undo(const undo_action& action) override;
 
   // --- look-ups (type 0: any; the invalid id finds nothing at once) -----------
@@ -115,6 +117,23 @@ class tolvi_interface : public undoable_object, public singleton<tolvi_interface
   const std::vector<event>& queued_events() const { return event_queue_; }
   std::size_t internal_event_count() const { return internal_events_.size(); }
 
+  // Runs the queued item callbacks, then dispatches the queued events, each
+  // stage until it is empty (so work queued meanwhile runs in the same call).
+  // Queues are moved out before they run: listeners may post, dispatch and
+  // change the tree.
+  void process_events();
+  // The listener gets the event (unless its id is the invalid id); an event
+  // carrying both its before and after states, not raised by a cue, is then
+  // recorded as an undo action while the root's and the manager's undo are
+  // on.
+  void dispatch_event(event e);
+  // Replays an event on every item with its id and string id, with the same
+  // undo recording; the listener is not called.
+  void apply_event(const event& e);
+  // The listeners: the plain function is preferred over the callable.
+  void set_event_function(void (*fn)(const event&)) { event_function_ = fn; }
+  void set_event_callback(std::function<void(const event&)> callback) { event_callback_ = std::move(callback); }
+
   // --- state read by items -------------------------------------------------------
 
   bool is_ui_shown() const { return ui_shown_; }
@@ -161,6 +180,10 @@ class tolvi_interface : public undoable_object, public singleton<tolvi_interface
   std::int32_t pointer_state_ = 1;
   bool menu_open_ = false;
   item* open_menu_entry_ = nullptr;
+  void record_undo(const event& e);
+
+  void (*event_function_)(const event&) = nullptr;
+  std::function<void(const event&)> event_callback_;
   std::vector<std::pair<event, std::function<void(event&)>>> internal_events_;
   std::vector<event> event_queue_;
   font_descriptor default_font_;

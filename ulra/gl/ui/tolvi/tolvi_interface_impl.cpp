@@ -1,6 +1,7 @@
 #include "ulra/gl/ui/tolvi/tolvi_interface.h"
 
 #include <algorithm>
+#include <sstream>
 
 #include "ulra/assert.h"
 #include "ulra/config_singleton.h"
@@ -56,10 +57,16 @@ std::unique_ptr<undo_action> tolvi_interface::create_reverse_action(const undo_a
   return reverse;
 }
 
-void tolvi_interface::apply_undo(const undo_action&) {
-  // The root records no actions of its own yet: events carrying their
-  // before and after states are the only source, and they are not recorded
-  // before event dispatch exists.
+void tolvi_interface::apply_undo(const undo_action& action) {
+  std::istringstream in(action.undo_action_state);
+  event e;
+  e.read_xml(in);
+  if (item* it = get_item(e.id, 0)) {
+    if (it->get_parent()) set_foreground_container(container::get_topmost_container(it));
+    else set_foreground_container(it->get_base_type() == 2 ? static_cast<container*>(it) : nullptr);
+  }
+  apply_event(e);
+  dispatch_event(e);
 }
 
 // --- look-ups ---------------------------------------------------------------------
@@ -359,6 +366,68 @@ void tolvi_interface::post_event(const event& e) {
 void tolvi_interface::post_internal_event(event e, std::function<void(event&)> callback) {
   e.mouse_state = pointer_state_;
   internal_events_.emplace_back(std::move(e), std::move(callback));
+}
+
+}  // namespace ulra::tolvi
+
+namespace ulra::tolvi {
+
+void tolvi_interface::process_events() {
+  // Item callbacks: the moved batch first, each followed by whatever its
+  // callable queued meanwhile (and so on), in order.
+  std::vector<std::pair<event, std::function<void(event&)>>> batch;
+  batch.swap(internal_events_);
+  for (auto& [e, callback] : batch) {
+    if (callback) callback(e);
+    while (!internal_events_.empty()) {
+      std::vector<std::pair<event, std::function<void(event&)>>> later;
+      later.swap(internal_events_);
+      for (auto& [le, lc] : later) {
+        if (!lc) continue;
+        event copy(le);
+        lc(copy);
+      }
+    }
+  }
+  // The event queue, the same way.
+  while (!event_queue_.empty()) {
+    std::vector<event> queue;
+    queue.swap(event_queue_);
+    for (const event& e : queue) dispatch_event(e);
+  }
+}
+
+void tolvi_interface::dispatch_event(event e) {
+  if (e.type == 38) {
+    // A page switch for a paged container holding the page.
+    const std::int32_t holder = get_top_container_of(e.i_value);
+    if (holder != -1) check_item_type(get_top_container(holder), 37);
+  }
+  if (e.id == invalid_id) return;
+  if (event_function_) event_function_(e);
+  else if (event_callback_) event_callback_(e);
+  record_undo(e);
+}
+
+void tolvi_interface::apply_event(const event& e) {
+  ULRA_ASSERT(e.id != ::ulra::tolvi::invalid_id);
+  for (item* it : get_items(e.id, 0))
+    if (it->get_str_id() == e.string_id) it->apply_event(e);
+  record_undo(e);
+}
+
+void tolvi_interface::record_undo(const event& e) {
+  if (e.cue_trigger || !e.is_undoable() || !is_undo_enabled()) return;
+  undo_manager* undo = undo_manager::instance();
+  if (!undo->is_enable_ || undo->is_processing()) return;
+  auto action = std::make_unique<undo_action>(this, "tolvi_action", e.event_name);
+  std::ostringstream before;
+  e.undo_event->write_xml(before);
+  std::ostringstream after;
+  e.redo_event->write_xml(after);
+  action->set_undo_action_state(before.str());
+  action->set_redo_action_state(after.str());
+  undo->push_action(std::move(action));
 }
 
 }  // namespace ulra::tolvi
