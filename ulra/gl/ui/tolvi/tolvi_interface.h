@@ -92,8 +92,8 @@ class tolvi_interface : public undoable_object, public singleton<tolvi_interface
   void set_context_pop_up(container* pop_up);
 
   void set_focus(item* it);
-  // Drops every reference to an item being destroyed (focus, hover, drop
-  // target, pop-up, open menu entry) without calling it.
+  // Drops every reference to an item being destroyed (top-level list, bars,
+  // focus, hover, drop target, pop-up, open menu entry) without calling it.
   void forget(const item* it);
   item* get_focus() const { return focus_item_; }
   item* get_hover() const { return hover_item_; }

@@ -318,6 +318,12 @@ void tolvi_interface::set_focus(item* it) {
 }
 
 void tolvi_interface::forget(const item* it) {
+  // A top-level container or bar deleted by its builder leaves the root's
+  // lists, so the root never reaches a deleted object.
+  std::erase_if(top_containers_, [it](const container* c) { return static_cast<const item*>(c) == it; });
+  if (static_cast<const item*>(menu_bar_) == it) menu_bar_ = nullptr;
+  if (static_cast<const item*>(status_bar_) == it) status_bar_ = nullptr;
+  if (static_cast<const item*>(context_pop_up_) == it) context_pop_up_ = nullptr;
   if (focus_item_ == it) focus_item_ = nullptr;
   if (hover_item_ == it) hover_item_ = nullptr;
   if (drop_target_ == it) drop_target_ = nullptr;

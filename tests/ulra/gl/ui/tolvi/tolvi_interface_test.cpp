@@ -247,6 +247,17 @@ TEST_F(tolvi_interface_test, the_bars_span_the_window_and_do_not_zoom) {
   EXPECT_EQ(root()->get_menu(), nullptr);
 }
 
+TEST_F(tolvi_interface_test, a_top_level_container_deleted_by_its_builder_leaves_the_root) {
+  test_container* a = panel(1, 50);
+  panel(10, 60);
+  root()->set_focus(a->find_item(50));
+  delete a;
+  ASSERT_EQ(root()->get_top_containers().size(), 1u);
+  EXPECT_EQ(root()->get_focus(), nullptr);
+  EXPECT_EQ(root()->get_item(50), nullptr);  // the id cache's stale entry only costs a search
+  EXPECT_NE(root()->get_item(60), nullptr);
+}
+
 TEST_F(tolvi_interface_test, the_root_is_created_once_under_concurrent_first_use) {
   tolvi_interface::destroy();
   std::vector<std::thread> threads;
