@@ -175,6 +175,7 @@ class container : public item {
   static bool has_focus_within(const item* it);
 
  protected:
+  friend class item;
   // Adds the item (and its subtree) to this container's index and its
   // ancestors'; removal likewise.
   void index_add(item* it);

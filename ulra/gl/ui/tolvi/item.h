@@ -86,8 +86,9 @@ class item {
   // Measures the label in the root's default font; the size becomes
   // (max(120, label width + 8), 16). An id of -1 is reported and kept.
   item(const std::string& label, std::int32_t id);
-  // Field by field; the copy has the same parent pointer but is not one of
-  // its children until added.
+  // Field by field, except the parent: a copy has none until a container
+  // adds it, and an assigned item keeps its own (re-indexed under the new
+  // id).
   item(const item& other);
   item& operator=(const item& other);
   virtual ~item();

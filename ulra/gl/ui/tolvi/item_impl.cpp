@@ -30,13 +30,17 @@ item::item(const std::string& label, std::int32_t id)
   size_ = {std::max(120, label_size_.x + label_padding), 16};
 }
 
-item::item(const item& other) = default;
+item::item(const item& other) : font_(other.font_) {
+  *this = other;
+}
 
 item& item::operator=(const item& other) {
   if (this == &other) return *this;
-  // Every field, the parent pointer included, as the copy constructor does.
+  // Every field but the parent: a copy belongs to no container until one
+  // adds it, and an assigned item stays where it is, re-indexed under its
+  // new id, so no index keeps an entry that its removal would miss.
+  if (parent_) parent_->index_remove(this);
   draw_initialised_ = other.draw_initialised_;
-  parent_ = other.parent_;
   visibility_time_ = other.visibility_time_;
   id_ = other.id_;
   str_id_ = other.str_id_;
@@ -88,6 +92,7 @@ item& item::operator=(const item& other) {
   cursor_ = other.cursor_;
   label_alignment_ = other.label_alignment_;
   draw_runs_ = other.draw_runs_;
+  if (parent_) parent_->index_add(this);
   return *this;
 }
 

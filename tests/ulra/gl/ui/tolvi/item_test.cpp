@@ -263,6 +263,28 @@ TEST_F(item_test, destroying_the_focused_item_gives_the_focus_to_its_parent) {
   EXPECT_EQ(holder->find_item(1), nullptr);
 }
 
+TEST_F(item_test, copies_have_no_parent_and_assignment_reindexes) {
+  auto* holder = new test_container("panel", 10);
+  root()->add_container(holder);
+  auto* it = new test_item("x", 1);
+  holder->add_item(it);
+  {
+    test_item copy(*it);  // destroyed without ever being added
+    EXPECT_EQ(copy.get_parent(), nullptr);
+    EXPECT_EQ(copy.get_id(), 1);
+    EXPECT_EQ(copy.get_label(), "x");
+  }
+  EXPECT_EQ(holder->get_item_count(), 1);
+
+  const test_item other("y", 2);
+  *it = other;
+  EXPECT_EQ(it->get_parent(), holder);
+  EXPECT_EQ(holder->find_item(2), it);
+  EXPECT_EQ(holder->find_item(1), nullptr);
+  delete it;
+  EXPECT_TRUE(holder->index().empty());
+}
+
 TEST_F(item_test, absolute_positions_add_positions_and_offsets_up_the_tree) {
   auto* outer = new test_container("outer", 10);
   root()->add_container(outer);
