@@ -1,0 +1,223 @@
+#pragma once
+// The item that holds other items: every window, panel, pop-up, list, menu
+// and dialog is a container or derives from one.
+//
+// Ownership: a container owns its children (`items_`, drawing order, the
+// last on top) and deletes them when cleared or destroyed; removing without
+// destroying hands a child back parentless. It shares its overlay. The
+// entries of `unfold_items_` and of the index are not owned.
+//
+// Index: `index_` holds every item of the subtree that has a valid id or a
+// non-empty string id, keyed by (id, pointer); each container repeats the
+// entries of its descendants, so a look-up from any container is one search.
+// Adding and removing keep the index of the container and of every ancestor
+// exact.
+//
+// Thread contract: UI thread only; no locks.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ulra/gl/ui/tolvi/item.h"
+
+namespace ulra::tolvi {
+
+// What `pick` looks for.
+struct pick_options {
+  bool containers_only = false;   // ignore plain items
+  bool recursive = true;          // descend into child containers
+  bool focus_targets_only = false;  // only items that accept the focus
+};
+
+// Index order: by id, then by pointer (std::less gives pointers a total order).
+struct index_order {
+  bool operator()(const std::pair<std::int32_t, item*>& a, const std::pair<std::int32_t, item*>& b) const {
+    if (a.first != b.first) return a.first < b.first;
+    return std::less<item*>()(a.second, b.second);
+  }
+};
+using item_index = std::set<std::pair<std::int32_t, item*>, index_order>;
+
+class container : public item {
+ public:
+  container(const std::string& label, std::int32_t id, bool visible, bool has_title_bar, bool fixed,
+            ivec2 position = {});
+  // Deletes the children (without relayout), then releases the overlay.
+  ~container() override;
+  container(const container&) = delete;
+  container& operator=(const container&) = delete;
+
+  std::int32_t get_base_type() const override { return 2; }
+  // Only derived classes are ever created: the plain container reports and
+  // answers 0.
+  std::int32_t get_type() const override;
+  // The title bar's size while collapsed.
+  ivec2 get_size() const override;
+  void set_visible(bool flag) override;
+
+  // --- identity and tree-wide settings -----------------------------------------
+
+  // Sets the string id when forced or empty; with `recursive` on the children
+  // too.
+  virtual void set_str_id(const std::string& text, bool recursive, bool force);
+  // Here and on every descendant.
+  virtual void set_zoomable(bool flag);
+  virtual void show() { set_visible(true); }
+  virtual void hide() { set_visible(false); }
+  virtual void collapse();
+  virtual void expand();
+  bool is_collapsed() const { return collapsed_; }
+  ivec2 get_title_bar_size() const { return has_title_bar_ ? title_bar_size_ : ivec2{}; }
+  void set_title_bar_height(std::int32_t h) { title_bar_size_.y = h; }
+  void set_button_size(std::int32_t s) { button_size_ = {s, s}; }
+
+  // --- look-ups ------------------------------------------------------------------
+
+  // This container when its id matches (whatever the type), then every
+  // indexed item with the id and type (0: any).
+  std::vector<item*> find_items(std::int32_t id, std::int32_t type = 0) const;
+  // Pre-order walk of the whole tree (this container first) by type.
+  std::vector<item*> collect_items(std::int32_t type = 0) const;
+  std::vector<item*> get_items() const { return items_; }
+  // With the invalid id and a non-empty string id, an item that has only a
+  // string id is found.
+  item* find_item(std::int32_t id, const std::string& string_id, std::int32_t type = 0) const;
+  item* find_item(std::int32_t id, std::int32_t type = 0) const;
+  // The item under a point in container coordinates (the far edges count as
+  // inside), children topmost first.
+  item* pick(ivec2 point, const pick_options& options = {}) const;
+  item* get_item(std::int32_t index) const;
+  // Null unless the root's type check accepts the child.
+  item* get_item(std::int32_t index, std::int32_t type) const;
+  item* find_first(std::int32_t type) const;
+  // This container, its overlay's tree, a child or anything below a child.
+  bool contains_item(const item* it) const;
+  void set_children_enabled(bool flag);
+  void set_children_visible(bool flag);
+  // `set_label` on every item of the subtree with the id (direct: the first
+  // child with it); false when none is found.
+  bool set_item_label(std::int32_t id, const std::string& text, bool direct);
+  std::int32_t get_item_count() const { return static_cast<std::int32_t>(items_.size()); }
+  // Visible children among the first n.
+  std::int32_t count_visible_items(std::int32_t n) const;
+  const item_index& index() const { return index_; }
+
+  // --- ownership -----------------------------------------------------------------
+
+  // Deletes every child; `update_layout` when asked and there were children.
+  void clear(bool relayout = true);
+  // Takes ownership; a negative index or one past the end appends. A null
+  // item is reported and ignored.
+  void insert_item(std::int32_t index, item* it);
+  void add_item(item* it);
+  // Appends every non-null item with one layout at the end; empties the list.
+  void add_items(std::vector<item*>& list);
+  // Removes a child (deleting it with `destroy`), then `update_layout`.
+  void remove_item(item* it, bool destroy);
+  void remove_items_at(const std::vector<std::int32_t>& indices, bool destroy);
+  void remove_items(const std::vector<item*>& list, bool destroy);
+  void remove_item_at(std::int32_t index, bool destroy);
+  // Removes and deletes up to `count` children from `first`.
+  void remove_item_range(std::int32_t first, std::int32_t count);
+  void remove_item_by_id(std::int32_t id, bool destroy);
+  void set_overlay(std::shared_ptr<container> overlay);
+  std::shared_ptr<container> get_overlay() const { return overlay_; }
+
+  // --- settings ------------------------------------------------------------------
+
+  void set_margin(std::int32_t margin);
+  void set_item_spacing(std::int32_t spacing);
+  void set_title_bar_visible(bool flag);
+  bool has_title_bar() const { return has_title_bar_; }
+  void set_closable(bool flag, std::int32_t close_skin_type);
+  void set_fixed(bool flag) { fixed_ = flag; }
+  bool is_fixed() const { return fixed_; }
+  void set_maximize_button(bool flag) { maximize_button_ = flag; }
+  void set_help_button(bool flag) { help_button_ = flag; }
+  void set_grip_corner(std::int32_t corner) { grip_corner_ = corner; }
+  void set_resizable(bool flag) { resizable_ = flag; }
+  void set_unbounded(bool flag) { unbounded_ = flag; }
+  void set_frame_colour(double r, double g, double b, double a) { frame_colour_ = {r, g, b, a}; }
+  const rgba& get_frame_colour() const { return frame_colour_; }
+  void set_minimizable(bool flag);
+  bool is_minimizable() const { return minimizable_; }
+  void set_hide_on_focus_loss(bool flag);
+  void set_forward_mouse_to_parent(bool flag, bool recursive);
+  void set_alignment(std::int32_t horizontal, std::int32_t vertical);
+  void set_layout_direction(std::int32_t direction);
+  float get_opacity() const { return opacity_; }
+  void set_opacity(float opacity) { opacity_ = opacity; }
+  std::uint64_t get_visibility_time() const { return visibility_time_; }
+
+  void set_unfold_items(bool enable, const std::vector<item*>& list);
+  void toggle_unfold();
+  bool is_folded() const { return folded_; }
+  // A `button_size_` square at `grip_corner_`, bounds inclusive; false unless
+  // resizable.
+  bool is_on_resize_grip(ivec2 point) const;
+  // Called by the root when a menu it recorded as open is closed: the
+  // container hides (a menu bar closes its pull-downs instead).
+  virtual void close_menu() { hide(); }
+
+  // Raises an event of the kind with the label and size.
+  void raise_container_event(event_kind kind);
+
+  // The topmost ancestor of the item (the item itself without a parent) when
+  // it is a container.
+  static container* get_topmost_container(item* it);
+  // The root's focus item is the item or lies below it.
+  static bool has_focus_within(const item* it);
+
+ protected:
+  friend class item;
+  // Adds the item (and its subtree) to this container's index and its
+  // ancestors'; removal likewise.
+  void index_add(item* it);
+  void index_remove(item* it);
+  // Detaches a child from the list and the indexes; deletes it with `destroy`.
+  void detach(std::vector<item*>::iterator pos, bool destroy);
+
+  std::vector<item*> items_;
+  std::shared_ptr<container> overlay_;
+  ivec2 content_size_;
+  ivec2 title_bar_size_{0, 16};
+  float opacity_ = 1.0f;
+  std::int32_t margin_ = 2;
+  rgba frame_colour_;
+  std::int32_t item_spacing_ = 2;
+  bool has_title_bar_ = false;
+  bool fixed_ = false;
+  bool closable_ = false;
+  std::int32_t close_skin_type_ = 12;
+  bool collapsed_ = false;
+  bool minimizable_ = false;
+  bool maximize_button_ = false;
+  bool maximized_ = false;
+  bool help_button_ = false;
+  bool resizable_ = false;
+  ivec2 button_size_{16, 16};
+  std::int32_t horizontal_scroll_policy_ = 0;
+  std::int32_t vertical_scroll_policy_ = 0;
+  bool horizontal_scroll_shown_ = false;
+  bool vertical_scroll_shown_ = false;
+  double horizontal_scroll_value_ = 0.0;
+  double vertical_scroll_value_ = 0.0;
+  bool folded_ = false;
+  bool unfold_enabled_ = false;
+  std::int32_t layout_direction_ = 0;
+  std::int32_t horizontal_alignment_ = 0;
+  std::int32_t vertical_alignment_ = 1;
+  std::int32_t grip_corner_ = 10;
+  bool unbounded_ = false;
+  bool hide_on_focus_loss_ = false;
+  std::vector<item*> unfold_items_;
+  item_index index_;
+};
+
+}  // namespace ulra::tolvi
