@@ -1,6 +1,7 @@
 // Throughput and latency of the platform I/O and socket layer, each against
 // an independent reference on the same machine:
-// - UDP datagrams per second on loopback vs a plain blocking-socket loop;
+// - UDP datagrams per second on loopback vs a plain blocking-socket loop,
+//   alternated round by round;
 // - TCP framed-message round trip (tcp_client <-> tcp_server) vs sockperf
 //   ping-pong;
 // - text-command round trip through the TCP server (a console's command,
@@ -92,21 +93,13 @@ int free_udp_port() {
 
 constexpr int burst = 64;  // datagrams per round, well inside the socket buffer
 
-void BM_udp_socket_udp(benchmark::State& state) {
+// socket_udp against a plain blocking-socket loop doing the same work (the
+// same payload, burst and loopback path), alternated round by round in one
+// run so drift and placement hit both alike. The iteration time is ours.
+void BM_udp_datagrams(benchmark::State& state) {
   ulra::socket::socket_udp sender(0), receiver(0);
   const int port = free_udp_port();
   receiver.bind(port, "127.0.0.1");
-  const std::string payload(512, 'd');
-  char buffer[2048];
-  for (auto _ : state) {
-    for (int i = 0; i < burst; ++i) sender.send_text(payload, port, "127.0.0.1");
-    for (int i = 0; i < burst; ++i) benchmark::DoNotOptimize(receiver.receive_into(buffer, sizeof buffer));
-  }
-  state.SetItemsProcessed(state.iterations() * burst);
-}
-BENCHMARK(BM_udp_socket_udp)->UseRealTime();
-
-void BM_udp_plain_blocking(benchmark::State& state) {
   const int tx = ::socket(AF_INET, SOCK_DGRAM, 0), rx = ::socket(AF_INET, SOCK_DGRAM, 0);
   sockaddr_in a{};
   a.sin_family = AF_INET;
@@ -115,16 +108,38 @@ void BM_udp_plain_blocking(benchmark::State& state) {
   ::bind(rx, reinterpret_cast<sockaddr*>(&a), sizeof a);
   const std::string payload(512, 'd');
   char buffer[2048];
-  for (auto _ : state) {
+  auto ours = [&] {
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < burst; ++i) sender.send_text(payload, port, "127.0.0.1");
+    for (int i = 0; i < burst; ++i) benchmark::DoNotOptimize(receiver.receive_into(buffer, sizeof buffer));
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  };
+  auto plain = [&] {
+    const auto t0 = std::chrono::steady_clock::now();
     for (int i = 0; i < burst; ++i)
       ::sendto(tx, payload.data(), payload.size(), 0, reinterpret_cast<sockaddr*>(&a), sizeof a);
     for (int i = 0; i < burst; ++i) benchmark::DoNotOptimize(::recv(rx, buffer, sizeof buffer, 0));
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  };
+  double ours_seconds = 0, plain_seconds = 0;
+  bool plain_first = false;
+  for (auto _ : state) {
+    const double p1 = plain_first ? plain() : 0;
+    const double o = ours();
+    const double p = plain_first ? p1 : plain();
+    plain_first = !plain_first;
+    state.SetIterationTime(o);
+    ours_seconds += o;
+    plain_seconds += p;
   }
-  state.SetItemsProcessed(state.iterations() * burst);
   ::close(tx);
   ::close(rx);
+  const double datagrams = static_cast<double>(state.iterations()) * burst;
+  state.counters["ours_per_s"] = datagrams / ours_seconds;
+  state.counters["plain_per_s"] = datagrams / plain_seconds;
+  state.counters["ratio"] = plain_seconds / ours_seconds;  // throughput, ours / plain
 }
-BENCHMARK(BM_udp_plain_blocking)->UseRealTime();
+BENCHMARK(BM_udp_datagrams)->UseManualTime()->MinTime(1.0)->Repetitions(5)->ReportAggregatesOnly(false);
 
 // One framed message to the server and its echo back through the owners'
 // polling, as the hub exchanges them.
@@ -460,25 +475,34 @@ void BM_idle_clients_cpu(benchmark::State& state) {
 }
 BENCHMARK(BM_idle_clients_cpu)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(5);
 
-// Prints the ratios after the runs.
+// Prints the ratios after the runs: each repetition's, then the min, median
+// and max over the repetitions.
 class ratio_reporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
+    std::vector<double> ratios;
+    std::string ratio_name;
     for (const auto& r : runs) {
+      if (r.run_type != Run::RT_Iteration) continue;
       const std::string name = r.benchmark_name();
       const double seconds = r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
-      if (name.find("udp_socket_udp") != std::string::npos) udp_ours_ = r.counters.at("items_per_second");
-      if (name.find("udp_plain") != std::string::npos) udp_plain_ = r.counters.at("items_per_second");
-      if (name.find("text_command") != std::string::npos && r.counters.count("ratio_med") &&
-          r.run_type == Run::RT_Iteration) {
+      if (name.find("udp_datagrams") != std::string::npos && r.counters.count("ratio")) {
+        std::printf("%s: ours %.0f datagrams/s, plain loop %.0f datagrams/s, ratio %.2f\n", name.c_str(),
+                    double(r.counters.at("ours_per_s")), double(r.counters.at("plain_per_s")),
+                    double(r.counters.at("ratio")));
+        ratios.push_back(r.counters.at("ratio"));
+        ratio_name = r.run_name.function_name;
+      }
+      if (name.find("text_command") != std::string::npos && r.counters.count("ratio_med")) {
         std::printf("%s: ours median %.1f us p99 %.1f us; poll echo median %.1f us p99 %.1f us; median ratio %.2f\n",
                     name.c_str(), double(r.counters.at("ours_med_us")), double(r.counters.at("ours_p99_us")),
                     double(r.counters.at("echo_med_us")), double(r.counters.at("echo_p99_us")),
                     double(r.counters.at("ratio_med")));
+        ratios.push_back(r.counters.at("ratio_med"));
+        ratio_name = r.run_name.function_name + "/" + r.run_name.args;
       }
-      if (name.find("idle_clients") != std::string::npos && r.counters.count("cpu_percent_of_core") &&
-          r.run_type == Run::RT_Iteration) {
+      if (name.find("idle_clients") != std::string::npos && r.counters.count("cpu_percent_of_core")) {
         std::printf("1,000 idle clients: %.2f %% of one core over 5 s\n", double(r.counters.at("cpu_percent_of_core")));
       }
       if (name.find("tcp_framed") != std::string::npos && r.counters.count("sockperf_rtt_us")) {
@@ -487,15 +511,12 @@ class ratio_reporter : public benchmark::ConsoleReporter {
                     double(r.counters.at("sockperf_rtt_us")), ours_us / r.counters.at("sockperf_rtt_us"));
       }
     }
-    if (udp_ours_ > 0 && udp_plain_ > 0) {
-      std::printf("udp %.0f datagrams/s, plain loop %.0f datagrams/s, ratio %.2f\n", udp_ours_, udp_plain_,
-                  udp_ours_ / udp_plain_);
-      udp_ours_ = udp_plain_ = 0;
+    if (ratios.size() > 1) {
+      std::printf("%s ratio over %zu repetitions: min %.2f median %.2f max %.2f\n", ratio_name.c_str(), ratios.size(),
+                  *std::min_element(ratios.begin(), ratios.end()), percentile(ratios, 0.5),
+                  *std::max_element(ratios.begin(), ratios.end()));
     }
   }
-
- private:
-  double udp_ours_ = 0, udp_plain_ = 0;
 };
 
 }  // namespace
