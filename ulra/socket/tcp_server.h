@@ -141,6 +141,7 @@ class tcp_server : public ulra::threading::thread {
   // Reads one piece from a client; returns whether messages were gathered.
   bool read_client(peer_socket* c, std::int64_t now);
   bool make_room(std::size_t wanted);
+  void note_dropped(std::size_t dropped);
   void update_client_addresses();
   void check_clients(std::int64_t now);
   std::size_t held_bytes() const;

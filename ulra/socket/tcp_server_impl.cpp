@@ -269,24 +269,28 @@ bool tcp_server::make_room(std::size_t wanted) {
       ++dropped;
     }
     room = gathered_bytes_ + incomplete < max_held_bytes_;
-    if (dropped > 0) {
-      dropped_since_report_ += dropped;
-      messages_dropped_ += dropped;
-    }
   }
-  if (dropped > 0) {
-    if (auto due = overflow_throttle_.due()) {
-      std::size_t count;
-      {
-        std::lock_guard<std::recursive_mutex> lock(messages_mutex_);
-        count = dropped_since_report_;
-        dropped_since_report_ = 0;
-      }
-      log_warning << log_module("network.tcp_server") << "TCP-server (" << port_ << ") : " << count
-                  << " messages not taken in time were dropped." << due.note();
-    }
-  }
+  note_dropped(dropped);
   return room;
+}
+
+// Counts gathered messages dropped unread and reports them, with those
+// dropped since the last report, at most once per 5 s.
+void tcp_server::note_dropped(std::size_t dropped) {
+  if (dropped == 0) return;
+  std::size_t count = 0;
+  timing::report_throttle::decision due;
+  {
+    std::lock_guard<std::recursive_mutex> lock(messages_mutex_);
+    messages_dropped_ += dropped;
+    dropped_since_report_ += dropped;
+    due = overflow_throttle_.due();
+    if (!due) return;
+    count = dropped_since_report_;
+    dropped_since_report_ = 0;
+  }
+  log_warning << log_module("network.tcp_server") << "TCP-server (" << port_ << ") : " << count
+              << " messages not taken in time were dropped." << due.note();
 }
 
 bool tcp_server::read_client(peer_socket* c, std::int64_t now) {
@@ -323,31 +327,25 @@ bool tcp_server::read_client(peer_socket* c, std::int64_t now) {
   const std::size_t after = c->incomplete_size();
   if (got > 0 && c->is_lost()) ++connections_dropped_;  // dropped at its size limit
   std::vector<std::string> received = c->take_received();
-  std::lock_guard<std::recursive_mutex> lock(messages_mutex_);
-  incomplete_bytes_ += after;
-  incomplete_bytes_ -= before;
   std::size_t dropped = 0;
-  messages_received_ += received.size();
-  for (std::string& m : received) {
-    gathered_bytes_ += m.size();
-    messages_.push_back(std::move(m));
-  }
-  while (messages_.size() > max_gathered_messages_) {
-    gathered_bytes_ -= messages_.front().size();
-    messages_.pop_front();
-    ++dropped;
-  }
-  if (dropped > 0) {
-    dropped_since_report_ += dropped;
-    messages_dropped_ += dropped;
-    if (auto due = overflow_throttle_.due()) {
-      log_warning << log_module("network.tcp_server") << "TCP-server (" << port_ << ") : " << dropped_since_report_
-                  << " messages not taken in time were dropped." << due.note();
-      dropped_since_report_ = 0;
+  {
+    std::lock_guard<std::recursive_mutex> lock(messages_mutex_);
+    incomplete_bytes_ += after;
+    incomplete_bytes_ -= before;
+    messages_received_ += received.size();
+    for (std::string& m : received) {
+      gathered_bytes_ += m.size();
+      messages_.push_back(std::move(m));
     }
+    while (messages_.size() > max_gathered_messages_) {
+      gathered_bytes_ -= messages_.front().size();
+      messages_.pop_front();
+      ++dropped;
+    }
+    const std::size_t held = gathered_bytes_ + incomplete_bytes_.load();
+    if (held > peak_bytes_held_.load()) peak_bytes_held_ = held;
   }
-  const std::size_t held = gathered_bytes_ + incomplete_bytes_.load();
-  if (held > peak_bytes_held_.load()) peak_bytes_held_ = held;
+  note_dropped(dropped);
   return !received.empty();
 }
 
