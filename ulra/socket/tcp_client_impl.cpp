@@ -117,7 +117,7 @@ void tcp_client::execute(void*) {
     }
     update();
     // Sleeps until the socket has bytes, a message is queued or the client
-    // is stopped or moved; the second is only a guard.
+    // is stopped or moved.
     bool up, pending, no_host;
     {
       std::lock_guard<std::recursive_mutex> lock(state_mutex_);
