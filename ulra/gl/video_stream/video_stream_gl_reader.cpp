@@ -26,8 +26,12 @@ bool video_stream_gl_reader::read_gl(const std::string& name, const texture_prov
     fb.push_viewport(0, 0, c, d);
     source->draw(0.0f, 0.0f, 1.0f, 1.0f, true);
 
-    if (!state.ring || state.ring->size() != bytes) {
+    // A new shape starts the ring over even at the same byte count: the
+    // pixels of the call before were read at the old one.
+    if (!state.ring || state.width != c || state.height != d) {
       state.ring = gl_pbo::create_shared(bytes, GL_STREAM_READ, GL_PIXEL_PACK_BUFFER, nullptr);
+      state.width = c;
+      state.height = d;
       state.primed = state.ready = false;
     }
     state.ring->bind();
