@@ -39,7 +39,6 @@ std::size_t read_callback(char* buffer, std::size_t size, std::size_t count, voi
 }
 
 CURLcode set_common_options(CURL* handle, transfer& t) {
-  if (!handle) return CURLE_OK;
   CURLcode c;
   if ((c = curl_easy_setopt(handle, CURLOPT_USERAGENT, "OSK Software")) != CURLE_OK) return c;
   if ((c = curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, write_callback)) != CURLE_OK) return c;
@@ -110,6 +109,7 @@ http_client::http_response http_client::get(const std::string& url) {
   const CURLcode setup = handle ? set_common_options(handle.get(), t) : CURLE_FAILED_INIT;
   if (setup != CURLE_OK) {
     report(setup, "http_client::get", url);
+    response.code = 0;  // nothing was sent: no status to judge
     return response;
   }
   std::unique_ptr<curl_slist, list_deleter> headers(curl_slist_append(nullptr, "Accept-Language: en-us,en;q=0.5"));
@@ -128,6 +128,7 @@ http_client::http_response http_client::put(const std::string& url, const std::s
   const CURLcode setup = handle ? set_common_options(handle.get(), t) : CURLE_FAILED_INIT;
   if (setup != CURLE_OK) {
     report(setup, "http_client::put", url);
+    response.code = 0;  // nothing was sent: no status to judge
     return response;
   }
   const std::string type_line =

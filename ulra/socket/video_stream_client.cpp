@@ -223,14 +223,24 @@ void video_stream_client::parse_packet(std::string_view message) {
     drop("frame packet", packet.size());
     return;
   }
-  std::lock_guard lock(mutex_);
-  video_stream* s = find_stream_by_wire_id(header->id);
-  if (!s) return;  // a stream not (yet) listed
-  if (raw_ids_.count(s->id_)) raw_packets_.emit(std::string(packet));
-  const auto* payload = reinterpret_cast<const std::uint8_t*>(packet.data()) + video_stream_header_size;
-  if (!s->add_packet(*header, payload, packet.size() - video_stream_header_size)) return;
+  rgb_picture carrier;
+  {
+    std::lock_guard lock(mutex_);
+    video_stream* s = find_stream_by_wire_id(header->id);
+    if (!s) return;  // a stream not (yet) listed
+    if (raw_ids_.count(s->id_)) raw_packets_.emit(std::string(packet));
+    const auto* payload = reinterpret_cast<const std::uint8_t*>(packet.data()) + video_stream_header_size;
+    if (!s->add_packet(*header, payload, packet.size() - video_stream_header_size)) return;
+    carrier = s->carrier_;
+  }
+  // Decoding takes milliseconds; the owner's thread reads pictures every
+  // frame and must not wait for it. Only passes of `update` (serialised)
+  // add packets or remove streams; the stream is looked up again all the same.
   rgb_picture decoded;
-  if (decompress_jpg(s->carrier_, decoded)) s->set_pic_data(decoded.width(), decoded.height(), decoded.data());
+  if (!decompress_jpg(carrier, decoded)) return;
+  std::lock_guard lock(mutex_);
+  if (video_stream* s = find_stream_by_wire_id(header->id))
+    s->set_pic_data(decoded.width(), decoded.height(), decoded.data());
 }
 
 bool video_stream_client::update() {

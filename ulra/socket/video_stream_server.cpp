@@ -311,7 +311,10 @@ bool video_stream_server::update() {
     dispatch_mouse(lock);
     return false;
   }
-  cache_entry& entry = compression_cache_[chosen->key_text()];
+  // One entry per stream, not per requested size: the source is compressed
+  // at the size it was published, and sizes come from the wire, so keying by
+  // size would let a viewer make us hold a picture for every size it names.
+  cache_entry& entry = compression_cache_[chosen->name_];
   std::swap(chosen->picture_, entry.source);
   const std::int32_t frame = chosen->frame_;
   const std::uint16_t id = video_stream_wire_id(chosen->id_);

@@ -99,6 +99,11 @@ class video_stream_server : public ulra::threading::thread, public ulra::noncopy
   int get_tcp_port() const { return tcp_server_.get_port(); }
   // Pictures sent so far (tests, monitoring).
   std::uint64_t get_pictures_sent() const { return pictures_sent_.load(); }
+  // Compression buffers held: one pair per stream sent so far (monitoring).
+  std::size_t get_compression_buffers() const {
+    std::lock_guard lock(mutex_);
+    return compression_cache_.size();
+  }
 
  protected:
   void pre_execute() override {}

@@ -332,3 +332,38 @@ TEST(VideoStreamServer, AViewerThatDoesNotReadFillsItsQueueAndPicturesAreCut) {
 
 }  // namespace
 }  // namespace ulra::socket
+
+namespace ulra::socket {
+namespace {
+
+// Sizes come from the wire: a viewer naming a new size for every picture
+// must not make the server keep a picture per size.
+TEST(VideoStreamServer, RequestedSizesShareTheStreamsCompressionBuffers) {
+  ulra::timing::manual_clock clock;
+  ulra::timing::scoped_clock_source use(clock);
+  std::int64_t now = 1'000'000;
+  clock.set_monotonic_ms(now);
+  const auto e = loopback_endpoints("127.0.0.1");
+  video_stream_server server(e);
+  server.add_stream("out");
+  socket_udp viewer(1);
+  const rgb_picture card = test_card(64, 48);
+  for (int i = 1; i <= 6; ++i) {
+    const std::int32_t side = 100 + i;
+    viewer.send_text("unicast <s>out</s><w>" + std::to_string(side) + "</w><h>" + std::to_string(side) + "</h>",
+                     e.request_port, "127.0.0.1");
+    ASSERT_TRUE(ulra::test::wait_until([&] {
+      server.update();
+      return server.requested_size("out", 100, 100).first == side;
+    }, std::chrono::seconds(5)));
+    clock.set_monotonic_ms(++now);
+    ASSERT_TRUE(server.update_stream_picture("out", card));
+    clock.set_monotonic_ms(++now);
+    EXPECT_TRUE(server.update()) << side;
+  }
+  EXPECT_EQ(server.get_pictures_sent(), 6u);
+  EXPECT_EQ(server.get_compression_buffers(), 1u);
+}
+
+}  // namespace
+}  // namespace ulra::socket

@@ -17,19 +17,24 @@ bool video_stream_gl_reader::read_gl(const std::string& name, const texture_prov
 
   readback& state = readbacks_[name];
   const std::int32_t bytes = c * d * 3;
+  // A new shape starts the ring over even at the same byte count: the
+  // pixels of the call before were read at the old one. The target the
+  // source is drawn into lives as long as its shape, not one frame.
+  if (!state.ring || state.width != c || state.height != d) {
+    state.target = std::make_unique<texture_rectangle>(true);
+    state.target->put_data(c, d, nullptr, GL_RGB, GL_RGB8, GL_UNSIGNED_BYTE);
+    state.ring = gl_pbo::create_shared(bytes, GL_STREAM_READ, GL_PIXEL_PACK_BUFFER, nullptr);
+    state.width = c;
+    state.height = d;
+    state.primed = state.ready = false;
+  }
   {
     framebuffer fb(0, true);
-    texture_rectangle target(true);
     fb.bind();
-    target.put_data(c, d, nullptr, GL_RGB, GL_RGB8, GL_UNSIGNED_BYTE);
-    fb.attach(target);
+    fb.attach(*state.target);
     fb.push_viewport(0, 0, c, d);
     source->draw(0.0f, 0.0f, 1.0f, 1.0f, true);
 
-    if (!state.ring || state.ring->size() != bytes) {
-      state.ring = gl_pbo::create_shared(bytes, GL_STREAM_READ, GL_PIXEL_PACK_BUFFER, nullptr);
-      state.primed = state.ready = false;
-    }
     state.ring->bind();
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, c, d, GL_RGB, GL_UNSIGNED_BYTE, nullptr);  // into the bound buffer

@@ -47,6 +47,7 @@ class video_stream_gl_reader {
  private:
   struct readback {
     std::shared_ptr<gl_pbo> ring;
+    std::unique_ptr<texture_rectangle> target;
     std::int32_t width = 0;
     std::int32_t height = 0;
     bool primed = false;

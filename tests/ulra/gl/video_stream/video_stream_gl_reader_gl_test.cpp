@@ -7,6 +7,8 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "support/free_port.h"
 #include "support/wait.h"
@@ -102,6 +104,33 @@ TEST_F(video_stream_gl_reader_gl_test, a_drawn_view_reaches_a_viewer_at_the_requ
   EXPECT_NEAR(left[2], 20, 30);
   EXPECT_NEAR(right[0], 20, 30);
   EXPECT_NEAR(right[2], 230, 30);
+}
+
+// A source that turns from 2:1 to 1:2 keeps the byte count of its read-back
+// (64 x 32 and 32 x 64): the call after the turn must not publish the pixels
+// read at the old shape as a picture of the new one.
+TEST_F(video_stream_gl_reader_gl_test, a_new_shape_at_the_same_byte_count_publishes_nothing_stale) {
+  using namespace ulra::socket;
+  const auto e = loopback_endpoints();
+  video_stream_server server(e);
+  video_stream_gl_reader reader(server);
+  server.add_stream("view");
+  socket_udp viewer(1);
+  viewer.send_text("unicast <s>view</s><w>64</w><h>64</h>", e.request_port, "127.0.0.1");
+  ASSERT_TRUE(ulra::test::wait_until([&] {
+    server.update();
+    return server.requested_size("view", 128, 64) == std::make_pair(64, 32);
+  }, std::chrono::seconds(5)));
+
+  texture_rectangle wide(true), tall(true);
+  const std::vector<std::uint8_t> grey(128 * 64 * 3, 128);
+  wide.put_data(128, 64, grey.data(), GL_RGB, GL_RGB8, GL_UNSIGNED_BYTE);
+  tall.put_data(64, 128, grey.data(), GL_RGB, GL_RGB8, GL_UNSIGNED_BYTE);
+  EXPECT_FALSE(reader.read_gl("view", [&] { return &wide; })) << "the first call only fills the ring";
+  EXPECT_TRUE(reader.read_gl("view", [&] { return &wide; }));
+  ASSERT_EQ(server.requested_size("view", 64, 128), std::make_pair(32, 64));
+  EXPECT_FALSE(reader.read_gl("view", [&] { return &tall; })) << "the ring held 64 x 32 pixels";
+  EXPECT_TRUE(reader.read_gl("view", [&] { return &tall; }));
 }
 
 }  // namespace
