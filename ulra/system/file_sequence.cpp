@@ -206,13 +206,14 @@ std::vector<sequence_info> find_sequences(std::vector<std::string>& paths) {
         }
       }
     }
+    // Only the frames themselves leave the list: a file that merely sorts
+    // between two frames (shot_0015.png between shot_001.png and
+    // shot_002.png, a sidecar shot_001.png.xmp) stays a leftover.
+    const auto sep = separators.find(folder);
+    const std::string prefix = sep == separators.end() ? std::string() : folder + sep->second;
     for (std::size_t r = found_before; r < result.size(); ++r) {
-      const auto sep = separators.find(folder);
-      const std::string prefix = sep == separators.end() ? std::string() : folder + sep->second;
-      const std::string first_path = prefix + result[r].get_file_name(0);
-      const std::string last_path = prefix + result[r].get_file_name(result[r].get_sequence_length() - 1);
-      // The frames are the paths between the first and the last frame's.
-      all_paths.erase(all_paths.lower_bound(first_path), all_paths.upper_bound(last_path));
+      for (std::uint64_t i = 0; i < result[r].get_sequence_length(); ++i)
+        all_paths.erase(prefix + result[r].get_file_name(i));
     }
   }
   paths.assign(all_paths.begin(), all_paths.end());

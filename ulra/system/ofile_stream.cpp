@@ -59,6 +59,7 @@ struct ofile_stream::writer {
 
   void run() {
     tid = static_cast<pid_t>(::syscall(SYS_gettid));
+    tid.notify_all();
     pthread_setname_np(pthread_self(), "ofile_writer");
     for (;;) {
       start.acquire();
@@ -353,7 +354,7 @@ void ofile_stream::set_buffer_size(std::uint64_t size) {
 void ofile_stream::set_low_io_priority() {
   if (!open_) return;
   start_writer();
-  while (writer_->tid == 0) std::this_thread::yield();
+  writer_->tid.wait(0);
   // ioprio_set(IOPRIO_WHO_PROCESS, writer thread, best effort class, level 7)
   constexpr int who_process = 1, class_best_effort = 2, class_shift = 13, lowest_level = 7;
   const long result = ::syscall(SYS_ioprio_set, who_process, static_cast<int>(writer_->tid),

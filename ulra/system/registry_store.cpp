@@ -3,6 +3,9 @@
 #include <cctype>
 #include <charconv>
 #include <sstream>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 #include "ulra/xml_utils.h"
 
@@ -91,18 +94,21 @@ class store_reader {
     }
   }
 
-  // A key read twice is one key; a value read twice keeps its first copy.
+  // A key read twice is one key; a value read twice (in one key or in two
+  // copies of it) keeps its first copy, the one every reader finds. Indexed,
+  // so a file of many keys or values loads in linear time.
   void keep(registry_key key) {
-    for (registry_key& k : store_) {
-      if (!same_registry_key(k.path, key.path)) continue;
-      for (registry_value& v : key.values) {
-        bool known = false;
-        for (const registry_value& w : k.values) known = known || w.name == v.name;
-        if (!known) k.values.push_back(std::move(v));
-      }
-      return;
+    std::string folded = key.path;
+    for (char& c : folded) c = c == '/' ? '\\' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const auto [at, added] = index_.try_emplace(std::move(folded), store_.size());
+    if (added) {
+      store_.push_back({std::move(key.path), {}});
+      names_.emplace_back();
     }
-    store_.push_back(std::move(key));
+    registry_key& k = store_[at->second];
+    std::unordered_set<std::string>& names = names_[at->second];
+    for (registry_value& v : key.values)
+      if (names.insert(v.name).second) k.values.push_back(std::move(v));
   }
 
   void note(const char* what, const std::string* key) {
@@ -117,6 +123,8 @@ class store_reader {
   std::istringstream in_;
   std::string& damage_;
   registry_store store_;
+  std::unordered_map<std::string, std::size_t> index_;  // folded path -> key in store_
+  std::vector<std::unordered_set<std::string>> names_;  // value names of each key in store_
 };
 
 }  // namespace

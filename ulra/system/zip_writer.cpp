@@ -86,19 +86,24 @@ void put_shared_header(std::ostream& archive, const zip_entry& entry) {
 }
 
 // Raw deflate (or a plain copy for method 0) of the whole input into `sink`,
-// which answers false to stop. Returns zlib's code; Z_STREAM_ERROR when the
-// sink stopped, Z_ERRNO when the input failed.
+// which answers false to stop; `crc` receives the CRC-32 of the input read, so
+// the source is read once per pass. Returns zlib's code; Z_STREAM_ERROR when
+// the sink stopped, Z_ERRNO when the input failed.
 int encode(std::istream& in, int method, int level, std::size_t chunk_size,
-           const std::function<bool(const char*, std::size_t)>& sink) {
+           const std::function<bool(const char*, std::size_t)>& sink, std::uint32_t& crc) {
   in.clear();
   in.seekg(0);
+  uLong running = crc32(0L, Z_NULL, 0);
   std::unique_ptr<char[]> input(new char[chunk_size]);
   if (method == 0) {
     while (in) {
       in.read(input.get(), static_cast<std::streamsize>(chunk_size));
       if (in.bad()) return Z_ERRNO;
-      if (in.gcount() > 0 && !sink(input.get(), static_cast<std::size_t>(in.gcount()))) return Z_STREAM_ERROR;
+      if (in.gcount() == 0) continue;
+      running = crc32(running, reinterpret_cast<const Bytef*>(input.get()), static_cast<uInt>(in.gcount()));
+      if (!sink(input.get(), static_cast<std::size_t>(in.gcount()))) return Z_STREAM_ERROR;
     }
+    crc = static_cast<std::uint32_t>(running);
     return Z_OK;
   }
   std::unique_ptr<char[]> output(new char[chunk_size]);
@@ -117,6 +122,7 @@ int encode(std::istream& in, int method, int level, std::size_t chunk_size,
     }
     z.next_in = reinterpret_cast<Bytef*>(input.get());
     z.avail_in = static_cast<uInt>(in.gcount());
+    running = crc32(running, z.next_in, z.avail_in);
     flush = in.eof() ? Z_FINISH : Z_NO_FLUSH;
     do {
       z.next_out = reinterpret_cast<Bytef*>(output.get());
@@ -130,6 +136,7 @@ int encode(std::istream& in, int method, int level, std::size_t chunk_size,
     } while (z.avail_out == 0);
   } while (flush != Z_FINISH);
   const int end = deflateEnd(&z);
+  crc = static_cast<std::uint32_t>(running);
   return result == Z_STREAM_END ? end : result;
 }
 
@@ -163,10 +170,14 @@ std::uint32_t crc32_stream(std::istream& in) {
 }
 
 int compress_stream(std::istream& in, std::string& out, int level, std::size_t chunk_size) {
-  return encode(in, 8, level, chunk_size, [&out](const char* p, std::size_t n) {
-    out.append(p, n);
-    return true;
-  });
+  std::uint32_t crc = 0;
+  return encode(
+      in, 8, level, chunk_size,
+      [&out](const char* p, std::size_t n) {
+        out.append(p, n);
+        return true;
+      },
+      crc);
 }
 
 bool write_zip_local_entry(zip_entry& entry, std::ostream& archive) {
@@ -184,19 +195,22 @@ bool write_zip_local_entry(zip_entry& entry, std::ostream& archive) {
   }
   entry.local_header_offset_ = static_cast<std::uint32_t>(offset);
   entry.uncompressed_size_ = static_cast<std::uint32_t>(length);
-  entry.crc_ = crc32_stream(source);
 
-  // First pass: the compressed size (and the data itself while it is small).
+  // First pass: the CRC and the compressed size (and the data itself while it
+  // is small).
   std::string data;
   std::uint64_t compressed = 0;
-  const int first = encode(source, entry.method_, Z_DEFAULT_COMPRESSION, chunk, [&](const char* p, std::size_t n) {
-    compressed += n;
-    if (compressed <= kept_in_memory)
-      data.append(p, n);
-    else
-      std::string().swap(data);
-    return true;
-  });
+  const int first = encode(
+      source, entry.method_, Z_DEFAULT_COMPRESSION, chunk,
+      [&](const char* p, std::size_t n) {
+        compressed += n;
+        if (compressed <= kept_in_memory)
+          data.append(p, n);
+        else
+          std::string().swap(data);
+        return true;
+      },
+      entry.crc_);
   if (first != Z_OK || compressed >= format_limit) {
     log_error << "write_zip : cannot compress " << entry.path_;
     archive.setstate(std::ios::failbit);
@@ -213,12 +227,16 @@ bool write_zip_local_entry(zip_entry& entry, std::ostream& archive) {
     // Second pass straight into the archive; a source that changed in
     // between no longer matches its header and fails the export.
     std::uint64_t second = 0;
-    const int result = encode(source, entry.method_, Z_DEFAULT_COMPRESSION, chunk, [&](const char* p, std::size_t n) {
-      second += n;
-      archive.write(p, static_cast<std::streamsize>(n));
-      return archive.good();
-    });
-    if (result != Z_OK || second != compressed || crc32_stream(source) != entry.crc_) {
+    std::uint32_t second_crc = 0;
+    const int result = encode(
+        source, entry.method_, Z_DEFAULT_COMPRESSION, chunk,
+        [&](const char* p, std::size_t n) {
+          second += n;
+          archive.write(p, static_cast<std::streamsize>(n));
+          return archive.good();
+        },
+        second_crc);
+    if (result != Z_OK || second != compressed || second_crc != entry.crc_) {
       log_error << "write_zip : " << entry.path_ << " changed while it was being packed";
       archive.setstate(std::ios::failbit);
     }

@@ -119,6 +119,10 @@ TEST(find_sequences, detection_table) {
       {"not images", {"a_1.txt", "a_2.txt", "b1.mov", "b2.mov"}, {}, 4},
       {"frame numbers beyond 64 bits", {"x1234567890123456789.png", "x1234567890123456790.png"}, {}, 2},
       {"extensions apart", {"a1.png", "a2.PNG", "a3.png"}, {}, 3},
+      {"files sorting between frames stay",
+       {"shot_001.png", "shot_0015.png", "shot_001.png.xmp", "shot_002.png", "shot_002.txt"},
+       {{"shot_", ".png", 1, 2, 3}},
+       3},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

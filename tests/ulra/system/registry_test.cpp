@@ -47,6 +47,28 @@ TEST_F(registry, values_round_trip_through_the_store_file) {
   EXPECT_FALSE(fs::exists(get_registry_file(hkcu) + ".tmp"));
 }
 
+// A hand-edited store may name a value twice in one key, or a key twice:
+// reads and writes both reach the first copy, so a write is never hidden
+// behind an older value.
+TEST_F(registry, a_value_named_twice_is_read_and_written_as_its_first_copy) {
+  ASSERT_TRUE(create_registry_key(key_, hkcu));
+  const registry_store doubled = {
+      {key_, {{"v", registry_type_text, "one"}, {"v", registry_type_text, "two"}}},
+      {"software/osk/SOFTWARE", {{"v", registry_type_text, "three"}, {"w", registry_type_text, "four"}}}};
+  {
+    std::ofstream out(get_registry_file(hkcu), std::ios::binary | std::ios::trunc);
+    write_registry_store(out, doubled);
+  }
+  std::string text;
+  EXPECT_TRUE(get_registry_value(key_, "v", text, hkcu));
+  EXPECT_EQ(text, "one");
+  EXPECT_TRUE(get_registry_value(key_, "w", text, hkcu));
+  EXPECT_EQ(text, "four");
+  EXPECT_TRUE(set_registry_value(key_, "v", "five", hkcu));
+  EXPECT_TRUE(get_registry_value(key_, "v", text, hkcu));
+  EXPECT_EQ(text, "five");
+}
+
 TEST_F(registry, missing_keys_values_and_case_of_names) {
   std::string text = "unchanged";
   std::int32_t number = 5;
