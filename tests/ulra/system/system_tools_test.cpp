@@ -10,6 +10,7 @@
 #include <chrono>
 #include <filesystem>
 #include <thread>
+#include <vector>
 
 #include "bmp_fixture.h"
 #include "support/report_capture.h"
@@ -159,6 +160,18 @@ TEST(virtual_keys_test, keys_map_to_key_symbols) {
   EXPECT_EQ(virtual_key_to_keysym(0x70), 0xFFBEu);  // F1
   EXPECT_EQ(virtual_key_to_keysym(0x0D), 0xFF0Du);  // Return
   EXPECT_EQ(virtual_key_to_keysym(0xFF), 0u);
+}
+
+// The video stream's thread and the UI thread may both be first to ask.
+TEST(system_tools_instance_test, first_calls_from_several_threads_share_one_instance) {
+  system_tools::destroy();
+  std::vector<system_tools*> seen(8, nullptr);
+  {
+    std::vector<std::jthread> threads;
+    for (auto& slot : seen) threads.emplace_back([&slot] { slot = system_tools::instance(); });
+  }
+  for (system_tools* tools : seen) EXPECT_EQ(tools, seen.front());
+  EXPECT_EQ(system_tools::instance(), seen.front());
 }
 
 }  // namespace
