@@ -16,6 +16,7 @@
 #include "support/report_capture.h"
 #include "support/scoped_setting.h"
 #include "support/temp_folder.h"
+#include "support/wait.h"
 #include "ulra/directory_manager.h"
 #include "ulra/system/desktop.h"
 
@@ -73,16 +74,13 @@ TEST_F(system_tools_test, a_click_is_a_press_and_a_release_where_the_pointer_is)
   tools_->set_cursor_position(350, 320);
   tools_->send_mouse_click(2);
   XEvent press{}, release{};
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
   int got = 0;
-  while (got < 2 && std::chrono::steady_clock::now() < deadline) {
-    if (XPending(display_) == 0) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      continue;
-    }
-    XNextEvent(display_, got == 0 ? &press : &release);
-    ++got;
-  }
+  test::wait_until(
+      [&] {
+        while (got < 2 && XPending(display_) > 0) XNextEvent(display_, got++ == 0 ? &press : &release);
+        return got == 2;
+      },
+      std::chrono::seconds(5));
   ASSERT_EQ(got, 2);
   EXPECT_EQ(press.type, ButtonPress);
   EXPECT_EQ(press.xbutton.button, 3u);  // right
