@@ -1,10 +1,14 @@
 #include "support/child_process.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <thread>
 
 namespace ulra::test {
@@ -53,6 +57,15 @@ void child_process::kill() {
 
 child_outcome child_process::wait(std::chrono::milliseconds limit) {
   if (pid_ <= 0 || reaped_) return outcome_;
+  // A process descriptor becomes readable when the child ends, so the wait
+  // sleeps on that event; without one (an old kernel) it looks every
+  // millisecond.
+  struct descriptor {
+    int fd;
+    ~descriptor() {
+      if (fd >= 0) ::close(fd);
+    }
+  } process{static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0))};
   const auto end = std::chrono::steady_clock::now() + limit;
   for (;;) {
     int status = 0;
@@ -66,8 +79,15 @@ child_outcome child_process::wait(std::chrono::milliseconds limit) {
       reaped_ = true;
       return outcome_;
     }
-    if (std::chrono::steady_clock::now() >= end) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= end) break;
+    if (process.fd >= 0) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - now).count();
+      pollfd entry{process.fd, POLLIN, 0};
+      ::poll(&entry, 1, static_cast<int>(std::min<std::int64_t>(left, 1'000'000)));
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
   }
   ::kill(pid_, SIGKILL);
   int status = 0;

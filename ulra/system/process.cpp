@@ -1,9 +1,11 @@
 #include "ulra/system/process.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -82,6 +84,46 @@ std::vector<char*> argument_pointers(const std::vector<std::string>& command) {
   return pointers;
 }
 
+// Waits until the process behind the descriptor `process` ends, or
+// `timeout_s` seconds (0: no limit) have passed. Async-signal-safe.
+void wait_for_end(int process, std::int32_t timeout_s) {
+  timespec start{};
+  ::clock_gettime(CLOCK_MONOTONIC, &start);
+  for (;;) {
+    int wait_ms = -1;
+    if (timeout_s > 0) {
+      timespec now{};
+      ::clock_gettime(CLOCK_MONOTONIC, &now);
+      const long long passed_ms = (now.tv_sec - start.tv_sec) * 1000LL + (now.tv_nsec - start.tv_nsec) / 1'000'000;
+      const long long left_ms = timeout_s * 1000LL - passed_ms;
+      if (left_ms <= 0) return;
+      wait_ms = static_cast<int>(left_ms);
+    }
+    pollfd entry{process, POLLIN, 0};
+    const int ready = ::poll(&entry, 1, wait_ms);
+    if (ready >= 0 || errno != EINTR) return;
+  }
+}
+
+// The same wait by looking every 20 ms. Async-signal-safe.
+void poll_for_end(pid_t wait_pid, pid_t parent, std::int32_t timeout_s) {
+  timespec start{};
+  ::clock_gettime(CLOCK_MONOTONIC, &start);
+  const timespec pause{0, 20'000'000};
+  for (;;) {
+    // A parent that ended may stay a zombie until reaped; the change of our
+    // parent shows its end at once.
+    const bool alive = wait_pid == parent ? ::getppid() == parent : (::kill(wait_pid, 0) == 0 || errno == EPERM);
+    if (!alive) return;
+    if (timeout_s > 0) {
+      timespec now{};
+      ::clock_gettime(CLOCK_MONOTONIC, &now);
+      if (now.tv_sec - start.tv_sec >= timeout_s) return;
+    }
+    ::nanosleep(&pause, nullptr);
+  }
+}
+
 // Starts the program once `wait_pid` has ended (or `timeout_s` seconds have
 // passed, 0: no limit). A posix_spawn cannot wait before its exec, so this
 // forks: everything the child needs is prepared here, and the child uses
@@ -91,26 +133,26 @@ pid_t start_after(pid_t wait_pid, std::int32_t timeout_s, const std::string& fil
   std::vector<char*> argv = argument_pointers(command);
   const pid_t self = ::getpid();
   const char* folder = working_directory.empty() ? nullptr : working_directory.c_str();
+  // A process descriptor becomes readable when the process ends, zombie or
+  // not; the child sleeps on it. Opened here, it cannot stand for a later
+  // process that reuses the id. Without one (an old kernel) the child looks
+  // every 20 ms; a process already gone needs no wait.
+  const int process = static_cast<int>(::syscall(SYS_pidfd_open, wait_pid, 0));
+  const bool gone = process < 0 && errno == ESRCH;
   const pid_t pid = ::fork();
-  if (pid != 0) return pid;
+  if (pid != 0) {
+    if (process >= 0) ::close(process);
+    return pid;
+  }
 
   // Child. Its own session, so the end of the waited-for process's group
   // does not take it along.
   ::setsid();
-  timespec start{};
-  ::clock_gettime(CLOCK_MONOTONIC, &start);
-  const timespec pause{0, 20'000'000};
-  for (;;) {
-    // A parent that ended may stay a zombie until reaped; the change of our
-    // parent shows its end at once.
-    const bool alive = wait_pid == self ? ::getppid() == self : (::kill(wait_pid, 0) == 0 || errno == EPERM);
-    if (!alive) break;
-    if (timeout_s > 0) {
-      timespec now{};
-      ::clock_gettime(CLOCK_MONOTONIC, &now);
-      if (now.tv_sec - start.tv_sec >= timeout_s) break;
-    }
-    ::nanosleep(&pause, nullptr);
+  if (process >= 0) {
+    wait_for_end(process, timeout_s);
+    ::close(process);
+  } else if (!gone) {
+    poll_for_end(wait_pid, self, timeout_s);
   }
   if (folder != nullptr && ::chdir(folder) != 0) ::_exit(127);
   ::execve(file.c_str(), argv.data(), environ);

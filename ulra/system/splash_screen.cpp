@@ -132,6 +132,7 @@ struct splash_screen::window_state {
   int depth = 0;
   Colormap colormap = 0;
   GC gc = nullptr;
+  Atom opacity = 0;  // _NET_WM_WINDOW_OPACITY
   bool mapped = false;
   event_source_registration events;
   ~window_state() {
@@ -388,10 +389,7 @@ bool splash_screen::redraw() {
   centre_on(monitor, picture.width, picture.height, x, y);
   XMoveResizeWindow(w.display, w.window, x, y, static_cast<unsigned>(picture.width),
                     static_cast<unsigned>(picture.height));
-  // Opacity through the compositor's property: 0xFFFFFFFF is opaque.
-  const unsigned long opacity = static_cast<unsigned long>(alpha_) * 0xFFFFFFFFul / 255;
-  XChangeProperty(w.display, w.window, XInternAtom(w.display, "_NET_WM_WINDOW_OPACITY", False), XA_CARDINAL, 32,
-                  PropModeReplace, reinterpret_cast<const unsigned char*>(&opacity), 1);
+  set_opacity();
   XImage* image = XCreateImage(w.display, w.visual, static_cast<unsigned>(w.depth), ZPixmap, 0,
                                reinterpret_cast<char*>(picture.pixels.data()), static_cast<unsigned>(picture.width),
                                static_cast<unsigned>(picture.height), 32, picture.stride);
@@ -402,6 +400,16 @@ bool splash_screen::redraw() {
   XDestroyImage(image);
   XFlush(w.display);
   return true;
+}
+
+// Opacity through the compositor's property: 0xFFFFFFFF is opaque. A fade
+// step changes only this; the picture stays as the last redraw left it.
+void splash_screen::set_opacity() {
+  window_state& w = *window_;
+  const unsigned long opacity = static_cast<unsigned long>(alpha_) * 0xFFFFFFFFul / 255;
+  XChangeProperty(w.display, w.window, w.opacity, XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&opacity), 1);
+  XFlush(w.display);
 }
 
 void splash_screen::pump() {
@@ -447,6 +455,7 @@ void splash_screen::show() {
                     reinterpret_cast<const unsigned char*>(&splash), 1);
     XStoreName(w->display, w->window, "OSK_SplashScreen");
     w->gc = XCreateGC(w->display, w->window, 0, nullptr);
+    w->opacity = XInternAtom(w->display, "_NET_WM_WINDOW_OPACITY", False);
     // Repaint on exposure whenever this thread pumps.
     Display* display = w->display;
     w->events = add_event_source([this, display]() -> std::uint32_t {
@@ -473,7 +482,7 @@ void splash_screen::show() {
   redraw();
   while (alpha_ < 255) {
     alpha_ = fade_in_alpha(timing::get_time_ms() - fade_start_, fade_duration_ms);
-    redraw();
+    set_opacity();
     pump();
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
@@ -492,7 +501,7 @@ void splash_screen::hide() {
   const bool fade = is_composition_enabled();
   while (alpha_ > 0) {
     alpha_ = fade ? fade_out_alpha(timing::get_time_ms() - fade_start_, fade_duration_ms) : 0;
-    redraw();
+    set_opacity();
     pump();
     if (alpha_ > 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }

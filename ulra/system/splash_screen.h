@@ -105,6 +105,7 @@ class splash_screen : public singleton<splash_screen>, noncopyable {
   struct window_state;
 
   bool redraw();
+  void set_opacity();
   void draw_text(bitmap& picture, text_item& item);
   void pump();
 

@@ -14,8 +14,6 @@
 namespace ulra::system {
 namespace {
 
-system_tools* the_instance = nullptr;
-
 Display* connection() {
   system_tools* tools = system_tools::instance();
   return static_cast<Display*>(tools->display());
@@ -74,16 +72,6 @@ bool has_xtest(Display* display) {
 }
 
 }  // namespace
-
-system_tools* system_tools::instance() {
-  if (the_instance == nullptr) the_instance = new system_tools();
-  return the_instance;
-}
-
-void system_tools::destroy() {
-  delete the_instance;
-  the_instance = nullptr;
-}
 
 system_tools::system_tools() {
   Display* display = XOpenDisplay(nullptr);

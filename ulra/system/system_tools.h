@@ -23,6 +23,8 @@
 #include <cstdint>
 #include <map>
 
+#include "ulra/singleton.h"
+
 namespace ulra::system {
 
 struct key_modifiers_state {
@@ -32,11 +34,8 @@ struct key_modifiers_state {
   bool operator==(const key_modifiers_state&) const = default;
 };
 
-class system_tools {
+class system_tools : public singleton<system_tools> {
  public:
-  static system_tools* instance();
-  static void destroy();
-
   // Screen coordinates; (0, 0) without a display.
   void get_cursor_position(std::int32_t& x, std::int32_t& y);
   bool set_cursor_position(std::int32_t x, std::int32_t y);
@@ -69,6 +68,7 @@ class system_tools {
   system_tools& operator=(const system_tools&) = delete;
 
  private:
+  friend class singleton<system_tools>;
   system_tools();
   void apply_cursor(unsigned long cursor);
 

@@ -10,11 +10,13 @@
 #include <chrono>
 #include <filesystem>
 #include <thread>
+#include <vector>
 
 #include "bmp_fixture.h"
 #include "support/report_capture.h"
 #include "support/scoped_setting.h"
 #include "support/temp_folder.h"
+#include "support/wait.h"
 #include "ulra/directory_manager.h"
 #include "ulra/system/desktop.h"
 
@@ -72,16 +74,13 @@ TEST_F(system_tools_test, a_click_is_a_press_and_a_release_where_the_pointer_is)
   tools_->set_cursor_position(350, 320);
   tools_->send_mouse_click(2);
   XEvent press{}, release{};
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
   int got = 0;
-  while (got < 2 && std::chrono::steady_clock::now() < deadline) {
-    if (XPending(display_) == 0) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      continue;
-    }
-    XNextEvent(display_, got == 0 ? &press : &release);
-    ++got;
-  }
+  test::wait_until(
+      [&] {
+        while (got < 2 && XPending(display_) > 0) XNextEvent(display_, got++ == 0 ? &press : &release);
+        return got == 2;
+      },
+      std::chrono::seconds(5));
   ASSERT_EQ(got, 2);
   EXPECT_EQ(press.type, ButtonPress);
   EXPECT_EQ(press.xbutton.button, 3u);  // right
@@ -159,6 +158,18 @@ TEST(virtual_keys_test, keys_map_to_key_symbols) {
   EXPECT_EQ(virtual_key_to_keysym(0x70), 0xFFBEu);  // F1
   EXPECT_EQ(virtual_key_to_keysym(0x0D), 0xFF0Du);  // Return
   EXPECT_EQ(virtual_key_to_keysym(0xFF), 0u);
+}
+
+// The video stream's thread and the UI thread may both be first to ask.
+TEST(system_tools_instance_test, first_calls_from_several_threads_share_one_instance) {
+  system_tools::destroy();
+  std::vector<system_tools*> seen(8, nullptr);
+  {
+    std::vector<std::jthread> threads;
+    for (auto& slot : seen) threads.emplace_back([&slot] { slot = system_tools::instance(); });
+  }
+  for (system_tools* tools : seen) EXPECT_EQ(tools, seen.front());
+  EXPECT_EQ(system_tools::instance(), seen.front());
 }
 
 }  // namespace
