@@ -57,6 +57,11 @@ struct parameter {
   std::int32_t unit = -1;  // texture unit of a sampler, -1 otherwise
 };
 
+// The driver's info log of a shader or of a program object, "<empty>"
+// when it has none.
+std::string shader_log(gl_uint shader);
+std::string program_log(gl_uint program);
+
 // True when `type` is a GL sampler type.
 bool is_sampler_type(gl_enum type);
 

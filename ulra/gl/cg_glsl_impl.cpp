@@ -48,14 +48,6 @@ std::string read_info_log(GLuint object, PFNGLGETSHADERIVPROC get_parameter, PFN
   return text.empty() ? "<empty>" : text;
 }
 
-std::string shader_log(GLuint shader) {
-  return read_info_log(shader, glGetShaderiv, glGetShaderInfoLog);
-}
-
-std::string program_log(GLuint program) {
-  return read_info_log(program, glGetProgramiv, glGetProgramInfoLog);
-}
-
 GLbitfield stage_bit(gl_enum stage_type) {
   switch (stage_type) {
     case GL_VERTEX_SHADER:
@@ -101,6 +93,14 @@ pipeline_record* current_pipeline() {
 }
 
 }  // namespace
+
+std::string shader_log(gl_uint shader) {
+  return read_info_log(shader, glGetShaderiv, glGetShaderInfoLog);
+}
+
+std::string program_log(gl_uint program) {
+  return read_info_log(program, glGetProgramiv, glGetProgramInfoLog);
+}
 
 bool is_sampler_type(gl_enum type) {
   switch (type) {

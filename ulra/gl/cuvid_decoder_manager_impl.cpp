@@ -26,18 +26,25 @@ cuvid_decoder_manager::factory cuvid_decoder_manager::set_factory(factory make) 
 std::unique_ptr<h264_decoder_base> cuvid_decoder_manager::acquire(std::int32_t p1, std::int32_t p2, std::int32_t p3,
                                                                   std::int32_t p4, std::int32_t p5, bool flag) {
   const h264_decoder_params params{{p1, p2, p3, p4, p5}, flag};
-  std::lock_guard lock(mutex_);
-  for (auto it = idle_decoders_.begin(); it != idle_decoders_.end(); ++it) {
-    if ((*it)->matches(params)) {
-      std::unique_ptr<h264_decoder_base> decoder = std::move(*it);
-      idle_decoders_.erase(it);
-      log_statistics("Cuvid Manager - Decoder recycled");
-      return decoder;
+  factory make;
+  {
+    std::lock_guard lock(mutex_);
+    for (auto it = idle_decoders_.begin(); it != idle_decoders_.end(); ++it) {
+      if ((*it)->matches(params)) {
+        std::unique_ptr<h264_decoder_base> decoder = std::move(*it);
+        idle_decoders_.erase(it);
+        log_statistics("Cuvid Manager - Decoder recycled");
+        return decoder;
+      }
     }
+    make = factory_;
   }
-  if (!ULRA_ASSERT_MSG(factory_, "cuvid_decoder_manager::acquire : no hardware decoder is available")) return nullptr;
-  std::unique_ptr<h264_decoder_base> decoder = factory_(params);
+  if (!ULRA_ASSERT_MSG(make, "cuvid_decoder_manager::acquire : no hardware decoder is available")) return nullptr;
+  // A hardware decoder takes long to make: made outside the lock, so the
+  // per-frame trim and other threads' releases do not wait on it.
+  std::unique_ptr<h264_decoder_base> decoder = make(params);
   if (!decoder) return nullptr;
+  std::lock_guard lock(mutex_);
   ++total_count_;
   log_statistics("Cuvid Manager - Decoder created");
   return decoder;

@@ -1,7 +1,7 @@
 #include <GL/glew.h>
 
+#include <algorithm>
 #include <atomic>
-#include <cstring>
 
 #include "ulra/assert.h"
 #include "ulra/gl/cg_glsl.h"
@@ -205,13 +205,8 @@ bool shader::compile_glsl(shader_stage stage, const std::string& source, const s
   // not built until a later compile succeeds. The shader object is kept for
   // that attempt.
   glsl_.compiled_ = false;
-  GLint length = 0;
-  glGetShaderiv(glsl_.shader_, GL_INFO_LOG_LENGTH, &length);
-  std::string info(static_cast<std::size_t>(std::max(length, 1)), '\0');
-  glGetShaderInfoLog(glsl_.shader_, static_cast<GLsizei>(info.size()), nullptr, info.data());
-  info.resize(std::strlen(info.c_str()));
   log_error << "Failed to compile GLSL shader:";
-  log_error << info;
+  log_error << cg::shader_log(glsl_.shader_);
   return false;
 }
 
@@ -286,13 +281,8 @@ bool program::link() {
     valid_ = collect_uniforms();
     result = true;
   } else {
-    GLint length = 0;
-    glGetProgramiv(program_, GL_INFO_LOG_LENGTH, &length);
-    std::string info(static_cast<std::size_t>(std::max(length, 1)), '\0');
-    glGetProgramInfoLog(program_, static_cast<GLsizei>(info.size()), nullptr, info.data());
-    info.resize(std::strlen(info.c_str()));
     log_error << "Failed to link GLSL program:";
-    log_error << info;
+    log_error << cg::program_log(program_);
     // A failed link throws the program's executable away: nothing of it can
     // be enabled, and the stages are compiled again by the next set-up.
     valid_ = false;

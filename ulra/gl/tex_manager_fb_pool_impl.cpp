@@ -22,7 +22,9 @@ std::uint64_t target_bytes(const framebuffer& fb) {
 
 std::shared_ptr<framebuffer> tex_manager::allocate_fb(std::int32_t width, std::int32_t height,
                                                       gl_enum internal_format) {
-  std::lock_guard lock(mutex());
+  // Only the pool look-up takes the manager's lock: a new render target is
+  // made outside it, so other threads' texture calls do not wait on the GL
+  // allocation.
   gl_profile_scope scope("TM::allocate_FB");
   if (settings::render_target_recycler()) {
     if (auto pooled = get_recycled_framebuffer(width, height, internal_format)) return pooled;

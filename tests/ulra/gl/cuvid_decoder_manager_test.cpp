@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 
 #include "support/report_capture.h"
 #include "support/scoped_setting.h"
+#include "support/wait.h"
 #include "ulra/config_singleton.h"
 #include "ulra/gl/cuvid_decoder_manager.h"
 
@@ -147,6 +150,27 @@ TEST_F(cuvid_decoder_manager_test, without_a_decoder_factory_acquire_is_refused_
   EXPECT_EQ(pool_.acquire(1, 0, 0, 0, 0, false), nullptr);
   EXPECT_EQ(capture.messages(), std::vector<std::string>{"cuvid_decoder_manager::acquire : no hardware decoder is available"});
   EXPECT_EQ(pool_.total_count(), 0u);
+}
+
+TEST_F(cuvid_decoder_manager_test, making_a_decoder_does_not_hold_up_the_trim_of_another_thread) {
+  // A slow hardware decoder is made while the frame thread trims the pool:
+  // the trim finishes before the making does.
+  std::atomic<bool> trimmed{false};
+  bool seen_while_making = false;
+  std::thread frame;
+  pool_.set_factory([&](const h264_decoder_params& p) {
+    frame = std::thread([&] {
+      pool_.trim();
+      trimmed = true;
+    });
+    seen_while_making = ulra::test::wait_until([&] { return trimmed.load(); }, std::chrono::seconds(5));
+    return std::make_unique<fake_decoder>(p, next_bytes_, ++created_);
+  });
+  auto decoder = pool_.acquire(1920, 1080, 2, 3, 4, true);
+  frame.join();
+  EXPECT_TRUE(seen_while_making);
+  ASSERT_NE(decoder, nullptr);
+  EXPECT_EQ(pool_.total_count(), 1u);
 }
 
 }  // namespace
