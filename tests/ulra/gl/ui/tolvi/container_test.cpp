@@ -145,18 +145,15 @@ TEST_F(container_test, pick_finds_the_topmost_child_with_the_far_edges_inside) {
   auto* top = new test_container("top", 1);
   root()->add_container(top);
   top->set_size(200, 100);
-  auto* below = new test_item("below", 2);
-  below->set_position(10, 10);
-  below->set_size(50, 20);
-  auto* above = new test_item("above", 3);
-  above->set_position(30, 10);
-  above->set_size(50, 20);
-  auto* inner = new test_container("inner", 4);
-  inner->set_position(100, 50);
-  inner->set_size(50, 40);
-  auto* deep = new test_item("deep", 5);
-  deep->set_position(0, 0);
-  deep->set_size(20, 20);
+  const auto placed = [](auto* it, ivec2 position, ivec2 size) {
+    it->set_position(position);
+    it->set_size(size);
+    return it;
+  };
+  auto* below = placed(new test_item("below", 2), {10, 10}, {50, 20});
+  auto* above = placed(new test_item("above", 3), {30, 10}, {50, 20});
+  auto* inner = placed(new test_container("inner", 4), {100, 50}, {50, 40});
+  auto* deep = placed(new test_item("deep", 5), {0, 0}, {20, 20});
   inner->add_item(deep);
   top->add_item(below);
   top->add_item(above);
