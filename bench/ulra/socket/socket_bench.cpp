@@ -48,36 +48,13 @@
 #include "ulra/socket/socket_udp.h"
 #include "ulra/socket/tcp_client.h"
 #include "ulra/socket/tcp_server.h"
+#include "bench/bench_support.h"
 
 extern char** environ;
 
 namespace {
 
 constexpr std::uint64_t MiB = 1 << 20;
-
-// Runs argv (no shell) and returns its standard output.
-std::string run(const std::vector<std::string>& argv) {
-  int out[2];
-  if (::pipe(out) != 0) return {};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-  posix_spawn_file_actions_addclose(&actions, out[0]);
-  std::vector<char*> args;
-  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  pid_t pid = -1;
-  const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(out[1]);
-  std::string text;
-  char buffer[4096];
-  ssize_t n;
-  while (rc == 0 && (n = ::read(out[0], buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(n));
-  ::close(out[0]);
-  if (rc == 0) ::waitpid(pid, nullptr, 0);
-  return text;
-}
 
 int free_udp_port() {
   const int s = ::socket(AF_INET, SOCK_DGRAM, 0);
@@ -181,7 +158,7 @@ void BM_tcp_framed_round_trip(benchmark::State& state) {
     posix_spawn_file_actions_destroy(&actions);
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  const std::string out = run({"sockperf", "ping-pong", "--tcp", "-i", "127.0.0.1", "-p", port, "-t", "2"});
+  const std::string out = ulra::bench::run_program({"sockperf", "ping-pong", "--tcp", "-i", "127.0.0.1", "-p", port, "-t", "2"});
   if (server_pid > 0) {
     ::kill(server_pid, SIGTERM);
     ::waitpid(server_pid, nullptr, 0);

@@ -31,7 +31,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -41,6 +40,7 @@
 #include <vector>
 
 #include "ulra/system/ofile_stream.h"
+#include "bench/bench_support.h"
 
 namespace {
 
@@ -78,15 +78,10 @@ double stream_pass(std::uint64_t frame, std::uint64_t buffer, std::uint64_t byte
 // second, 0 when fio failed.
 double fio_pass(std::uint64_t block, std::uint64_t bytes) {
   const auto path = bench_path();
-  const std::string command = "fio --name=w --rw=write --direct=1 --ioengine=psync --fallocate=none --end_fsync=1"
-                              " --bs=" + std::to_string(block) + " --size=" + std::to_string(bytes / block * block) +
-                              " --filename=" + path.string() + " --output-format=json 2>/dev/null";
-  std::string output;
-  if (std::FILE* pipe = ::popen(command.c_str(), "r")) {
-    std::array<char, 4096> chunk;
-    while (std::size_t n = std::fread(chunk.data(), 1, chunk.size(), pipe)) output.append(chunk.data(), n);
-    ::pclose(pipe);
-  }
+  const std::string output = ulra::bench::run_program(
+      {"fio", "--name=w", "--rw=write", "--direct=1", "--ioengine=psync", "--fallocate=none", "--end_fsync=1",
+       "--bs=" + std::to_string(block), "--size=" + std::to_string(bytes / block * block),
+       "--filename=" + path.string(), "--output-format=json"});
   std::filesystem::remove(path);
   const std::size_t write = output.find("\"write\" : {");
   const std::size_t bw = write == std::string::npos ? write : output.find("\"bw_bytes\"", write);
