@@ -222,6 +222,17 @@ class item {
   // Kind 7: the label and the label before the edit.
   void raise_label_changed();
 
+  // --- state in the tag format -------------------------------------------------
+
+  // Appends the <item> element (item_state_impl.cpp); subclasses wrap it in
+  // their own element. Reals are written so they read back exactly; the
+  // caller's stream settings are kept.
+  virtual std::ostream& write_xml(std::ostream& os) const;
+  // Reads one <item> element when it comes next; otherwise leaves the stream
+  // and the item as they were. Malformed input is reported and read on;
+  // never throws.
+  virtual void read_xml(std::istream& is);
+
  protected:
   // A fresh event carrying the item's id, string id and type.
   event make_event(event_kind kind) const;
