@@ -150,6 +150,13 @@ class tolvi_interface : public undoable_object, public singleton<tolvi_interface
   // The platform's modifier keys; tests install their own.
   std::function<key_modifiers_state()> modifier_keys;
 
+  // --- container state ---------------------------------------------------------
+
+  // Makes the item for a saved child element (its opening tag, "<name>")
+  // that no kind of the toolkit's own reads: the loader's part. A null
+  // result, or no maker, skips the element whole.
+  std::function<item*(const std::string& tag)> create_loaded_item;
+
  private:
   // The top-level containers' own ids, last first.
   item* own_id_lookup(std::int32_t id, const std::string* string_id);
