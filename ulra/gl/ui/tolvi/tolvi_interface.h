@@ -118,10 +118,13 @@ class tolvi_interface : public undoable_object, public singleton<tolvi_interface
   std::size_t internal_event_count() const { return internal_events_.size(); }
 
   // Runs the queued item callbacks, then dispatches the queued events, each
-  // stage until it is empty (so work queued meanwhile runs in the same call).
+  // stage until it is empty (so work queued meanwhile runs in the same call),
+  // for at most `max_event_rounds` rounds per stage: what a feedback loop
+  // keeps queuing beyond that waits for the next call, and is reported.
   // Queues are moved out before they run: listeners may post, dispatch and
   // change the tree.
   void process_events();
+  static constexpr std::size_t max_event_rounds = 64;
   // The listener gets the event (unless its id is the invalid id); an event
   // carrying both its before and after states, not raised by a cue, is then
   // recorded as an undo action while the root's and the manager's undo are
@@ -192,6 +195,7 @@ class tolvi_interface : public undoable_object, public singleton<tolvi_interface
   timing::report_throttle get_item_by_name_note_{1000};
   timing::report_throttle lookup_item_note_{1000};
   timing::report_throttle type_note_{5000};
+  timing::report_throttle event_rounds_note_{5000};
 };
 
 }  // namespace ulra::tolvi
