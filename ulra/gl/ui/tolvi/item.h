@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <iosfwd>
 #include <string>
 #include <vector>
 
@@ -220,6 +221,17 @@ class item {
   void raise_activation();
   // Kind 7: the label and the label before the edit.
   void raise_label_changed();
+
+  // --- state in the tag format -------------------------------------------------
+
+  // Appends the <item> element (item_state_impl.cpp); subclasses wrap it in
+  // their own element. Reals are written so they read back exactly; the
+  // caller's stream settings are kept.
+  virtual std::ostream& write_xml(std::ostream& os) const;
+  // Reads one <item> element when it comes next; otherwise leaves the stream
+  // and the item as they were. Malformed input is reported and read on;
+  // never throws.
+  virtual void read_xml(std::istream& is);
 
  protected:
   // A fresh event carrying the item's id, string id and type.
