@@ -25,8 +25,11 @@
 
 #include "ulra/gl/ui/tolvi/container.h"
 #include "ulra/gl/ui/tolvi/event.h"
+#include "ulra/gl/ui/tolvi/pointer_records.h"
 #include "ulra/noncopyable.h"
+#include "ulra/signal.h"
 #include "ulra/singleton.h"
+#include "ulra/system/key_event.h"
 #include "ulra/timing/report_throttle.h"
 #include "ulra/undo_manager.h"
 
@@ -153,6 +156,111 @@ class tolvi_interface : public undoable_object, public singleton<tolvi_interface
   // The platform's modifier keys; tests install their own.
   std::function<key_modifiers_state()> modifier_keys;
 
+  // --- pointer and keyboard input ------------------------------------------------
+  //
+  // The window hands every pointer and key message of the UI area to these
+  // entries (client pixels; button 0 left, 1 middle, 2 right, -1 none; codes
+  // of `pointer_code`, -1 accepted as a drag). They pick, hover, focus,
+  // drag and drop, zoom and pan, call the items' input operations, fire
+  // shortcuts and end by processing the queued events. Listeners of the two
+  // signals get every raw message and must not call back into these entries.
+
+  bool on_mouse(std::int32_t x, std::int32_t y, std::int32_t button, std::int32_t code);
+  bool on_mouse_move(std::int32_t x, std::int32_t y);
+  // Key states: 1 pressed (again without a release: a repeat), 3 released.
+  bool on_key(std::int32_t key, std::int32_t state);
+  bool on_char(std::uint32_t character);
+  // The item under the pointer: the pop-up, the menu bar and status bar
+  // (unzoomed), then the top-level containers by layer, front first; with
+  // `raise` the hit container comes to the front.
+  item* pick(const pick_options& options, bool raise);
+  // Hands records no item consumed to the pointer function (else the
+  // callback), in order; Ctrl and Shift are refreshed, Alt kept as recorded.
+  void emit_mouse_data(const mouse_data& record);
+  void set_mouse_function(void (*fn)(const mouse_data&)) { mouse_function_ = fn; }
+  void set_mouse_callback(std::function<void(const mouse_data&)> callback) { mouse_callback_ = std::move(callback); }
+  // The record of the current message (positions in zoomed UI pixels
+  // outside an item call) and the one taken at the start of it.
+  const mouse_event& get_mouse_event() const { return mouse_; }
+  const mouse_event& get_previous_pointer() const { return previous_; }
+  ivec2 get_mouse_position() const { return mouse_position_zoomed_; }
+  std::int32_t get_mouse_button() const { return mouse_.pointer_button; }
+  ivec2 get_press_position() const { return press_position_zoomed_; }
+  ivec2 get_press_position_raw() const { return press_position_raw_; }
+
+  // Refused while a drag runs; the next release drops on the accepting item.
+  bool start_drag(const drag_record& record);
+  bool is_dragging() const { return dragging_; }
+  bool is_drop_accepted() const { return drop_accepted_; }
+  const drag_record& get_drag() const { return drag_; }
+  item* get_drop_target() const { return drop_target_; }
+
+  // An equal shortcut (same key and modifiers, a shared key state) is
+  // replaced; the new one goes last.
+  void add_shortcut(const key_shortcut& shortcut);
+  void add_container_shortcut(std::int32_t container_id, const key_shortcut& shortcut);
+  // Global ones first, then by container id.
+  std::vector<key_shortcut> get_shortcuts_for_command(std::int32_t command_id) const;
+  // 1 first press, 2 repeat of the same key, 3 release.
+  std::int32_t get_key_state_index() const { return key_state_index_; }
+
+  bool is_zooming() const { return zooming_; }
+  void set_drag_zoom(bool flag) { drag_zoom_ = flag; }
+  void set_wheel_zoom(bool flag) { wheel_zoom_ = flag; }
+  // Items that drag a value hide the system cursor through the root, which
+  // shows it again at the release; the warp target is in client pixels of
+  // the window the input came from.
+  void hide_cursor();
+  void warp_cursor_to_client(std::int32_t x, std::int32_t y);
+  bool is_cursor_hidden() const { return cursor_hidden_; }
+  void set_input_window(unsigned long window) { input_window_ = window; }
+
+  ulra::signal<const mouse_data&> mouse_signal;
+  ulra::signal<const system::key_event&> key_signal;
+
+  // --- top-level arrangement -----------------------------------------------------
+
+  // Keeps every top-level container inside the visible area, below the menu
+  // bar; their placement becomes fixed.
+  void clamp_containers_to_window();
+  // Maximises onto a display area (step 0: the largest; -1/+1: the one
+  // before or after the area nearest the container's centre) and restores.
+  // Only containers with the maximise button; both dispatch kind 9 at once.
+  void fit_container_to_display(container* c, std::int32_t step);
+  void restore_container(container* c, std::int32_t step);
+  // The title-bar move of a drag: old position plus the pointer's movement,
+  // snapped to the window edges and the other shown top-level containers
+  // within the snap distance.
+  void snap_container(container* c, const mouse_event& drag);
+  void centre_container(container* c);
+  // Opens the pop-up at the pointer, kept inside the window above the
+  // status bar, as the current pop-up with the menu mode on.
+  void open_pop_up_at_pointer(container* pop_up);
+
+  // --- view geometry read by input and arrangement -------------------------------
+
+  struct display_area {
+    std::int32_t x = 0, y = 0, width = 0, height = 0;
+  };
+  float get_zoom(bool with_scale = false) const { return with_scale ? zoom_ * ui_scale_ : zoom_; }
+  // Values outside [0.5, 4] are ignored.
+  void set_zoom(float zoom);
+  ivec2 get_pan() const { return pan_; }
+  void set_pan(ivec2 pan) { pan_ = pan; }
+  float get_ui_scale() const { return ui_scale_; }
+  // Never below 1; the offset keeps the UI origin at the window's corner.
+  void set_ui_scale(float scale);
+  ivec2 get_scale_offset() const { return scale_offset_; }
+  ivec2 get_window_origin() const { return window_origin_; }
+  void set_window_origin(ivec2 origin) { window_origin_ = origin; }
+  ivec2 window_to_ui(ivec2 p) const;
+  std::int32_t get_width() const { return width_; }
+  std::int32_t get_height() const { return height_; }
+  void set_snap_distance(std::int32_t distance) { snap_distance_ = distance; }
+  std::int32_t get_snap_distance() const { return snap_distance_; }
+  void add_display_area(const display_area& area) { display_areas_.push_back(area); }
+  void clear_display_areas() { display_areas_.clear(); }
+
  private:
   // The top-level containers' own ids, last first.
   item* own_id_lookup(std::int32_t id, const std::string* string_id);
@@ -196,6 +304,67 @@ class tolvi_interface : public undoable_object, public singleton<tolvi_interface
   timing::report_throttle lookup_item_note_{1000};
   timing::report_throttle type_note_{5000};
   timing::report_throttle event_rounds_note_{5000};
+
+  // --- pointer and keyboard input ---
+  ivec2 zoomed_from_raw(ivec2 raw) const;
+  ivec2 unzoomed_from_raw(ivec2 raw) const;
+  void set_pointer_state(std::int32_t state);
+  // Positions of the record relative to the item, zoomed or not by the
+  // item's zoomable flag.
+  void prepare_item_call(item* it);
+  // Calls `on_mouse` from `start` up through the parents while items forward
+  // the message; stops when an item is deleted by its own handler.
+  bool walk_on_mouse(item* start, bool any_true);
+  void update_hover(bool menu_only);
+  bool in_menu_scope(const item* it) const;
+  void close_open_menu();
+  bool route_pointer(std::int32_t button);
+  bool fire_shortcut(const std::vector<key_shortcut>& list, const key_shortcut& probe, const std::string* string_id,
+                     bool modal_rule);
+  void raise_shortcut_event(const key_shortcut& s, const key_shortcut& probe, const std::string* string_id);
+  // Drops the input's references to an item being destroyed.
+  void forget_input(const item* it);
+
+  mouse_event mouse_;
+  mouse_event previous_;
+  ivec2 press_position_raw_;
+  ivec2 press_position_zoomed_;
+  ivec2 press_position_unzoomed_;
+  ivec2 mouse_position_zoomed_;
+  ivec2 mouse_position_unzoomed_;
+  bool press_hit_ = false;
+  bool cursor_hidden_ = false;
+  unsigned long input_window_ = 0;
+  std::uint64_t tooltip_time_ = 0;
+  bool tooltip_shown_ = false;
+  bool tooltip_forced_ = false;
+  bool dragging_ = false;
+  bool drop_accepted_ = false;
+  drag_record drag_;
+  bool drag_zoom_ = true;
+  bool zooming_ = false;
+  bool zoom_gesture_ = false;  // Alt with a middle or right press, until the release
+  bool wheel_zoom_ = true;
+  ivec2 saved_pan_;
+  float saved_zoom_ = 1.0f;
+  // The item whose `on_mouse` runs; cleared when it is destroyed meanwhile.
+  item* walk_item_ = nullptr;
+  std::vector<mouse_data> mouse_queue_;
+  void (*mouse_function_)(const mouse_data&) = nullptr;
+  std::function<void(const mouse_data&)> mouse_callback_;
+  std::vector<key_shortcut> shortcuts_;
+  std::map<std::int32_t, std::vector<key_shortcut>> container_shortcuts_;
+  std::int32_t last_key_ = 0;
+  std::int32_t key_state_index_ = 0;
+
+  // --- view geometry read by input and arrangement ---
+  float zoom_ = 1.0f;
+  ivec2 pan_;
+  float ui_scale_ = 1.0f;
+  ivec2 scale_offset_;
+  ivec2 window_origin_;
+  std::int32_t snap_distance_ = 10;
+  std::vector<display_area> display_areas_;
 };
 
 }  // namespace ulra::tolvi

@@ -332,6 +332,7 @@ void tolvi_interface::forget(const item* it) {
     open_menu_entry_ = nullptr;
     menu_open_ = false;
   }
+  forget_input(it);
 }
 
 void tolvi_interface::set_pop_up(container* pop_up) {
