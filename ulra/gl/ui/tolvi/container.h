@@ -174,6 +174,15 @@ class container : public item {
   // The root's focus item is the item or lies below it.
   static bool has_focus_within(const item* it);
 
+  // --- workspace layouts ---
+  // The size kept while collapsed (`get_size` then gives the title bar's).
+  ivec2 get_expanded_size() const { return size_; }
+  bool is_maximized() const { return maximized_; }
+  // Only the flag: no relayout, no change of size.
+  void set_maximized_flag(bool flag) { maximized_ = flag; }
+  bool has_maximize_button() const { return maximize_button_; }
+  bool is_unfold_enabled() const { return unfold_enabled_; }
+
  protected:
   friend class item;
   // Adds the item (and its subtree) to this container's index and its

@@ -221,6 +221,11 @@ class item {
   // Kind 7: the label and the label before the edit.
   void raise_label_changed();
 
+  // --- workspace layouts ---
+  // Only the flag: an applied workspace puts it back after sizing the item,
+  // without the relayout that `set_auto_size` runs.
+  void set_auto_size_flag(bool flag) { auto_size_ = flag; }
+
  protected:
   // A fresh event carrying the item's id, string id and type.
   event make_event(event_kind kind) const;

@@ -16,6 +16,7 @@
 // Seams for tests: `modifier_keys` (the platform's Ctrl/Alt/Shift state) and
 // the process clock (the diagnostics' rate limits).
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -150,6 +151,21 @@ class tolvi_interface : public undoable_object, public singleton<tolvi_interface
   // The platform's modifier keys; tests install their own.
   std::function<key_modifiers_state()> modifier_keys;
 
+  // --- workspace layouts ---
+  // Five slots of window layouts (`<tolvi_workspace>` texts, one line each):
+  // slot 0 the layout in force at the last project save, 1 to 4 the
+  // operator's. Slot numbers outside 0 to 4 change nothing and give false.
+  // Writes the top-level containers' placement into the slot.
+  bool save_workspace(std::int32_t slot);
+  // Applies the slot's text, or the slot's built-in default when the text is
+  // no workspace element, then delivers the events raised meanwhile; true
+  // when the element was read to its end.
+  bool load_workspace(std::int32_t slot);
+  // Every slot takes its built-in default text.
+  void reset_workspaces();
+  const std::string& get_workspace(std::int32_t slot) const;
+  bool set_workspace(std::int32_t slot, const std::string& text);
+
  private:
   // The top-level containers' own ids, last first.
   item* own_id_lookup(std::int32_t id, const std::string* string_id);
@@ -192,6 +208,9 @@ class tolvi_interface : public undoable_object, public singleton<tolvi_interface
   timing::report_throttle get_item_by_name_note_{1000};
   timing::report_throttle lookup_item_note_{1000};
   timing::report_throttle type_note_{5000};
+
+  // --- workspace layouts ---
+  std::array<std::string, 5> workspaces_;
 };
 
 }  // namespace ulra::tolvi
