@@ -250,6 +250,13 @@ class container : public item {
   // from the right end: close, maximise, minimise, unfold, help, as shown).
   enum class title_button { none, close, maximize, minimize, unfold, help };
   title_button title_button_at(ivec2 p) const;
+  // --- workspace layouts ---
+  // The size kept while collapsed (`get_size` then gives the title bar's).
+  ivec2 get_expanded_size() const { return size_; }
+  // Only the flag: no relayout, no change of size.
+  void set_maximized_flag(bool flag) { maximized_ = flag; }
+  bool has_maximize_button() const { return maximize_button_; }
+  bool is_unfold_enabled() const { return unfold_enabled_; }
 
  protected:
   friend class item;

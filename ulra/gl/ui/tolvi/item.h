@@ -245,6 +245,10 @@ class item {
   // already held does nothing; a menu that has a parent is reported.
   void set_contextual_menu(std::shared_ptr<container> menu);
   const std::shared_ptr<container>& get_contextual_menu() const { return contextual_menu_; }
+  // --- workspace layouts ---
+  // Only the flag: an applied workspace puts it back after sizing the item,
+  // without the relayout that `set_auto_size` runs.
+  void set_auto_size_flag(bool flag) { auto_size_ = flag; }
 
  protected:
   // A fresh event carrying the item's id, string id and type.

@@ -16,6 +16,7 @@
 // Seams for tests: `modifier_keys` (the platform's Ctrl/Alt/Shift state) and
 // the process clock (the diagnostics' rate limits).
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -303,6 +304,20 @@ class tolvi_interface : public undoable_object, public singleton<tolvi_interface
   void set_sdf_filter_size(float size) { sdf_filter_size_ = size; }
   bool get_sdf_premultiplied() const { return sdf_premultiplied_; }
   void set_sdf_premultiplied(bool flag) { sdf_premultiplied_ = flag; }
+  // --- workspace layouts ---
+  // Five slots of window layouts (`<tolvi_workspace>` texts, one line each):
+  // slot 0 the layout in force at the last project save, 1 to 4 the
+  // operator's. Slot numbers outside 0 to 4 change nothing and give false.
+  // Writes the top-level containers' placement into the slot.
+  bool save_workspace(std::int32_t slot);
+  // Applies the slot's text, or the slot's built-in default when the text is
+  // no workspace element, then delivers the events raised meanwhile; true
+  // when the element was read to its end.
+  bool load_workspace(std::int32_t slot);
+  // Every slot takes its built-in default text.
+  void reset_workspaces();
+  const std::string& get_workspace(std::int32_t slot) const;
+  bool set_workspace(std::int32_t slot, const std::string& text);
 
  private:
   // The top-level containers' own ids, last first.
@@ -423,6 +438,9 @@ class tolvi_interface : public undoable_object, public singleton<tolvi_interface
   float sdf_filter_size_ = 1.0f;
   bool sdf_premultiplied_ = false;
   std::map<font_descriptor, std::shared_ptr<gl::font_record>> text_fonts_;
+
+  // --- workspace layouts ---
+  std::array<std::string, 5> workspaces_;
 };
 
 }  // namespace ulra::tolvi
