@@ -231,6 +231,40 @@ class container : public item {
   void read_xml(std::istream& is) override;
 
   static constexpr std::int32_t scroll_bar_thickness = 10;
+  // --- container interaction ---
+  // Title-bar buttons, title drag, grip resize and wheel scroll; pointer
+  // messages it does not use go to the root as raw records (a container with
+  // the invalid id sends none). A hidden container ignores everything.
+  bool on_mouse(mouse_event& e) override;
+  // The item's shortcuts, then Ctrl+F4 closes a closable container.
+  bool on_key(std::int32_t key, std::int32_t state) override;
+  // The diagonal resize cursor over the grip (the pointer position is the
+  // root's record).
+  void on_mouse_enter() override;
+  void on_mouse_leave() override;
+  // With hide-on-focus-loss, a focus that leaves the container (and its
+  // pop-up) hides it and raises kind 23.
+  void on_focus_lost(item* next) override;
+  // Replays kinds 9, 18, 19, 20 and 7 addressed to the container's id.
+  void apply_event(const event& e) override;
+  void set_keep_aspect(bool flag) { keep_aspect_ = flag; }
+  bool is_maximized() const { return maximized_; }
+  bool is_dragging() const { return dragging_; }
+  bool is_resizing() const { return resizing_; }
+  bool is_resize_hover() const { return resize_hover_; }
+  std::optional<ivec2> get_old_position() const { return old_pos_; }
+  std::optional<ivec2> get_old_size() const { return old_size_; }
+  // Title-bar button at a point in container coordinates (places counted
+  // from the right end: close, maximise, minimise, unfold, help, as shown).
+  enum class title_button { none, close, maximize, minimize, unfold, help };
+  title_button title_button_at(ivec2 p) const;
+  // --- workspace layouts ---
+  // The size kept while collapsed (`get_size` then gives the title bar's).
+  ivec2 get_expanded_size() const { return size_; }
+  // Only the flag: no relayout, no change of size.
+  void set_maximized_flag(bool flag) { maximized_ = flag; }
+  bool has_maximize_button() const { return maximize_button_; }
+  bool is_unfold_enabled() const { return unfold_enabled_; }
 
  protected:
   friend class item;
@@ -292,6 +326,23 @@ class container : public item {
   bool ms_flag_ = false;
   bool title_editable_ = false;
   bool draw_background_ = false;
+  // --- container interaction ---
+  friend class tolvi_interface;  // arrangement keeps the old geometry and the maximised state
+  bool in_title_area(ivec2 p) const;
+  void start_title_drag();
+  // The maximised state of the topmost container (this one without parent).
+  void clear_topmost_maximized();
+  void release_pressed();
+  bool close_pressed_ = false;
+  bool maximize_pressed_ = false;
+  bool minimize_pressed_ = false;
+  bool unfold_pressed_ = false;
+  bool help_pressed_ = false;
+  bool dragging_ = false;
+  bool resizing_ = false;
+  bool resize_hover_ = false;
+  bool keep_aspect_ = false;
+  bool cursor_applied_ = false;
   // Position, size and content size before a drag, resize or maximise; each
   // with its own presence.
   std::optional<ivec2> old_pos_;
