@@ -194,6 +194,17 @@ void tolvi_interface::snap_container(container* c, const mouse_event& drag) {
   c->set_position(next);
 }
 
+void tolvi_interface::maximise_or_restore(const event& e) {
+  const bool maximise = e.kind() == event_kind::maximise;
+  if (!maximise && e.kind() != event_kind::restore) return;
+  for (container* c : top_containers_) {
+    if (c->get_id() != e.id) continue;
+    if (maximise) fit_container_to_display(c, 0);
+    else restore_container(c, 0);
+    return;
+  }
+}
+
 void tolvi_interface::centre_container(container* c) {
   if (!c) return;
   std::int32_t anchor_x = width_ / 2;

@@ -353,6 +353,9 @@ class tolvi_interface : public undoable_object, public singleton<tolvi_interface
   std::int32_t last_key_ = 0;
   std::int32_t key_state_index_ = 0;
 
+  // Kinds 37 and 46 of a top-level container's id maximise and restore it.
+  void maximise_or_restore(const event& e);
+
   // --- view geometry read by input and arrangement ---
   float zoom_ = 1.0f;
   ivec2 pan_;
