@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <iosfwd>
 #include <memory>
 #include <string>
 #include <vector>
@@ -223,6 +224,16 @@ class item {
   // Kind 7: the label and the label before the edit.
   void raise_label_changed();
 
+  // --- state in the tag format -------------------------------------------------
+
+  // Appends the <item> element (item_state_impl.cpp); subclasses wrap it in
+  // their own element. Reals are written so they read back exactly; the
+  // caller's stream settings are kept.
+  virtual std::ostream& write_xml(std::ostream& os) const;
+  // Reads one <item> element when it comes next; otherwise leaves the stream
+  // and the item as they were. Malformed input is reported and read on;
+  // never throws.
+  virtual void read_xml(std::istream& is);
   // --- pointer input ---
   // A pointer message (pointer_records.h) with the positions relative to
   // this item; true when the item used it. The item uses none.
@@ -234,6 +245,10 @@ class item {
   // already held does nothing; a menu that has a parent is reported.
   void set_contextual_menu(std::shared_ptr<container> menu);
   const std::shared_ptr<container>& get_contextual_menu() const { return contextual_menu_; }
+  // --- workspace layouts ---
+  // Only the flag: an applied workspace puts it back after sizing the item,
+  // without the relayout that `set_auto_size` runs.
+  void set_auto_size_flag(bool flag) { auto_size_ = flag; }
 
  protected:
   // A fresh event carrying the item's id, string id and type.

@@ -16,6 +16,7 @@
 // Seams for tests: `modifier_keys` (the platform's Ctrl/Alt/Shift state) and
 // the process clock (the diagnostics' rate limits).
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -23,7 +24,10 @@
 #include <utility>
 #include <vector>
 
+#include "ulra/gl/program.h"
 #include "ulra/gl/ui/tolvi/container.h"
+#include "ulra/gl/ui/tolvi/draw.h"
+#include "ulra/gl/ui/tolvi/skin.h"
 #include "ulra/gl/ui/tolvi/event.h"
 #include "ulra/gl/ui/tolvi/pointer_records.h"
 #include "ulra/noncopyable.h"
@@ -121,10 +125,13 @@ class tolvi_interface : public undoable_object, public singleton<tolvi_interface
   std::size_t internal_event_count() const { return internal_events_.size(); }
 
   // Runs the queued item callbacks, then dispatches the queued events, each
-  // stage until it is empty (so work queued meanwhile runs in the same call).
+  // stage until it is empty (so work queued meanwhile runs in the same call),
+  // for at most `max_event_rounds` rounds per stage: what a feedback loop
+  // keeps queuing beyond that waits for the next call, and is reported.
   // Queues are moved out before they run: listeners may post, dispatch and
   // change the tree.
   void process_events();
+  static constexpr std::size_t max_event_rounds = 64;
   // The listener gets the event (unless its id is the invalid id); an event
   // carrying both its before and after states, not raised by a cue, is then
   // recorded as an undo action while the root's and the manager's undo are
@@ -257,6 +264,60 @@ class tolvi_interface : public undoable_object, public singleton<tolvi_interface
   std::int32_t get_snap_distance() const { return snap_distance_; }
   void add_display_area(const display_area& area) { display_areas_.push_back(area); }
   void clear_display_areas() { display_areas_.clear(); }
+  // --- drawing: skin, programs, colours and text (draw_impl.cpp) ---------------
+
+  skin& get_skin() { return skin_; }
+  // Compiles the two variants of the toolkit's program (rectangle and 2-D
+  // textures) once per run; a failed compile is logged and tried again at
+  // the next call. Sets their brightness parameters from the root's.
+  void load_ui_programs();
+  bool ui_programs_loaded() const;
+  // The GL colour becomes the first UI colour with rgb x `brightness` and
+  // alpha x `opacity`; every compiled variant gets the mode, the intensity
+  // (`brightness`) and the global-brightness exemption. Binds nothing.
+  void draw_scaled_color(colour_mode mode, double opacity, double brightness, bool ignore_global_brightness);
+  // The same with an explicit colour; the parameters go to the bound
+  // program only.
+  void set_draw_color(const rgba& colour, colour_mode mode, double opacity, double brightness,
+                      bool ignore_global_brightness);
+  // Binds the variant for the texture (none: unbinds).
+  void bind_texture_program(const gl::texture* texture);
+  void bind_program(program_kind kind);
+  void unbind_program();
+  program_kind get_bound_program_kind() const { return bound_program_kind_; }
+  gl::program* get_bound_program() const { return bound_program_; }
+  // The kernel of downscaled texture reads on the bound program: width and
+  // height in texels, 0 plain, 1 box filter, 2 maximum.
+  void set_tex_kernel(float x, float y, float mode);
+  // Draws the text with the left end of its baseline at (x, y) in the text
+  // colour, laying it out only when the cache holds another text or font.
+  void draw_text(text_cache& cache, float x, float y, const std::string& text, float opacity,
+                 const font_descriptor& font);
+  // The first UI colour (the one `draw_scaled_color` uses) and the text
+  // colour (the fourth).
+  void set_ui_colour(double r, double g, double b, double a) { ui_colours_[0] = {r, g, b, a}; }
+  void set_ui_text_colour(double r, double g, double b, double a) { ui_colours_[3] = {r, g, b, a}; }
+  const rgba& get_ui_text_colour() const { return ui_colours_[3]; }
+  float get_colour_brightness() const { return colour_brightness_; }
+  float get_brightness() const { return brightness_; }
+  float get_sdf_filter_size() const { return sdf_filter_size_; }
+  void set_sdf_filter_size(float size) { sdf_filter_size_ = size; }
+  bool get_sdf_premultiplied() const { return sdf_premultiplied_; }
+  void set_sdf_premultiplied(bool flag) { sdf_premultiplied_ = flag; }
+  // --- workspace layouts ---
+  // Five slots of window layouts (`<tolvi_workspace>` texts, one line each):
+  // slot 0 the layout in force at the last project save, 1 to 4 the
+  // operator's. Slot numbers outside 0 to 4 change nothing and give false.
+  // Writes the top-level containers' placement into the slot.
+  bool save_workspace(std::int32_t slot);
+  // Applies the slot's text, or the slot's built-in default when the text is
+  // no workspace element, then delivers the events raised meanwhile; true
+  // when the element was read to its end.
+  bool load_workspace(std::int32_t slot);
+  // Every slot takes its built-in default text.
+  void reset_workspaces();
+  const std::string& get_workspace(std::int32_t slot) const;
+  bool set_workspace(std::int32_t slot, const std::string& text);
 
  private:
   // The top-level containers' own ids, last first.
@@ -300,6 +361,7 @@ class tolvi_interface : public undoable_object, public singleton<tolvi_interface
   timing::report_throttle get_item_by_name_note_{1000};
   timing::report_throttle lookup_item_note_{1000};
   timing::report_throttle type_note_{5000};
+  timing::report_throttle event_rounds_note_{5000};
 
   // --- pointer and keyboard input ---
   ivec2 zoomed_from_raw(ivec2 raw) const;
@@ -364,6 +426,24 @@ class tolvi_interface : public undoable_object, public singleton<tolvi_interface
   ivec2 window_origin_;
   std::int32_t snap_distance_ = 10;
   std::vector<display_area> display_areas_;
+
+  // --- drawing: skin, programs, colours and text ---
+  // The GL font of a descriptor, loaded on first use (null, kept, when the
+  // font cannot be had, so a missing font is reported once).
+  gl::font_record* text_font(const font_descriptor& font);
+  skin skin_;
+  std::unique_ptr<gl::program> rectangle_program_;
+  std::unique_ptr<gl::program> texture_program_;
+  program_kind bound_program_kind_ = program_kind::none;
+  gl::program* bound_program_ = nullptr;
+  float colour_brightness_ = 1.0f;
+  float brightness_ = 1.0f;
+  float sdf_filter_size_ = 1.0f;
+  bool sdf_premultiplied_ = false;
+  std::map<font_descriptor, std::shared_ptr<gl::font_record>> text_fonts_;
+
+  // --- workspace layouts ---
+  std::array<std::string, 5> workspaces_;
 };
 
 }  // namespace ulra::tolvi
