@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "ulra/assert.h"
+#include "ulra/gl/ui/tolvi/pop_up_widget.h"
 #include "ulra/gl/ui/tolvi/tolvi_interface.h"
 #include "ulra/system/system_tools.h"
 #include "ulra/timing/clock.h"
@@ -25,6 +26,10 @@ constexpr std::int32_t key_f3 = 114;
 // Zoom limits of the Alt gestures.
 constexpr float min_zoom = 0.5f;
 constexpr float max_zoom = 4.0f;
+
+// Items a key passes at most on its way from the focus item (parents and
+// pop-up owners); far beyond any real tree's depth.
+constexpr std::int32_t max_key_chain = 1024;
 
 // A right release nearer than this to the press is a click.
 constexpr std::int32_t context_click_slop = 4;
@@ -384,7 +389,11 @@ bool tolvi_interface::route_pointer(std::int32_t button) {
       process_events();
       hit = pick(options, true);
     } else {
+      // Listeners may delete the picked item meanwhile.
+      pressed_item_ = hit;
       process_events();
+      hit = pressed_item_;
+      pressed_item_ = nullptr;
     }
     set_focus(hit);
     press_hit_ = focus_item_ != nullptr;
@@ -462,6 +471,7 @@ void tolvi_interface::warp_cursor_to_client(std::int32_t x, std::int32_t y) {
 
 void tolvi_interface::forget_input(const item* it) {
   if (walk_item_ == it) walk_item_ = nullptr;
+  if (pressed_item_ == it) pressed_item_ = nullptr;
 }
 
 // --- keyboard ------------------------------------------------------------------------
@@ -531,9 +541,13 @@ bool tolvi_interface::on_key(std::int32_t key, std::int32_t state) {
 
   bool result = false;
   bool done = false;
-  // a: the focus chain with each item's own list of shortcuts. The walk is
-  // bounded by the tree's depth; an item deleted by its own handler ends it.
+  // a: the focus chain with each item's own list of shortcuts, through the
+  // parents and from a pop-up to its owner. Owners may lead back into a
+  // pop-up, so the walk is bounded; an item deleted by its own handler ends
+  // it.
+  std::int32_t steps = 0;
   for (item* it = focus_item_; it && !done;) {
+    if (!ULRA_ASSERT(++steps <= max_key_chain)) break;
     walk_item_ = it;
     if (it->on_key(key, key_state_index_)) {
       result = done = true;
@@ -545,7 +559,9 @@ bool tolvi_interface::on_key(std::int32_t key, std::int32_t state) {
       result = done = true;
       break;
     }
-    it = it->get_parent();
+    if (it->get_parent()) it = it->get_parent();
+    else if (auto* pop = dynamic_cast<pop_up_widget*>(it)) it = pop->get_owner();
+    else it = nullptr;
   }
   walk_item_ = nullptr;
   // b: the front container.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tolvi_fixture.h"
+#include "ulra/gl/ui/tolvi/pop_up_widget.h"
 
 namespace ulra::tolvi::test {
 namespace {
@@ -286,6 +287,17 @@ TEST_F(input_test, an_item_deleted_by_its_own_pointer_handler_ends_the_walk) {
   EXPECT_FALSE(root()->on_mouse(115, 115, 0, 1));
 }
 
+TEST_F(input_test, an_item_deleted_by_a_listener_before_the_press_reaches_it_gets_no_focus) {
+  event pending(9, 77);
+  root()->post_event(pending);
+  root()->set_event_callback([this](const event& e) {
+    if (e.id == 77) root()->remove_container(panel, true);
+  });
+  EXPECT_FALSE(root()->on_mouse(115, 115, 0, 0));
+  EXPECT_EQ(root()->get_focus(), nullptr);
+  EXPECT_TRUE(log.empty());
+}
+
 TEST_F(input_test, drag_and_drop_reaches_the_accepting_target_and_a_key_repeats_the_drag_over) {
   right->accepts_drags = true;
   drag_record d;
@@ -363,6 +375,27 @@ TEST_F(input_test, shortcut_tables_follow_the_focus_chain_then_the_front_contain
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0].id, 301);
   root()->set_modal(false);
+}
+
+TEST_F(input_test, keys_go_from_a_pop_up_to_its_owner_and_an_owner_loop_ends) {
+  auto* pop = new pop_up_widget(left);
+  auto* inside = new probe_item("inside", invalid_id, log);
+  pop->add_item(inside);
+  root()->set_pop_up(pop);
+  root()->set_focus(inside);
+  log.clear();
+  EXPECT_FALSE(root()->on_key('Q', 1));
+  EXPECT_EQ(log, (std::vector<std::string>{"inside key 81 1", "left key 81 1"}));
+
+  // A pop-up owned by its own child would send the key round for ever.
+  pop->set_owner(inside);
+  log.clear();
+  ulra::test::report_capture capture;
+  EXPECT_FALSE(root()->on_key('Q', 1));
+  ASSERT_EQ(capture.asserts().size(), 1u);
+  EXPECT_EQ(capture.asserts()[0].expression, "++steps <= max_key_chain");
+  root()->set_pop_up(nullptr);
+  delete pop;
 }
 
 TEST_F(input_test, equal_shortcuts_replace_each_other_and_are_listed_by_command) {

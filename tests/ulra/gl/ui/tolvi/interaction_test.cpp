@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tolvi_fixture.h"
+#include "ulra/gl/ui/tolvi/pop_up_widget.h"
 
 namespace ulra::tolvi::test {
 namespace {
@@ -235,6 +236,29 @@ TEST_F(interaction_test, a_panel_hidden_on_focus_loss_hides_when_the_focus_leave
   EXPECT_EQ(kinds(), std::vector<event_kind>{});
   root()->process_events();
   EXPECT_EQ(kinds(), std::vector<event_kind>{event_kind::cancelled});
+}
+
+TEST_F(interaction_test, a_panel_hidden_on_focus_loss_stays_open_for_a_pop_up_opened_from_inside_it) {
+  auto* child = new test_item("child", 8);
+  p->add_item(child);
+  p->set_hide_on_focus_loss(true);
+  p->set_visible(true);
+  root()->set_focus(child);
+  pop_up_widget own(child);
+  auto* editor = new test_item("editor", invalid_id);
+  own.add_item(editor);
+  root()->set_pop_up(&own);
+  root()->set_focus(editor);
+  EXPECT_TRUE(p->is_visible());
+
+  // A pop-up of someone else takes the focus: the panel hides.
+  auto* elsewhere = new panel("Elsewhere", 9);
+  root()->push_container(elsewhere);
+  pop_up_widget foreign(elsewhere);
+  root()->set_focus(child);
+  root()->set_pop_up(&foreign);
+  EXPECT_FALSE(p->is_visible());
+  root()->set_pop_up(nullptr);
 }
 
 TEST_F(interaction_test, replayed_events_apply_to_the_panel_with_their_id) {
