@@ -22,6 +22,7 @@ constexpr std::int32_t key_escape = 27;
 constexpr std::int32_t key_left = 37;
 constexpr std::int32_t key_right = 39;
 constexpr std::int32_t key_f3 = 114;
+constexpr std::int32_t key_f9 = 120;
 
 // Zoom limits of the Alt gestures.
 constexpr float min_zoom = 0.5f;
@@ -529,6 +530,10 @@ bool tolvi_interface::on_key(std::int32_t key, std::int32_t state) {
 
   if (state == 1) {
     const bool all = mods.ctrl && mods.alt && mods.shift;
+    if (all && key == key_f9) {
+      skin_.load(skin_.get_folder());
+      return true;
+    }
     if (key == key_f3) {
       clamp_containers_to_window();
       return true;

@@ -398,6 +398,21 @@ TEST_F(input_test, keys_go_from_a_pop_up_to_its_owner_and_an_owner_loop_ends) {
   delete pop;
 }
 
+TEST_F(input_test, ctrl_alt_shift_f9_reloads_the_skin_and_f9_alone_is_an_ordinary_key) {
+  key_shortcut with_all = shortcut(120, 400, 2, true);
+  with_all.alt = with_all.shift = true;
+  root()->add_shortcut(with_all);
+  root()->add_shortcut(shortcut(120, 401, 2));
+  modifiers = {true, true, true};
+  EXPECT_TRUE(root()->on_key(120, 1));
+  EXPECT_TRUE(events.empty());
+  root()->on_key(120, 3);
+  modifiers = {};
+  EXPECT_TRUE(root()->on_key(120, 1));
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].id, 401);
+}
+
 TEST_F(input_test, equal_shortcuts_replace_each_other_and_are_listed_by_command) {
   root()->add_shortcut(shortcut('A', 1, 2));
   root()->add_shortcut(shortcut('A', 2, 6));  // shares bit 1 with the first: replaces it
