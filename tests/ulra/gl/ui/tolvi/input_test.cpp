@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -438,6 +439,83 @@ TEST_F(input_test, keys_and_characters_climb_from_the_focus_item_and_escape_clos
   EXPECT_EQ(root()->get_pop_up(), nullptr);
   EXPECT_FALSE(pop->is_visible());
   delete pop;
+}
+
+// Random messages over panels whose items delete themselves, close their
+// panel, forward to their parents, open menus and accept drops: the root
+// never keeps or reaches a deleted item (ASan watches) and its focus and
+// hover always lie in the tree.
+TEST_F(input_test, random_input_never_reaches_a_deleted_item) {
+  auto menu = std::make_shared<test_container>("menu", 50, 26);
+  menu->set_auto_size(false);
+  menu->set_size(60, 40);
+  auto build = [&] {
+    auto* c = new test_container("random", 20);
+    c->set_auto_size(false);
+    c->set_size(300, 200);
+    c->set_title_bar_visible(true);
+    c->set_resizable(true);
+    c->set_hide_on_focus_loss(root()->get_top_containers().size() % 2 == 1);
+    c->set_visible(true);
+    for (int i = 0; i < 6; ++i) {
+      auto* p = new probe_item("r" + std::to_string(i), 30 + i, log);
+      p->set_auto_size(false);
+      p->set_placement(0);
+      c->add_item(p);
+      p->set_position(10 + (i % 3) * 90, 30 + (i / 3) * 60);
+      p->set_size(80, 50);
+      p->forward(i % 2 == 0);
+      p->accepts_drags = i == 4;
+      if (i == 1) p->set_contextual_menu(menu);
+      if (i == 2) p->on_mouse_hook = [c, p](mouse_event& e) {
+        if (e.pointer_state == 0) c->remove_item(p, true);
+      };
+      if (i == 3) p->on_mouse_hook = [this, c](mouse_event& e) {
+        if (e.pointer_state == 4) root()->remove_container(c, true);
+      };
+      if (i == 5) p->on_mouse_hook = [this](mouse_event& e) {
+        if (e.pointer_state == 0) root()->start_drag(drag_record{});
+      };
+    }
+    root()->push_container(c);
+    c->set_position(static_cast<std::int32_t>(root()->get_top_containers().size() % 3) * 150, 100);
+  };
+  root()->set_event_callback([this](const event& e) {
+    if (e.kind() == event_kind::closed && !root()->get_top_containers().empty())
+      root()->remove_container(root()->get_top_containers().front(), true);
+  });
+  root()->add_shortcut(shortcut('W', 1, 2, true));
+  std::mt19937 random(20261218);
+  auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  auto in_tree = [&](const item* it) {
+    if (!it) return true;
+    for (const container* c : root()->get_top_containers())
+      if (c->contains_item(it)) return true;
+    return (root()->get_pop_up() && root()->get_pop_up()->contains_item(it)) || it == menu.get();
+  };
+  for (int step = 0; step < 4000; ++step) {
+    SCOPED_TRACE(step);
+    if (root()->get_top_containers().size() < 3) build();
+    modifiers = {pick(8) == 0, pick(8) == 0, pick(6) == 0};
+    const std::int32_t x = pick(800), y = pick(600);
+    switch (pick(9)) {
+      case 0: root()->on_mouse_move(x, y); break;
+      case 1: root()->on_mouse(x, y, pick(3), 0); break;
+      case 2: root()->on_mouse(x, y, pick(3), 1); break;
+      case 3: root()->on_mouse(x, y, -1, -1); break;
+      case 4: root()->on_mouse(x, y, 0, 4); break;
+      case 5: root()->on_mouse(x, y, 1, 5 + pick(2)); break;
+      case 6: root()->on_key(std::vector<std::int32_t>{'W', 27, 114, 115, 16, 17, 18, 'A'}[pick(8)], 1 + 2 * pick(2)); break;
+      case 7: root()->on_char(static_cast<std::uint32_t>(pick(256))); break;
+      default: root()->on_mouse(x, y, 0, 1); break;
+    }
+    ASSERT_TRUE(in_tree(root()->get_focus()));
+    ASSERT_TRUE(in_tree(root()->get_hover()));
+    ASSERT_TRUE(in_tree(root()->get_drop_target()));
+    log.clear();
+  }
+  root()->set_pop_up(nullptr);
+  root()->forget(menu.get());
 }
 
 }  // namespace
