@@ -253,12 +253,10 @@ bool tolvi_interface::on_mouse(std::int32_t x, std::int32_t y, std::int32_t butt
     return false;
   }
 
-  // 7: a release shows a cursor an item hid, and re-hovers.
+  // 7: a release shows the cursor a dragging item hid, and re-hovers.
   if (state == 1) {
-    if (cursor_hidden_) {
-      cursor_hidden_ = false;
-      system::system_tools::instance()->show_cursor();
-    }
+    system::system_tools* tools = system::system_tools::instance();
+    if (tools->cursor_display_counter() < 0) tools->show_cursor();
     update_hover(false);
   }
 
@@ -456,18 +454,6 @@ bool tolvi_interface::start_drag(const drag_record& record) {
   dragging_ = true;
   drop_accepted_ = false;
   return true;
-}
-
-void tolvi_interface::hide_cursor() {
-  if (cursor_hidden_) return;
-  cursor_hidden_ = true;
-  system::system_tools::instance()->hide_cursor();
-}
-
-void tolvi_interface::warp_cursor_to_client(std::int32_t x, std::int32_t y) {
-  if (input_window_ == 0) return;
-  system::system_tools::instance()->set_cursor_position_in_window(x + window_origin_.x, y + window_origin_.y,
-                                                                  input_window_);
 }
 
 void tolvi_interface::forget_input(const item* it) {

@@ -211,13 +211,10 @@ class tolvi_interface : public undoable_object, public singleton<tolvi_interface
   bool is_zooming() const { return zooming_; }
   void set_drag_zoom(bool flag) { drag_zoom_ = flag; }
   void set_wheel_zoom(bool flag) { wheel_zoom_ = flag; }
-  // Items that drag a value hide the system cursor through the root, which
-  // shows it again at the release; the warp target is in client pixels of
-  // the window the input came from.
-  void hide_cursor();
-  void warp_cursor_to_client(std::int32_t x, std::int32_t y);
-  bool is_cursor_hidden() const { return cursor_hidden_; }
+  // The X window the input comes from (0: none); cursor warps are relative
+  // to its client area.
   void set_input_window(unsigned long window) { input_window_ = window; }
+  unsigned long get_input_window() const { return input_window_; }
 
   ulra::signal<const mouse_data&> mouse_signal;
   ulra::signal<const system::key_event&> key_signal;
@@ -391,7 +388,6 @@ class tolvi_interface : public undoable_object, public singleton<tolvi_interface
   ivec2 mouse_position_zoomed_;
   ivec2 mouse_position_unzoomed_;
   bool press_hit_ = false;
-  bool cursor_hidden_ = false;
   unsigned long input_window_ = 0;
   std::uint64_t tooltip_time_ = 0;
   bool tooltip_shown_ = false;

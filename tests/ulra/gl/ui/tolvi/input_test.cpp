@@ -10,6 +10,7 @@
 
 #include "tolvi_fixture.h"
 #include "ulra/gl/ui/tolvi/pop_up_widget.h"
+#include "ulra/system/system_tools.h"
 
 namespace ulra::tolvi::test {
 namespace {
@@ -112,6 +113,18 @@ TEST_F(input_test, a_click_focuses_the_item_under_the_pointer_and_reaches_it_in_
   EXPECT_EQ(left->last.press_local, (ivec2{5, 5}));
   EXPECT_EQ(root()->get_pointer_state(), 1);
   EXPECT_TRUE(records.empty());
+}
+
+TEST_F(input_test, a_release_shows_the_cursor_a_dragging_item_hid) {
+  left->on_mouse_hook = [](mouse_event& e) {
+    if (e.pointer_state == 0) system::system_tools::instance()->hide_cursor();
+  };
+  ASSERT_NE(system::system_tools::instance()->display(), nullptr);
+  root()->on_mouse(115, 115, 0, 0);
+  EXPECT_LT(system::system_tools::instance()->cursor_display_counter(), 0);
+  root()->on_mouse(130, 115, -1, -1);
+  root()->on_mouse(130, 115, 0, 1);
+  EXPECT_GE(system::system_tools::instance()->cursor_display_counter(), 0);
 }
 
 TEST_F(input_test, messages_nothing_uses_reach_the_pointer_callback_and_every_message_the_signal) {
