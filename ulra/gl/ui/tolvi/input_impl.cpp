@@ -187,7 +187,8 @@ void tolvi_interface::emit_mouse_data(const mouse_data& record) {
 }
 
 bool tolvi_interface::on_mouse(std::int32_t x, std::int32_t y, std::int32_t button, std::int32_t code) {
-  // 1-3: modifiers, the previous record, the raw record and the positions.
+  // The modifiers, the previous record, the raw record for the signal, then
+  // the positions (a move of more than a pixel restarts the tooltip's rest).
   tooltip_forced_ = false;
   const key_modifiers_state mods = modifier_keys();
   mouse_.ctrl_down = mods.ctrl;
@@ -209,7 +210,7 @@ bool tolvi_interface::on_mouse(std::int32_t x, std::int32_t y, std::int32_t butt
   mouse_.mouse_position = zoomed;
   mouse_.press_position = press_position_zoomed_;
 
-  // 4: the button of a running gesture is the only one that counts. A wheel
+  // The button of a running gesture is the only one that counts. A wheel
   // notch is no gesture, so a press after it is taken.
   const bool wheel = is_state(code, pointer_code::wheel_forward) || is_state(code, pointer_code::wheel_backward);
   if (button >= 0 && !wheel) {
@@ -218,7 +219,6 @@ bool tolvi_interface::on_mouse(std::int32_t x, std::int32_t y, std::int32_t butt
     mouse_.pointer_button = button;
   }
 
-  // 5: the state.
   switch (code) {
     case 0:
       set_pointer_state(0);
@@ -246,14 +246,14 @@ bool tolvi_interface::on_mouse(std::int32_t x, std::int32_t y, std::int32_t butt
   mouse_.press_position = press_position_zoomed_;
   const std::int32_t state = pointer_state_;
 
-  // 6: with the UI hidden only the raw listeners hear the pointer.
+  // With the UI hidden only the raw listeners hear the pointer.
   if (!ui_shown_) {
     emit_mouse_data(mouse_data(zoomed.x, zoomed.y, width_, height_, button, state, unconsumed_pointer_id, "", false,
                                mods.ctrl, mods.alt, mods.shift));
     return false;
   }
 
-  // 7: a release shows the cursor a dragging item hid, and re-hovers.
+  // A release shows the cursor a dragging item hid, and re-hovers.
   if (state == 1) {
     system::system_tools* tools = system::system_tools::instance();
     if (tools->cursor_display_counter() < 0) tools->show_cursor();
@@ -261,7 +261,7 @@ bool tolvi_interface::on_mouse(std::int32_t x, std::int32_t y, std::int32_t butt
   }
 
   bool result = false;
-  // 8: the wheel.
+  // The wheel: Alt zooms about the pointer, else the item under it scrolls.
   if (state == 5 || state == 6) {
     if (mods.alt && wheel_zoom_) {
       const float old_zoom = zoom_;
@@ -291,7 +291,7 @@ bool tolvi_interface::on_mouse(std::int32_t x, std::int32_t y, std::int32_t butt
     return result;
   }
 
-  // 9: drag and drop.
+  // Drag and drop until the release.
   if (dragging_) {
     if (state == 3) {
       item* target = nullptr;
@@ -331,7 +331,7 @@ bool tolvi_interface::on_mouse(std::int32_t x, std::int32_t y, std::int32_t butt
     return false;
   }
 
-  // 10: Alt zoom and pan gestures.
+  // Alt with a middle press zooms, with a right press pans, until the release.
   if (drag_zoom_ && mods.alt && state == 0 && (button == 1 || button == 2)) {
     item* main_view = get_item(0, 0);
     if (main_view || !modal_) set_focus(main_view);
@@ -360,7 +360,7 @@ bool tolvi_interface::on_mouse(std::int32_t x, std::int32_t y, std::int32_t butt
     return true;
   }
 
-  // 11-12: routing and the contextual menu.
+  // Routing, then the contextual menu of a right click that did not move.
   result = route_pointer(button);
   if (state == 1 && mouse_.pointer_button == 2 &&
       std::abs(zoomed.x - press_position_zoomed_.x) < context_click_slop &&
@@ -371,7 +371,6 @@ bool tolvi_interface::on_mouse(std::int32_t x, std::int32_t y, std::int32_t butt
       open_pop_up_at_pointer(context_pop_up_);
     }
   }
-  // 13.
   process_events();
   return result;
 }
@@ -532,7 +531,7 @@ bool tolvi_interface::on_key(std::int32_t key, std::int32_t state) {
 
   bool result = false;
   bool done = false;
-  // a: the focus chain with each item's own list of shortcuts, through the
+  // The focus chain with each item's own list of shortcuts, through the
   // parents and from a pop-up to its owner. Owners may lead back into a
   // pop-up, so the walk is bounded; an item deleted by its own handler ends
   // it.
@@ -555,7 +554,7 @@ bool tolvi_interface::on_key(std::int32_t key, std::int32_t state) {
     else it = nullptr;
   }
   walk_item_ = nullptr;
-  // b: the front container.
+  // The front container and its list.
   if (!done) {
     container* front = get_front_container();
     if (front && front->is_visible() && front->is_enabled()) {
@@ -570,7 +569,7 @@ bool tolvi_interface::on_key(std::int32_t key, std::int32_t state) {
       walk_item_ = nullptr;
     }
   }
-  // c: global shortcuts; d: Escape closes the pop-up.
+  // The global list; then Escape closes the pop-up.
   if (!done && fire_shortcut(shortcuts_, probe, nullptr, true)) result = done = true;
   if (!done && key == key_escape && state == 1 && pop_up_) {
     set_pop_up(nullptr);

@@ -416,6 +416,8 @@ class tolvi_interface : public undoable_object, public singleton<tolvi_interface
 
   // Kinds 37 and 46 of a top-level container's id maximise and restore it.
   void maximise_or_restore(const event& e);
+  // A container's centre in window pixels, for choosing its display area.
+  ivec2 centre_in_window(const container* c) const;
 
   // --- view geometry read by input and arrangement ---
   float zoom_ = 1.0f;
