@@ -205,8 +205,6 @@ class tolvi_interface : public undoable_object, public singleton<tolvi_interface
   void add_container_shortcut(std::int32_t container_id, const key_shortcut& shortcut);
   // Global ones first, then by container id.
   std::vector<key_shortcut> get_shortcuts_for_command(std::int32_t command_id) const;
-  // 1 first press, 2 repeat of the same key, 3 release.
-  std::int32_t get_key_state_index() const { return key_state_index_; }
 
   bool is_zooming() const { return zooming_; }
   void set_drag_zoom(bool flag) { drag_zoom_ = flag; }
@@ -412,7 +410,7 @@ class tolvi_interface : public undoable_object, public singleton<tolvi_interface
   std::vector<key_shortcut> shortcuts_;
   std::map<std::int32_t, std::vector<key_shortcut>> container_shortcuts_;
   std::int32_t last_key_ = 0;
-  std::int32_t key_state_index_ = 0;
+  std::int32_t key_state_index_ = 0;  // 1 first press, 2 repeat of the same key, 3 release
 
   // Kinds 37 and 46 of a top-level container's id maximise and restore it.
   void maximise_or_restore(const event& e);
