@@ -253,7 +253,6 @@ class container : public item {
   bool is_resizing() const { return resizing_; }
   bool is_resize_hover() const { return resize_hover_; }
   std::optional<ivec2> get_old_position() const { return old_pos_; }
-  std::optional<ivec2> get_old_size() const { return old_size_; }
   // Title-bar button at a point in container coordinates (places counted
   // from the right end: close, maximise, minimise, unfold, help, as shown).
   enum class title_button { none, close, maximize, minimize, unfold, help };

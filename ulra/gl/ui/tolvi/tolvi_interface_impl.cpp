@@ -438,6 +438,7 @@ void tolvi_interface::dispatch_event(event e) {
     if (holder != -1) check_item_type(get_top_container(holder), 37);
   }
   if (e.id == invalid_id) return;
+  maximise_or_restore(e);
   if (event_function_) event_function_(e);
   else if (event_callback_) event_callback_(e);
   record_undo(e);
