@@ -16,6 +16,7 @@
 // Seams for tests: `modifier_keys` (the platform's Ctrl/Alt/Shift state) and
 // the process clock (the diagnostics' rate limits).
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -32,6 +33,10 @@
 #include "ulra/singleton.h"
 #include "ulra/timing/report_throttle.h"
 #include "ulra/undo_manager.h"
+
+namespace ulra::gl {
+class framebuffer;
+}  // namespace ulra::gl
 
 namespace ulra::tolvi {
 
@@ -140,7 +145,7 @@ class tolvi_interface : public undoable_object, public singleton<tolvi_interface
   // --- state read by items -------------------------------------------------------
 
   bool is_ui_shown() const { return ui_shown_; }
-  void set_ui_shown(bool shown) { ui_shown_ = shown; }
+  void set_ui_shown(bool shown);
   bool is_modal() const { return modal_; }
   void set_modal(bool modal) { modal_ = modal; }
   std::int32_t get_pointer_state() const { return pointer_state_; }
@@ -193,6 +198,72 @@ class tolvi_interface : public undoable_object, public singleton<tolvi_interface
   void set_sdf_filter_size(float size) { sdf_filter_size_ = size; }
   bool get_sdf_premultiplied() const { return sdf_premultiplied_; }
   void set_sdf_premultiplied(bool flag) { sdf_premultiplied_ = flag; }
+
+  // --- window geometry and the per-frame draw (root_draw_impl.cpp) ---------------
+
+  // Draws the whole tree: queued events first, then the background, normal
+  // and foreground containers in the zoomed layer, the zoomable pop-up, then
+  // the menu bar, other pop-up and status bar unzoomed, and the brightness
+  // overlay. Leaves the GL state and the current colour as it found them.
+  void draw();
+  // Draws the tree into `texture` (sized to `target_size`, RGB) through
+  // `framebuffer`, then that texture into `rectangle` (x, y, width, height)
+  // of the current target with `opacity`. The window size is restored.
+  void draw_to_texture(ivec2 target_size, const std::array<std::int32_t, 4>& rectangle, float opacity,
+                       gl::framebuffer& framebuffer, gl::texture_rectangle& texture);
+  void resize(std::int32_t width, std::int32_t height);
+  // The scale of everything, never below 1, keeping the UI origin at the
+  // window's top-left corner.
+  void set_ui_scale(float scale);
+  float get_ui_scale() const { return ui_scale_; }
+  ivec2 get_scale_offset() const { return scale_offset_; }
+  void set_pan(ivec2 pan) { pan_ = pan; }
+  ivec2 get_pan() const { return pan_; }
+  float get_zoom(bool with_scale = false) const { return with_scale ? zoom_ * ui_scale_ : zoom_; }
+  // Values outside [0.5, 4] are ignored.
+  void set_zoom(float zoom);
+  // Zoomed UI pixels to window pixels and back.
+  ivec2 ui_to_window(ivec2 p) const;
+  ivec2 window_to_ui(ivec2 p) const;
+  ivec2 get_window_size() const { return {width_, height_}; }
+  std::int32_t get_width() const { return width_; }
+  std::int32_t get_height() const { return height_; }
+  ivec2 get_window_origin() const { return window_origin_; }
+  void set_window_origin(ivec2 origin) { window_origin_ = origin; }
+  std::uint64_t get_ui_shown_time() const { return ui_shown_time_; }
+  // Suspending hides every top-level container at once (opacity 0); the
+  // draw then only runs the event queue.
+  void set_suspended(bool flag);
+  bool is_suspended() const { return suspended_; }
+  // Below 1 a black overlay darkens the UI; from 1 up it is the program's
+  // gain.
+  void set_brightness(float brightness);
+  float get_brightness_gain() const { return brightness_ > 1.0f ? brightness_ : 1.0f; }
+  float get_alpha() const { return alpha_; }
+  void set_alpha(float value);
+  void set_snap_distance(std::int32_t n) { snap_distance_ = n; }
+  std::int32_t get_snap_distance() const { return snap_distance_; }
+  void set_multisampling(bool flag) { multisampling_ = flag; }
+  void add_display_area(const std::array<std::int32_t, 4>& area) { display_areas_.push_back(area); }
+  void clear_display_areas() { display_areas_.clear(); }
+  const std::vector<std::array<std::int32_t, 4>>& get_display_areas() const { return display_areas_; }
+  float get_dim() const { return dim_; }
+  // One frame of the darkening behind a modal box: up by 0.1 while below
+  // 0.7 when modal, down by 0.1 while above 0 otherwise.
+  static float next_dim(float dim, bool modal);
+  void load_skin(const std::string& folder) { skin_.load(folder); }
+  // Loads the skin, makes the product's default font (scale 1) the default
+  // font of text and loads the programs.
+  void set_skin_folder(const std::string& folder);
+  void set_second_ui_colour(double r, double g, double b, double a) { ui_colours_[1] = {r, g, b, a}; }
+  void set_third_ui_colour(double r, double g, double b, double a) { ui_colours_[2] = {r, g, b, a}; }
+  const rgba& get_third_ui_colour() const { return ui_colours_[2]; }
+  // The highlight colour of pressed faces.
+  static rgba get_accent_colour() { return {0.5372, 0.2313, 0.2313, 1.0}; }
+  // Saves a PNG picture of every labelled top-level container (only the
+  // front one unless `all`) into the folder "screenshots" of the working
+  // folder.
+  void save_screenshots(bool all);
 
  private:
   // The top-level containers' own ids, last first.
@@ -248,9 +319,24 @@ class tolvi_interface : public undoable_object, public singleton<tolvi_interface
   gl::program* bound_program_ = nullptr;
   float colour_brightness_ = 1.0f;
   float brightness_ = 1.0f;
-  float sdf_filter_size_ = 1.0f;
+  float sdf_filter_size_ = 22.0f;
   bool sdf_premultiplied_ = false;
   std::map<font_descriptor, std::shared_ptr<gl::font_record>> text_fonts_;
+
+  // --- window geometry and the per-frame draw ---
+  void push_layer_projection(bool zoomed) const;
+  std::uint64_t ui_shown_time_ = 0;
+  bool suspended_ = false;
+  float dim_ = 0.0f;
+  float alpha_ = 1.0f;
+  std::int32_t snap_distance_ = 10;
+  bool multisampling_ = false;
+  ivec2 window_origin_;
+  ivec2 pan_;
+  float zoom_ = 1.0f;
+  ivec2 scale_offset_;
+  float ui_scale_ = 1.0f;
+  std::vector<std::array<std::int32_t, 4>> display_areas_;
 };
 
 }  // namespace ulra::tolvi
