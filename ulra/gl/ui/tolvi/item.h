@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "ulra/gl/ui/tolvi/draw.h"
 #include "ulra/gl/ui/tolvi/event.h"
 #include "ulra/gl/ui/tolvi/font_manager.h"
 #include "ulra/gl/ui/tolvi/input_records.h"
@@ -278,6 +279,11 @@ class item {
   std::int32_t cursor_ = arrow_cursor;
   ivec2 label_alignment_;
   std::vector<std::vector<draw_run>> draw_runs_;
+
+  // --- drawing ---
+  // The label's laid-out text for `draw_text`; redrawn without a new layout
+  // while the label and font stay.
+  text_cache text_cache_;
 
  private:
   friend class container;
