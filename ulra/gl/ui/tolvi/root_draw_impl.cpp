@@ -41,13 +41,6 @@ void tolvi_interface::set_ui_shown(bool shown) {
   ui_shown_time_ = static_cast<std::uint64_t>(timing::get_time_ms());
 }
 
-void tolvi_interface::set_ui_scale(float scale) {
-  ui_scale_ = std::max(1.0f, scale);
-  const std::int32_t hw = width_ / 2, hh = height_ / 2;
-  scale_offset_ = {static_cast<std::int32_t>(static_cast<float>(hw) - static_cast<float>(hw) / ui_scale_),
-                   static_cast<std::int32_t>(static_cast<float>(hh) - static_cast<float>(hh) / ui_scale_)};
-}
-
 void tolvi_interface::resize(std::int32_t width, std::int32_t height) {
   width_ = width;
   height_ = height;
@@ -66,10 +59,6 @@ void tolvi_interface::resize(std::int32_t width, std::int32_t height) {
   }
 }
 
-void tolvi_interface::set_zoom(float zoom) {
-  if (zoom >= 0.5f && zoom <= 4.0f) zoom_ = zoom;
-}
-
 ivec2 tolvi_interface::ui_to_window(ivec2 p) const {
   const double cx = width_ / 2, cy = height_ / 2;
   const double product = static_cast<double>(zoom_) * ui_scale_;
@@ -77,13 +66,6 @@ ivec2 tolvi_interface::ui_to_window(ivec2 p) const {
   const std::int32_t extra = product != 1.0 ? 1 : 0;
   return {static_cast<std::int32_t>((p.x + scale_offset_.x + pan_.x - cx) * z + cx) + extra,
           static_cast<std::int32_t>((p.y + scale_offset_.y + pan_.y - cy) * z + cy) + extra};
-}
-
-ivec2 tolvi_interface::window_to_ui(ivec2 p) const {
-  const double cx = width_ / 2, cy = height_ / 2;
-  const double z = std::max(0.1, static_cast<double>(zoom_) * ui_scale_);
-  return {static_cast<std::int32_t>((p.x - cx) / z + cx) - scale_offset_.x - pan_.x,
-          static_cast<std::int32_t>((p.y - cy) / z + cy) - scale_offset_.y - pan_.y};
 }
 
 void tolvi_interface::set_suspended(bool flag) {

@@ -1,0 +1,69 @@
+#include <gtest/gtest.h>
+
+#include "tolvi_fixture.h"
+#include "ulra/gl/ui/tolvi/pop_up_widget.h"
+
+namespace ulra::tolvi::test {
+namespace {
+
+using pop_up_test = tolvi_test;
+
+// An item that counts the focus-loss notices it gets.
+class focus_watcher : public test_item {
+ public:
+  using test_item::test_item;
+  void on_focus_lost(item* next) override {
+    ++notices;
+    last = next;
+    test_item::on_focus_lost(next);
+  }
+  int notices = 0;
+  item* last = nullptr;
+};
+
+TEST_F(pop_up_test, a_pop_up_is_a_fixed_untitled_widget_without_id) {
+  focus_watcher owner("owner", 1);
+  pop_up_widget p(&owner);
+  EXPECT_EQ(p.get_type(), 39);
+  EXPECT_EQ(p.get_id(), invalid_id);
+  EXPECT_EQ(p.get_label(), "");
+  EXPECT_TRUE(p.is_visible());
+  EXPECT_TRUE(p.is_fixed());
+  EXPECT_FALSE(p.has_title_bar());
+  EXPECT_EQ(p.get_position(), (ivec2{0, 0}));
+  EXPECT_EQ(p.get_owner(), &owner);
+}
+
+TEST_F(pop_up_test, the_owner_learns_last_that_the_focus_moved) {
+  focus_watcher owner("owner", 1);
+  focus_watcher elsewhere("elsewhere", 2);
+  pop_up_widget p(&owner);
+  p.on_focus_lost(&elsewhere);
+  EXPECT_EQ(owner.notices, 1);
+  EXPECT_EQ(owner.last, &elsewhere);
+  EXPECT_FALSE(p.has_focus());
+}
+
+TEST_F(pop_up_test, a_pop_up_without_owner_only_runs_its_own_reaction) {
+  pop_up_widget p(nullptr);
+  ulra::test::report_capture capture;
+  p.on_focus_lost(nullptr);
+  EXPECT_TRUE(capture.asserts().empty());
+}
+
+TEST_F(pop_up_test, pop_ups_owned_from_inside_each_other_notify_once_each) {
+  pop_up_widget a(nullptr);
+  auto* inside_a = new focus_watcher("inside a", 3);
+  a.add_item(inside_a);
+  pop_up_widget b(inside_a);
+  auto* inside_b = new focus_watcher("inside b", 4);
+  b.add_item(inside_b);
+  a.set_owner(inside_b);  // a cycle: a -> inside b -> b -> inside a -> a
+
+  b.on_focus_lost(nullptr);
+  EXPECT_EQ(inside_a->notices, 1);
+  EXPECT_EQ(inside_b->notices, 1);
+}
+
+}  // namespace
+}  // namespace ulra::tolvi::test
