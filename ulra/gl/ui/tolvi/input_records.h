@@ -36,6 +36,9 @@ struct drag_record {
   std::string text;
   std::vector<std::int32_t> rows;
   std::vector<std::int32_t> row_ids;
+  // --- drawing ---
+  // The skin picture drawn beside the pointer while dragging (46: none).
+  std::int32_t cursor_skin_type = 46;
 };
 
 }  // namespace ulra::tolvi

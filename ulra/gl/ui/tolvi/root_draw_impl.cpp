@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <filesystem>
+#include <system_error>
 
 #include "ulra/assert.h"
 #include "ulra/gl/framebuffer.h"
@@ -12,6 +14,8 @@
 #include "ulra/gl/state_keeper.h"
 #include "ulra/gl/texture.h"
 #include "ulra/gl/ui/tolvi/tolvi_interface.h"
+#include "ulra/gl/ui/tolvi/widget_gl.h"
+#include "ulra/log_stream.h"
 #include "ulra/timing/clock.h"
 
 namespace ulra::tolvi {
@@ -169,6 +173,21 @@ void tolvi_interface::draw() {
     pop_up_->draw(pop_up_->get_position(), 1.0f);
   }
 
+  if (dragging_) {
+    // The dragged thing's picture ends 4 pixels left of the pointer.
+    const auto [found, picture] =
+        skin_.get_texture(drag_.cursor_skin_type, drop_accepted_ ? skin_state::selected : skin_state::free);
+    if (found && picture && picture->is_valid()) {
+      const program_kind previous = bound_program_kind_;
+      bind_texture_program(picture);
+      set_draw_color({1, 1, 1, 1}, colour_mode::ignore_colour, 1.0, 1.0, false);
+      const ivec2 p = get_mouse_position();
+      picture->draw(static_cast<float>(p.x - 4 - picture->width()), static_cast<float>(p.y),
+                    static_cast<float>(picture->width()), static_cast<float>(picture->height()));
+      bind_program(previous);
+    }
+  }
+
   glMatrixMode(GL_PROJECTION);
   glPopMatrix();
   glMatrixMode(GL_MODELVIEW);
@@ -215,6 +234,64 @@ void tolvi_interface::draw_to_texture(ivec2 target_size, const std::array<std::i
                static_cast<float>(rectangle[3]));
   texture.set_flip_y(flip);
   resize(saved.x, saved.y);
+}
+
+void tolvi_interface::save_screenshots(bool all) {
+  gl::state_keeper depth(state_depth_test), blend(state_blend), source(state_blend_source),
+      destination(state_blend_destination);
+  glDisable(GL_LIGHTING);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  bind_program(program_kind::texture_2d);
+  draw_scaled_color(colour_mode::blend, 1.0, 1.0, false);
+  // Pictures are taken at full brightness; the operator's brightness comes
+  // back afterwards.
+  const float brightness = brightness_;
+  set_brightness(1.0f);
+  std::error_code ec;
+  std::filesystem::create_directories("screenshots", ec);
+  if (ec) log_error << "tolvi_interface::save_screenshots : cannot create the folder \"screenshots\": " << ec.message();
+
+  std::vector<container*> chosen;
+  if (all) chosen = top_containers_;
+  else if (!top_containers_.empty()) chosen.push_back(top_containers_.back());
+  for (container* c : chosen) {
+    if (ec || c->get_label().empty() || c->get_width() <= 0 || c->get_height() <= 0) continue;
+    const ivec2 position = c->get_position();
+    const std::int32_t placement = c->get_placement();
+    const bool visible = c->is_visible();
+    c->set_position(0, 0);
+    c->set_placement(0);
+    if (!visible) c->set_visible(true);
+    c->refresh({0, 0}, 1.0f);
+    const status_t saved = c->save_image("screenshots/");
+    if (!saved.ok()) log_error << "tolvi_interface::save_screenshots : " << saved.message;
+    if (!visible) c->set_visible(false);
+    c->set_placement(placement);
+    c->set_position(position);
+  }
+  unbind_program();
+  set_brightness(brightness);
+  glDepthFunc(GL_LESS);
+}
+
+bool tolvi_interface::begin_gl_widget_drawing(std::int32_t container_id, std::int32_t item_id) {
+  auto* gl_widget = static_cast<widget_gl*>(find_item(container_id, item_id, static_cast<std::int32_t>(item_type::widget_gl)));
+  if (!gl_widget) return false;
+  // Drawn into only while it and its parents are visible; that shows the UI.
+  for (const item* it = gl_widget; it; it = it->get_parent())
+    if (!it->is_visible()) return false;
+  ui_shown_ = true;
+  return gl_widget->begin_drawing(false, GL_RGB8);
+}
+
+bool tolvi_interface::end_gl_widget_drawing(std::int32_t container_id, std::int32_t item_id) {
+  auto* gl_widget = static_cast<widget_gl*>(find_item(container_id, item_id, static_cast<std::int32_t>(item_type::widget_gl)));
+  if (!gl_widget || !gl_widget->is_drawing()) return false;
+  gl_widget->end_drawing();
+  return true;
 }
 
 }  // namespace ulra::tolvi

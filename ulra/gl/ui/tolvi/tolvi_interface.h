@@ -368,6 +368,11 @@ class tolvi_interface : public undoable_object, public singleton<tolvi_interface
   // front one unless `all`) into the folder "screenshots" of the working
   // folder.
   void save_screenshots(bool all);
+  // Other subsystems draw into a shown GL widget found by container and item
+  // id: `begin_gl_widget_drawing` binds its picture (RGB, y up) and is true
+  // when it did; `end_gl_widget_drawing` ends a drawing that was begun.
+  bool begin_gl_widget_drawing(std::int32_t container_id, std::int32_t item_id);
+  bool end_gl_widget_drawing(std::int32_t container_id, std::int32_t item_id);
 
  private:
   // The top-level containers' own ids, last first.

@@ -221,6 +221,18 @@ TEST_F(container_draw_gl_test, save_image_writes_the_container_alone_as_png) {
   EXPECT_EQ(root()->get_window_size(), (ivec2{k_width, k_height}));
 }
 
+TEST_F(container_draw_gl_test, a_drag_shows_its_picture_left_of_the_pointer) {
+  root()->on_mouse_move(100, 50);
+  drag_record record;
+  record.cursor_skin_type = 12;  // the close button's round picture
+  ASSERT_TRUE(root()->start_drag(record));
+  const auto shot = frame();
+  // 16 x 16 at UI scale 4, ending 4 pixels left of the pointer.
+  EXPECT_GT(pixel(shot, 88, 58)[3], 200);
+  EXPECT_EQ(pixel(shot, 98, 58)[3], 0);
+  EXPECT_EQ(pixel(shot, 70, 58)[3], 0);
+}
+
 }  // namespace
 
 }  // namespace ulra::tolvi::test

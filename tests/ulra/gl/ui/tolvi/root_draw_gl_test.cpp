@@ -1,12 +1,18 @@
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "support/report_capture.h"
+#include "support/scoped_setting.h"
+#include "support/temp_folder.h"
 #include "ulra/gl/framebuffer.h"
 #include "ulra/gl/gl_test_support.h"
 #include "ulra/gl/render_target_support.h"
 #include "ulra/gl/texture.h"
 #include "ulra/gl/ui/tolvi/tolvi_interface.h"
+#include "ulra/gl/ui/tolvi/widget_gl.h"
+#include "ulra/system/png_file.h"
 
 namespace ulra::tolvi::test {
 
@@ -127,6 +133,57 @@ TEST_F(root_draw_gl_test, drawing_to_a_texture_uses_the_target_size_and_restores
   // The 10-pixel panel of the 32-pixel target covers 20 pixels here.
   EXPECT_EQ(grey_at(shot, 15, 15), 255);
   EXPECT_EQ(grey_at(shot, 25, 25), 0);
+}
+
+TEST_F(root_draw_gl_test, screenshots_save_the_labelled_windows_and_put_everything_back) {
+  ulra::test::temp_folder folder;
+  ulra::test::scoped_restore back_home(
+      [previous = std::filesystem::current_path()] { std::filesystem::current_path(previous); });
+  std::filesystem::current_path(folder.path());
+  auto* front = new white_panel(2);
+  front->set_label("Front panel");
+  front->set_size(12, 8);
+  auto* unnamed = new white_panel(3);
+  unnamed->set_label("");
+  root()->push_container(unnamed);
+  root()->push_container(front);
+  front->set_position(30, 40);
+  root()->set_brightness(0.5f);
+
+  root()->save_screenshots(false);
+  EXPECT_TRUE(std::filesystem::exists("screenshots/_Front_panel.png"));
+  EXPECT_FALSE(std::filesystem::exists("screenshots/_white.png"));
+  EXPECT_EQ(front->get_position(), (ivec2{30, 40}));
+  EXPECT_FLOAT_EQ(root()->get_brightness(), 0.5f);
+
+  root()->save_screenshots(true);
+  picture<std::uint8_t, 4> p;
+  ASSERT_TRUE(system::load_png("screenshots/_white.png", p).ok());
+  EXPECT_EQ(p.width(), 10);
+  EXPECT_EQ(p.data()[0], 255);  // drawn at full brightness
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator("screenshots"), {}), 2);
+  EXPECT_EQ(root()->get_bound_program_kind(), program_kind::none);
+}
+
+TEST_F(root_draw_gl_test, other_subsystems_draw_into_a_shown_gl_widget_found_by_id) {
+  auto* holder = new white_panel(7);
+  auto* view = new widget_gl("view", 70, true, false, true);
+  view->set_size(16, 12);
+  holder->add_item(view);
+  root()->push_container(holder);
+  root()->set_ui_shown(false);
+  ASSERT_TRUE(root()->begin_gl_widget_drawing(7, 70));
+  EXPECT_TRUE(view->is_drawing());
+  EXPECT_TRUE(root()->is_ui_shown());
+  glClearColor(0, 1, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glClearColor(0, 0, 0, 0);
+  EXPECT_TRUE(root()->end_gl_widget_drawing(7, 70));
+  EXPECT_FALSE(view->is_drawing());
+  EXPECT_FALSE(root()->end_gl_widget_drawing(7, 70));  // nothing was begun
+  EXPECT_FALSE(root()->begin_gl_widget_drawing(7, 71));
+  holder->hide();
+  EXPECT_FALSE(root()->begin_gl_widget_drawing(7, 70));
 }
 
 }  // namespace
