@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <iosfwd>
 #include <memory>
 #include <optional>
 #include <set>
@@ -174,10 +175,84 @@ class container : public item {
   // The root's focus item is the item or lies below it.
   static bool has_focus_within(const item* it);
 
+  // --- layout and scrolling; state in the tag format ---------------------------
+
+  // Lays the container out (`layout`, `update_scroll_offsets`,
+  // `update_label_layout`), then its parent; nothing while the layout lock is
+  // held, so a child's relayout climbing back here during `layout` returns at
+  // once and callers can batch changes under `lock_layout`.
+  void update_layout() override;
+  // Fits the title into the title bar, ending a cut title in "...".
+  void update_label_layout() override;
+  // Content size, grid cells, own size under auto size, scroll bars, overlay,
+  // then `place_children`. Recomputed from scratch every time.
+  virtual void layout();
+  // Positions the anchored and the stacked children (grid cells are placed by
+  // `layout`).
+  virtual void place_children();
+  // Every child's scroll offset from the content size and the bars' values.
+  void update_scroll_offsets();
+  // The title bar's width from the label while there is a title bar.
+  void update_title_width();
+  // Nothing while that bar is hidden; otherwise the value, clamped to 0..1,
+  // moves the content. A NaN is reported and ignored.
+  void set_horizontal_scroll(double value);
+  void set_vertical_scroll(double value);
+  // Scrolls `target` so that row `row` of `count` rows is in view; nothing
+  // for a null container or a single row.
+  static void scroll_to_row(container* target, std::int32_t row, std::int32_t count);
+  // The bar's value while it is shown, else 0.
+  double get_horizontal_scroll_value() const;
+  double get_vertical_scroll_value() const;
+  // The children's vertical scroll offset; 0 without a vertical bar.
+  std::int32_t get_vertical_scroll_offset() const;
+  // This container or the nearest ancestor that shows a vertical bar; null
+  // when none does.
+  container* find_scrolled_ancestor();
+  const ivec2& get_content_size() const { return content_size_; }
+  // The share of the content width outside the view; 0 without a horizontal
+  // bar.
+  double get_horizontal_overflow() const;
+  bool is_horizontal_scroll_shown() const { return horizontal_scroll_shown_; }
+  bool is_vertical_scroll_shown() const { return vertical_scroll_shown_; }
+  // A bar's rectangle in container coordinates: (length, thickness) for the
+  // horizontal bar, (thickness, length) for the vertical one.
+  ivec2 get_horizontal_scroll_position() const { return horizontal_scroll_position_; }
+  ivec2 get_horizontal_scroll_size() const { return {horizontal_scroll_length_, scroll_bar_thickness}; }
+  ivec2 get_vertical_scroll_position() const { return vertical_scroll_position_; }
+  ivec2 get_vertical_scroll_size() const { return {scroll_bar_thickness, vertical_scroll_length_}; }
+
+  static constexpr std::int32_t scroll_bar_thickness = 10;
+  // --- container interaction ---
+  // Title-bar buttons, title drag, grip resize and wheel scroll; pointer
+  // messages it does not use go to the root as raw records (a container with
+  // the invalid id sends none). A hidden container ignores everything.
+  bool on_mouse(mouse_event& e) override;
+  // The item's shortcuts, then Ctrl+F4 closes a closable container.
+  bool on_key(std::int32_t key, std::int32_t state) override;
+  // The diagonal resize cursor over the grip (the pointer position is the
+  // root's record).
+  void on_mouse_enter() override;
+  void on_mouse_leave() override;
+  // With hide-on-focus-loss, a focus that leaves the container (and its
+  // pop-up) hides it and raises kind 23.
+  void on_focus_lost(item* next) override;
+  // Replays kinds 9, 18, 19, 20 and 7 addressed to the container's id.
+  void apply_event(const event& e) override;
+  void set_keep_aspect(bool flag) { keep_aspect_ = flag; }
+  bool is_maximized() const { return maximized_; }
+  bool is_dragging() const { return dragging_; }
+  bool is_resizing() const { return resizing_; }
+  bool is_resize_hover() const { return resize_hover_; }
+  std::optional<ivec2> get_old_position() const { return old_pos_; }
+  std::optional<ivec2> get_old_size() const { return old_size_; }
+  // Title-bar button at a point in container coordinates (places counted
+  // from the right end: close, maximise, minimise, unfold, help, as shown).
+  enum class title_button { none, close, maximize, minimize, unfold, help };
+  title_button title_button_at(ivec2 p) const;
   // --- workspace layouts ---
   // The size kept while collapsed (`get_size` then gives the title bar's).
   ivec2 get_expanded_size() const { return size_; }
-  bool is_maximized() const { return maximized_; }
   // Only the flag: no relayout, no change of size.
   void set_maximized_flag(bool flag) { maximized_ = flag; }
   bool has_maximize_button() const { return maximize_button_; }
@@ -227,6 +302,44 @@ class container : public item {
   bool hide_on_focus_loss_ = false;
   std::vector<item*> unfold_items_;
   item_index index_;
+
+  // --- layout and scrolling; state in the tag format ---------------------------
+
+  // The scroll bars' geometry (a bar exists from the first layout that needed
+  // it and is then only shown or hidden); their values are the
+  // `*_scroll_value_` fields above.
+  bool horizontal_scroll_created_ = false;
+  bool vertical_scroll_created_ = false;
+  ivec2 horizontal_scroll_position_;
+  ivec2 vertical_scroll_position_;
+  std::int32_t horizontal_scroll_length_ = 120;
+  std::int32_t vertical_scroll_length_ = 120;
+  // Kept and saved; no container operation reads it.
+  bool ms_flag_ = false;
+  bool title_editable_ = false;
+  bool draw_background_ = false;
+  // --- container interaction ---
+  friend class tolvi_interface;  // arrangement keeps the old geometry and the maximised state
+  bool in_title_area(ivec2 p) const;
+  void start_title_drag();
+  // The maximised state of the topmost container (this one without parent).
+  void clear_topmost_maximized();
+  void release_pressed();
+  bool close_pressed_ = false;
+  bool maximize_pressed_ = false;
+  bool minimize_pressed_ = false;
+  bool unfold_pressed_ = false;
+  bool help_pressed_ = false;
+  bool dragging_ = false;
+  bool resizing_ = false;
+  bool resize_hover_ = false;
+  bool keep_aspect_ = false;
+  bool cursor_applied_ = false;
+  // Position, size and content size before a drag, resize or maximise; each
+  // with its own presence.
+  std::optional<ivec2> old_pos_;
+  std::optional<ivec2> old_size_;
+  std::optional<ivec2> old_container_size_;
 };
 
 }  // namespace ulra::tolvi

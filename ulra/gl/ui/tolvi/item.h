@@ -19,6 +19,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <iosfwd>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,6 +31,7 @@
 namespace ulra::tolvi {
 
 class container;
+struct mouse_event;
 
 struct ivec2 {
   std::int32_t x = 0;
@@ -221,6 +224,27 @@ class item {
   // Kind 7: the label and the label before the edit.
   void raise_label_changed();
 
+  // --- state in the tag format -------------------------------------------------
+
+  // Appends the <item> element (item_state_impl.cpp); subclasses wrap it in
+  // their own element. Reals are written so they read back exactly; the
+  // caller's stream settings are kept.
+  virtual std::ostream& write_xml(std::ostream& os) const;
+  // Reads one <item> element when it comes next; otherwise leaves the stream
+  // and the item as they were. Malformed input is reported and read on;
+  // never throws.
+  virtual void read_xml(std::istream& is);
+  // --- pointer input ---
+  // A pointer message (pointer_records.h) with the positions relative to
+  // this item; true when the item used it. The item uses none.
+  virtual bool on_mouse(mouse_event& e);
+  // A message the item handled still goes on to its parent.
+  bool forwards_mouse_to_parent() const { return forward_mouse_to_parent_; }
+  // The menu a right click on the item opens at the pointer (shared, so a
+  // menu may serve several items; it never has a parent). Setting the menu
+  // already held does nothing; a menu that has a parent is reported.
+  void set_contextual_menu(std::shared_ptr<container> menu);
+  const std::shared_ptr<container>& get_contextual_menu() const { return contextual_menu_; }
   // --- workspace layouts ---
   // Only the flag: an applied workspace puts it back after sizing the item,
   // without the relayout that `set_auto_size` runs.
@@ -283,6 +307,9 @@ class item {
   std::int32_t cursor_ = arrow_cursor;
   ivec2 label_alignment_;
   std::vector<std::vector<draw_run>> draw_runs_;
+
+  // --- pointer input ---
+  std::shared_ptr<container> contextual_menu_;
 
  private:
   friend class container;

@@ -24,10 +24,16 @@
 #include <utility>
 #include <vector>
 
+#include "ulra/gl/program.h"
 #include "ulra/gl/ui/tolvi/container.h"
+#include "ulra/gl/ui/tolvi/draw.h"
+#include "ulra/gl/ui/tolvi/skin.h"
 #include "ulra/gl/ui/tolvi/event.h"
+#include "ulra/gl/ui/tolvi/pointer_records.h"
 #include "ulra/noncopyable.h"
+#include "ulra/signal.h"
 #include "ulra/singleton.h"
+#include "ulra/system/key_event.h"
 #include "ulra/timing/report_throttle.h"
 #include "ulra/undo_manager.h"
 
@@ -119,10 +125,13 @@ class tolvi_interface : public undoable_object, public singleton<tolvi_interface
   std::size_t internal_event_count() const { return internal_events_.size(); }
 
   // Runs the queued item callbacks, then dispatches the queued events, each
-  // stage until it is empty (so work queued meanwhile runs in the same call).
+  // stage until it is empty (so work queued meanwhile runs in the same call),
+  // for at most `max_event_rounds` rounds per stage: what a feedback loop
+  // keeps queuing beyond that waits for the next call, and is reported.
   // Queues are moved out before they run: listeners may post, dispatch and
   // change the tree.
   void process_events();
+  static constexpr std::size_t max_event_rounds = 64;
   // The listener gets the event (unless its id is the invalid id); an event
   // carrying both its before and after states, not raised by a cue, is then
   // recorded as an undo action while the root's and the manager's undo are
@@ -151,6 +160,150 @@ class tolvi_interface : public undoable_object, public singleton<tolvi_interface
   // The platform's modifier keys; tests install their own.
   std::function<key_modifiers_state()> modifier_keys;
 
+  // --- pointer and keyboard input ------------------------------------------------
+  //
+  // The window hands every pointer and key message of the UI area to these
+  // entries (client pixels; button 0 left, 1 middle, 2 right, -1 none; codes
+  // of `pointer_code`, -1 accepted as a drag). They pick, hover, focus,
+  // drag and drop, zoom and pan, call the items' input operations, fire
+  // shortcuts and end by processing the queued events. Listeners of the two
+  // signals get every raw message and must not call back into these entries.
+
+  bool on_mouse(std::int32_t x, std::int32_t y, std::int32_t button, std::int32_t code);
+  bool on_mouse_move(std::int32_t x, std::int32_t y);
+  // Key states: 1 pressed (again without a release: a repeat), 3 released.
+  bool on_key(std::int32_t key, std::int32_t state);
+  bool on_char(std::uint32_t character);
+  // The item under the pointer: the pop-up, the menu bar and status bar
+  // (unzoomed), then the top-level containers by layer, front first; with
+  // `raise` the hit container comes to the front.
+  item* pick(const pick_options& options, bool raise);
+  // Hands records no item consumed to the pointer function (else the
+  // callback), in order; Ctrl and Shift are refreshed, Alt kept as recorded.
+  void emit_mouse_data(const mouse_data& record);
+  void set_mouse_function(void (*fn)(const mouse_data&)) { mouse_function_ = fn; }
+  void set_mouse_callback(std::function<void(const mouse_data&)> callback) { mouse_callback_ = std::move(callback); }
+  // The record of the current message (positions in zoomed UI pixels
+  // outside an item call) and the one taken at the start of it.
+  const mouse_event& get_mouse_event() const { return mouse_; }
+  const mouse_event& get_previous_pointer() const { return previous_; }
+  ivec2 get_mouse_position() const { return mouse_position_zoomed_; }
+  std::int32_t get_mouse_button() const { return mouse_.pointer_button; }
+  ivec2 get_press_position() const { return press_position_zoomed_; }
+  ivec2 get_press_position_raw() const { return press_position_raw_; }
+
+  // Refused while a drag runs; the next release drops on the accepting item.
+  bool start_drag(const drag_record& record);
+  bool is_dragging() const { return dragging_; }
+  bool is_drop_accepted() const { return drop_accepted_; }
+  const drag_record& get_drag() const { return drag_; }
+  item* get_drop_target() const { return drop_target_; }
+
+  // An equal shortcut (same key and modifiers, a shared key state) is
+  // replaced; the new one goes last.
+  void add_shortcut(const key_shortcut& shortcut);
+  void add_container_shortcut(std::int32_t container_id, const key_shortcut& shortcut);
+  // Global ones first, then by container id.
+  std::vector<key_shortcut> get_shortcuts_for_command(std::int32_t command_id) const;
+  // 1 first press, 2 repeat of the same key, 3 release.
+  std::int32_t get_key_state_index() const { return key_state_index_; }
+
+  bool is_zooming() const { return zooming_; }
+  void set_drag_zoom(bool flag) { drag_zoom_ = flag; }
+  void set_wheel_zoom(bool flag) { wheel_zoom_ = flag; }
+  // Items that drag a value hide the system cursor through the root, which
+  // shows it again at the release; the warp target is in client pixels of
+  // the window the input came from.
+  void hide_cursor();
+  void warp_cursor_to_client(std::int32_t x, std::int32_t y);
+  bool is_cursor_hidden() const { return cursor_hidden_; }
+  void set_input_window(unsigned long window) { input_window_ = window; }
+
+  ulra::signal<const mouse_data&> mouse_signal;
+  ulra::signal<const system::key_event&> key_signal;
+
+  // --- top-level arrangement -----------------------------------------------------
+
+  // Keeps every top-level container inside the visible area, below the menu
+  // bar; their placement becomes fixed.
+  void clamp_containers_to_window();
+  // Maximises onto a display area (step 0: the largest; -1/+1: the one
+  // before or after the area nearest the container's centre) and restores.
+  // Only containers with the maximise button; both dispatch kind 9 at once.
+  void fit_container_to_display(container* c, std::int32_t step);
+  void restore_container(container* c, std::int32_t step);
+  // The title-bar move of a drag: old position plus the pointer's movement,
+  // snapped to the window edges and the other shown top-level containers
+  // within the snap distance.
+  void snap_container(container* c, const mouse_event& drag);
+  void centre_container(container* c);
+  // Opens the pop-up at the pointer, kept inside the window above the
+  // status bar, as the current pop-up with the menu mode on.
+  void open_pop_up_at_pointer(container* pop_up);
+
+  // --- view geometry read by input and arrangement -------------------------------
+
+  struct display_area {
+    std::int32_t x = 0, y = 0, width = 0, height = 0;
+  };
+  float get_zoom(bool with_scale = false) const { return with_scale ? zoom_ * ui_scale_ : zoom_; }
+  // Values outside [0.5, 4] are ignored.
+  void set_zoom(float zoom);
+  ivec2 get_pan() const { return pan_; }
+  void set_pan(ivec2 pan) { pan_ = pan; }
+  float get_ui_scale() const { return ui_scale_; }
+  // Never below 1; the offset keeps the UI origin at the window's corner.
+  void set_ui_scale(float scale);
+  ivec2 get_scale_offset() const { return scale_offset_; }
+  ivec2 get_window_origin() const { return window_origin_; }
+  void set_window_origin(ivec2 origin) { window_origin_ = origin; }
+  ivec2 window_to_ui(ivec2 p) const;
+  std::int32_t get_width() const { return width_; }
+  std::int32_t get_height() const { return height_; }
+  void set_snap_distance(std::int32_t distance) { snap_distance_ = distance; }
+  std::int32_t get_snap_distance() const { return snap_distance_; }
+  void add_display_area(const display_area& area) { display_areas_.push_back(area); }
+  void clear_display_areas() { display_areas_.clear(); }
+  // --- drawing: skin, programs, colours and text (draw_impl.cpp) ---------------
+
+  skin& get_skin() { return skin_; }
+  // Compiles the two variants of the toolkit's program (rectangle and 2-D
+  // textures) once per run; a failed compile is logged and tried again at
+  // the next call. Sets their brightness parameters from the root's.
+  void load_ui_programs();
+  bool ui_programs_loaded() const;
+  // The GL colour becomes the first UI colour with rgb x `brightness` and
+  // alpha x `opacity`; every compiled variant gets the mode, the intensity
+  // (`brightness`) and the global-brightness exemption. Binds nothing.
+  void draw_scaled_color(colour_mode mode, double opacity, double brightness, bool ignore_global_brightness);
+  // The same with an explicit colour; the parameters go to the bound
+  // program only.
+  void set_draw_color(const rgba& colour, colour_mode mode, double opacity, double brightness,
+                      bool ignore_global_brightness);
+  // Binds the variant for the texture (none: unbinds).
+  void bind_texture_program(const gl::texture* texture);
+  void bind_program(program_kind kind);
+  void unbind_program();
+  program_kind get_bound_program_kind() const { return bound_program_kind_; }
+  gl::program* get_bound_program() const { return bound_program_; }
+  // The kernel of downscaled texture reads on the bound program: width and
+  // height in texels, 0 plain, 1 box filter, 2 maximum.
+  void set_tex_kernel(float x, float y, float mode);
+  // Draws the text with the left end of its baseline at (x, y) in the text
+  // colour, laying it out only when the cache holds another text or font.
+  void draw_text(text_cache& cache, float x, float y, const std::string& text, float opacity,
+                 const font_descriptor& font);
+  // The first UI colour (the one `draw_scaled_color` uses) and the text
+  // colour (the fourth).
+  void set_ui_colour(double r, double g, double b, double a) { ui_colours_[0] = {r, g, b, a}; }
+  void set_ui_text_colour(double r, double g, double b, double a) { ui_colours_[3] = {r, g, b, a}; }
+  const rgba& get_ui_text_colour() const { return ui_colours_[3]; }
+  float get_colour_brightness() const { return colour_brightness_; }
+  float get_brightness() const { return brightness_; }
+  float get_sdf_filter_size() const { return sdf_filter_size_; }
+  void set_sdf_filter_size(float size) { sdf_filter_size_ = size; }
+  bool get_sdf_premultiplied() const { return sdf_premultiplied_; }
+  void set_sdf_premultiplied(bool flag) { sdf_premultiplied_ = flag; }
   // --- workspace layouts ---
   // Five slots of window layouts (`<tolvi_workspace>` texts, one line each):
   // slot 0 the layout in force at the last project save, 1 to 4 the
@@ -208,6 +361,83 @@ class tolvi_interface : public undoable_object, public singleton<tolvi_interface
   timing::report_throttle get_item_by_name_note_{1000};
   timing::report_throttle lookup_item_note_{1000};
   timing::report_throttle type_note_{5000};
+  timing::report_throttle event_rounds_note_{5000};
+
+  // --- pointer and keyboard input ---
+  ivec2 zoomed_from_raw(ivec2 raw) const;
+  ivec2 unzoomed_from_raw(ivec2 raw) const;
+  void set_pointer_state(std::int32_t state);
+  // Positions of the record relative to the item, zoomed or not by the
+  // item's zoomable flag.
+  void prepare_item_call(item* it);
+  // Calls `on_mouse` from `start` up through the parents while items forward
+  // the message; stops when an item is deleted by its own handler.
+  bool walk_on_mouse(item* start, bool any_true);
+  void update_hover(bool menu_only);
+  bool in_menu_scope(const item* it) const;
+  void close_open_menu();
+  bool route_pointer(std::int32_t button);
+  bool fire_shortcut(const std::vector<key_shortcut>& list, const key_shortcut& probe, const std::string* string_id,
+                     bool modal_rule);
+  void raise_shortcut_event(const key_shortcut& s, const key_shortcut& probe, const std::string* string_id);
+  // Drops the input's references to an item being destroyed.
+  void forget_input(const item* it);
+
+  mouse_event mouse_;
+  mouse_event previous_;
+  ivec2 press_position_raw_;
+  ivec2 press_position_zoomed_;
+  ivec2 press_position_unzoomed_;
+  ivec2 mouse_position_zoomed_;
+  ivec2 mouse_position_unzoomed_;
+  bool press_hit_ = false;
+  bool cursor_hidden_ = false;
+  unsigned long input_window_ = 0;
+  std::uint64_t tooltip_time_ = 0;
+  bool tooltip_shown_ = false;
+  bool tooltip_forced_ = false;
+  bool dragging_ = false;
+  bool drop_accepted_ = false;
+  drag_record drag_;
+  bool drag_zoom_ = true;
+  bool zooming_ = false;
+  bool zoom_gesture_ = false;  // Alt with a middle or right press, until the release
+  bool wheel_zoom_ = true;
+  ivec2 saved_pan_;
+  float saved_zoom_ = 1.0f;
+  // The item whose `on_mouse` runs; cleared when it is destroyed meanwhile.
+  item* walk_item_ = nullptr;
+  std::vector<mouse_data> mouse_queue_;
+  void (*mouse_function_)(const mouse_data&) = nullptr;
+  std::function<void(const mouse_data&)> mouse_callback_;
+  std::vector<key_shortcut> shortcuts_;
+  std::map<std::int32_t, std::vector<key_shortcut>> container_shortcuts_;
+  std::int32_t last_key_ = 0;
+  std::int32_t key_state_index_ = 0;
+
+  // --- view geometry read by input and arrangement ---
+  float zoom_ = 1.0f;
+  ivec2 pan_;
+  float ui_scale_ = 1.0f;
+  ivec2 scale_offset_;
+  ivec2 window_origin_;
+  std::int32_t snap_distance_ = 10;
+  std::vector<display_area> display_areas_;
+
+  // --- drawing: skin, programs, colours and text ---
+  // The GL font of a descriptor, loaded on first use (null, kept, when the
+  // font cannot be had, so a missing font is reported once).
+  gl::font_record* text_font(const font_descriptor& font);
+  skin skin_;
+  std::unique_ptr<gl::program> rectangle_program_;
+  std::unique_ptr<gl::program> texture_program_;
+  program_kind bound_program_kind_ = program_kind::none;
+  gl::program* bound_program_ = nullptr;
+  float colour_brightness_ = 1.0f;
+  float brightness_ = 1.0f;
+  float sdf_filter_size_ = 1.0f;
+  bool sdf_premultiplied_ = false;
+  std::map<font_descriptor, std::shared_ptr<gl::font_record>> text_fonts_;
 
   // --- workspace layouts ---
   std::array<std::string, 5> workspaces_;

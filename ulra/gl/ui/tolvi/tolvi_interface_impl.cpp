@@ -332,6 +332,7 @@ void tolvi_interface::forget(const item* it) {
     open_menu_entry_ = nullptr;
     menu_open_ = false;
   }
+  forget_input(it);
 }
 
 void tolvi_interface::set_pop_up(container* pop_up) {
@@ -379,13 +380,30 @@ void tolvi_interface::post_internal_event(event e, std::function<void(event&)> c
 namespace ulra::tolvi {
 
 void tolvi_interface::process_events() {
+  // Work queued while a stage runs runs in the same call, round after round,
+  // but a listener or callback that queues again every time it is called
+  // would keep the UI thread here for ever: after `max_event_rounds` rounds
+  // the rest waits for the next call (the next frame), and that is reported.
+  bool cut_short = false;
   // Item callbacks: the moved batch first, each followed by whatever its
   // callable queued meanwhile (and so on), in order.
   std::vector<std::pair<event, std::function<void(event&)>>> batch;
   batch.swap(internal_events_);
-  for (auto& [e, callback] : batch) {
+  std::size_t rounds = 0;
+  for (std::size_t i = 0; i < batch.size(); ++i) {
+    auto& [e, callback] = batch[i];
     if (callback) callback(e);
     while (!internal_events_.empty()) {
+      if (++rounds > max_event_rounds) {
+        // Keep the rest of the batch in front of what it queued.
+        std::vector<std::pair<event, std::function<void(event&)>>> rest(
+            std::make_move_iterator(batch.begin() + static_cast<std::ptrdiff_t>(i) + 1),
+            std::make_move_iterator(batch.end()));
+        for (auto& queued : internal_events_) rest.push_back(std::move(queued));
+        internal_events_.swap(rest);
+        cut_short = true;
+        break;
+      }
       std::vector<std::pair<event, std::function<void(event&)>>> later;
       later.swap(internal_events_);
       for (auto& [le, lc] : later) {
@@ -394,12 +412,22 @@ void tolvi_interface::process_events() {
         lc(copy);
       }
     }
+    if (cut_short) break;
   }
   // The event queue, the same way.
-  while (!event_queue_.empty()) {
+  for (rounds = 0; !event_queue_.empty(); ++rounds) {
+    if (rounds == max_event_rounds) {
+      cut_short = true;
+      break;
+    }
     std::vector<event> queue;
     queue.swap(event_queue_);
     for (const event& e : queue) dispatch_event(e);
+  }
+  if (cut_short) {
+    if (const auto due = event_rounds_note_.due())
+      log_warning << "tolvi_interface::process_events: events still queued after " << max_event_rounds
+                  << " rounds; the rest waits for the next frame" << (due.suppressed ? due.note() : "");
   }
 }
 

@@ -205,7 +205,7 @@ TEST_F(container_test, collapsed_containers_measure_as_their_title_bar) {
   top->set_size(200, 100);
   top->collapse();
   EXPECT_TRUE(top->is_collapsed());
-  EXPECT_EQ(top->get_size(), (ivec2{0, 16}));
+  EXPECT_EQ(top->get_size(), (ivec2{200, 16}));  // the title bar spans the container
   top->set_minimizable(false);  // opens a collapsed container again
   EXPECT_FALSE(top->is_collapsed());
   EXPECT_EQ(top->get_size(), (ivec2{200, 100}));

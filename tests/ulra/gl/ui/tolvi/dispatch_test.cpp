@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "support/log_capture.h"
 #include "tolvi_fixture.h"
 
 namespace ulra::tolvi::test {
@@ -50,6 +51,38 @@ TEST_F(dispatch_test, callbacks_run_first_then_the_queue_each_including_work_que
                                              "listener c"}));
   EXPECT_TRUE(root()->queued_events().empty());
   EXPECT_EQ(root()->internal_event_count(), 0u);
+}
+
+TEST_F(dispatch_test, a_feedback_loop_is_cut_after_the_round_limit_and_resumes_next_call) {
+  // A listener that answers every event with another, and an item callback
+  // that re-raises itself: neither may keep the UI thread in one call.
+  std::size_t heard = 0;
+  root()->set_event_callback([&](const event&) {
+    ++heard;
+    root()->post_event(named("again"));
+  });
+  test_item echo("echo", 3);
+  std::size_t echoes = 0;
+  echo.set_callback([&](event&) {
+    ++echoes;
+    echo.raise_activation();
+  });
+  echo.raise_activation();
+  root()->post_event(named("start"));
+  ::ulra::test::log_capture logs;
+  root()->process_events();
+  EXPECT_EQ(echoes, tolvi_interface::max_event_rounds + 1);
+  EXPECT_EQ(heard, tolvi_interface::max_event_rounds);
+  EXPECT_EQ(root()->internal_event_count(), 1u);
+  EXPECT_EQ(root()->queued_events().size(), 1u);
+  ASSERT_EQ(logs.messages().size(), 1u);
+  EXPECT_NE(logs.messages()[0].find("events still queued after 64 rounds"), std::string::npos);
+  // The next call carries on where this one stopped.
+  root()->process_events();
+  EXPECT_EQ(heard, 2 * tolvi_interface::max_event_rounds);
+  root()->set_event_callback(nullptr);
+  echo.set_callback(nullptr);
+  root()->process_events();
 }
 
 TEST_F(dispatch_test, the_plain_function_listener_is_preferred) {

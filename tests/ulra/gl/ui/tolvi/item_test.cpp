@@ -292,9 +292,9 @@ TEST_F(item_test, absolute_positions_add_positions_and_offsets_up_the_tree) {
   auto* inner = new test_container("inner", 11);
   outer->add_item(inner);
   inner->set_position(10, 5);
-  inner->set_offset({-2, -3});
   auto* it = new test_item("x", 1);
   inner->add_item(it);
+  inner->set_offset({-2, -3});  // after the last layout, which resets offsets
   it->set_position(1, 1);
   EXPECT_EQ(it->get_absolute_position(), (ivec2{109, 53}));
 }

@@ -1,0 +1,146 @@
+// Real X input into a real window: xdotool drives the X server's pointer and
+// keyboard (XTest), the GL window translates the events and the toolkit
+// root routes them to its items.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/wait.h"
+#include "tolvi_fixture.h"
+#include "ulra/gl/gl_window.h"
+#include "ulra/gl/ui/tolvi/window_input.h"
+#include "ulra/system/message_pump.h"
+#include "ulra/system/process.h"
+
+namespace ulra::tolvi::test {
+namespace {
+
+class recording_item : public item {
+ public:
+  recording_item(const std::string& label, std::int32_t id, std::vector<std::string>& log)
+      : item(label, id), log_(log) {}
+  std::int32_t get_type() const override { return 2; }
+  bool on_mouse(mouse_event& e) override {
+    if (e.pointer_state != 2 && e.pointer_state != 3)
+      log_.push_back(get_label() + " mouse " + std::to_string(e.pointer_state));
+    return true;
+  }
+  bool on_key(std::int32_t key, std::int32_t state) override {
+    log_.push_back(get_label() + " key " + std::to_string(key) + " " + std::to_string(state));
+    return true;
+  }
+  bool on_char(std::int32_t c) override {
+    log_.push_back(get_label() + " char " + std::to_string(c));
+    return true;
+  }
+
+ private:
+  std::vector<std::string>& log_;
+};
+
+// Runs xdotool with the arguments; true when it ended with exit code 0.
+bool xdotool(const std::vector<std::string>& arguments) {
+  std::vector<std::string> command{"xdotool"};
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  const pid_t pid = system::start_process(command);
+  return pid > 0 && system::wait_for_exit(pid) == 0;
+}
+
+// A bare 400 x 300 window at the screen's corner, routed into the root; a
+// panel with two items at (20, 20) and (200, 20), 100 x 40 each.
+class input_gl_test : public tolvi_test {
+ protected:
+  void SetUp() override {
+    tolvi_test::SetUp();
+    window_ = std::make_unique<gl::gl_window>("tolvi input", 0, 0, 400, 300, gl::window_style_popup, true);
+    ASSERT_TRUE(window_->is_created());
+    detectable_ = connect_window_input(window_.get());
+    root()->set_window_size(400, 300);
+    auto* panel = new test_container("panel", 1);
+    panel->set_auto_size(false);
+    panel->set_size(400, 300);
+    first_ = add(panel, "first", 2, {20, 20});
+    second_ = add(panel, "second", 3, {200, 20});
+    root()->push_container(panel);
+    panel->set_position(0, 0);
+    ASSERT_TRUE(ulra::test::wait_until([this] {
+      system::dispatch_pending_messages();
+      return window_->is_visible();
+    }));
+    window_->set_focus();
+    pump_until([] { return false; }, std::chrono::milliseconds(50));
+    log_.clear();
+  }
+  void TearDown() override {
+    disconnect_window_input();
+    window_.reset();
+    tolvi_test::TearDown();
+  }
+
+  recording_item* add(test_container* panel, const std::string& name, std::int32_t id, ivec2 at) {
+    auto* it = new recording_item(name, id, log_);
+    it->set_auto_size(false);
+    it->set_placement(0);
+    panel->add_item(it);
+    it->set_position(at);
+    it->set_size(100, 40);
+    return it;
+  }
+
+  // Pumps the window's messages until `done` or the limit.
+  bool pump_until(const std::function<bool()>& done,
+                  std::chrono::milliseconds limit = std::chrono::seconds(5)) {
+    return ulra::test::wait_until(
+        [&] {
+          system::dispatch_pending_messages();
+          return done();
+        },
+        limit);
+  }
+
+  bool logged(const std::string& line) const {
+    for (const std::string& l : log_)
+      if (l == line) return true;
+    return false;
+  }
+
+  std::string window_id() const { return std::to_string(window_->get_hwnd()); }
+
+  std::unique_ptr<gl::gl_window> window_;
+  bool detectable_ = false;
+  std::vector<std::string> log_;
+  recording_item* first_ = nullptr;
+  recording_item* second_ = nullptr;
+};
+
+TEST_F(input_gl_test, a_click_lands_on_the_item_under_the_pointer) {
+  ASSERT_TRUE(xdotool({"mousemove", "--sync", "--window", window_id(), "250", "40"}));
+  ASSERT_TRUE(xdotool({"click", "1"}));
+  ASSERT_TRUE(pump_until([&] { return logged("second mouse 1"); }));
+  EXPECT_EQ(root()->get_focus(), second_);
+  EXPECT_TRUE(logged("second mouse 0"));
+  EXPECT_FALSE(logged("first mouse 0"));
+}
+
+TEST_F(input_gl_test, a_key_press_reaches_the_focus_item_as_a_virtual_key_with_its_character) {
+  EXPECT_TRUE(detectable_);
+  root()->set_focus(first_);
+  ASSERT_TRUE(xdotool({"key", "--clearmodifiers", "a"}));
+  ASSERT_TRUE(pump_until([&] { return logged("first key 65 3"); }));
+  EXPECT_EQ(log_, (std::vector<std::string>{"first key 65 1", "first char 97", "first key 65 3"}));
+  log_.clear();
+  ASSERT_TRUE(xdotool({"key", "--clearmodifiers", "F2"}));
+  ASSERT_TRUE(pump_until([&] { return logged("first key 113 3"); }));
+}
+
+TEST_F(input_gl_test, two_quick_clicks_are_synthesised_into_a_double_click) {
+  ASSERT_TRUE(xdotool({"mousemove", "--sync", "--window", window_id(), "60", "40"}));
+  ASSERT_TRUE(xdotool({"click", "--repeat", "2", "--delay", "40", "1"}));
+  ASSERT_TRUE(pump_until([&] { return log_.size() >= 4; }));
+  EXPECT_EQ(log_, (std::vector<std::string>{"first mouse 0", "first mouse 1", "first mouse 4", "first mouse 1"}));
+}
+
+}  // namespace
+}  // namespace ulra::tolvi::test

@@ -1,0 +1,101 @@
+#pragma once
+// The word-loop pieces shared by the toolkit's state elements (<item>,
+// <container> and the controls' elements): values written between an
+// opening tag and its closing tag, texts on lines of their own, and the
+// checks that report malformed input through the assertion helper.
+//
+// A reader of an element reads words until its closing tag or a failed
+// stream; these helpers leave the stream failed on a value that cannot be
+// read, so the reader's loop ends there. Nothing here throws. A `reader`
+// lives on the stack of one element's read and is used by one thread.
+
+#include <cstddef>
+#include <cstdint>
+#include <istream>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "ulra/gl/ui/tolvi/item.h"
+
+namespace ulra::tolvi::state_format {
+
+// The longest text field accepted from a state stream; longer ones are
+// reported and end the reading.
+inline constexpr std::size_t max_text_bytes = std::size_t{1} << 20;
+// The longest font family name accepted.
+inline constexpr std::size_t max_font_name_bytes = 1024;
+
+// Writes integers in decimal whatever the caller's stream was set to, and
+// gives the stream its settings back at the end of the element.
+class stream_guard {
+ public:
+  explicit stream_guard(std::ostream& os) : os_(os), flags_(os.flags()), precision_(os.precision()) {
+    os.flags(std::ios_base::dec);
+  }
+  ~stream_guard() {
+    os_.flags(flags_);
+    os_.precision(precision_);
+  }
+  stream_guard(const stream_guard&) = delete;
+  stream_guard& operator=(const stream_guard&) = delete;
+
+ private:
+  std::ostream& os_;
+  std::ios_base::fmtflags flags_;
+  std::streamsize precision_;
+};
+
+// The shortest text that reads back to the same value.
+void write_real(std::ostream& os, double value);
+void write_pair(std::ostream& os, ivec2 value);
+
+// One element's reading: every report names the source file and line the
+// reader passes, so reports point at the element's own reader.
+class reader {
+ public:
+  reader(std::istream& is, const char* file) : is_(is), file_(file) {}
+
+  // The next word into `token`; false at the end of the stream.
+  bool next(std::string& token);
+  // Reads the next word and reports (`token == "</tag>"`) when it is not
+  // `close`.
+  void expect(std::string_view close, std::uint32_t line);
+
+  // A value after its opening tag; false (reported once, stream failed) when
+  // it cannot be read.
+  bool read(std::int32_t& value, std::string_view tag, std::uint32_t line);
+  bool read(double& value, std::string_view tag, std::uint32_t line);
+  bool read(float& value, std::string_view tag, std::uint32_t line);
+  bool read(ivec2& value, std::string_view tag, std::uint32_t line);
+  // 1 or 0 (any other number reads as true).
+  bool read_flag(bool& value, std::string_view tag, std::uint32_t line);
+
+  // A text written as "<tag>\n", the text, "\n</tag>\n", read after the
+  // opening tag's word: every line up to the closing tag's own line, joined
+  // with line feeds, so empty lines inside the text come back. A text that
+  // never closes, or outgrows `max_text_bytes`, is reported and fails the
+  // stream; `out` is then left as it was.
+  bool read_text(std::string& out, std::string_view close, std::uint32_t line);
+  // A text written as "<tag> ", the text, " </tag> " that may hold blanks
+  // (a font family name): everything up to the closing tag, without the
+  // white space around it.
+  bool read_words(std::string& out, std::string_view close, std::size_t limit, std::uint32_t line);
+
+  // After the element's word loop: reports a missing end (`token ==
+  // "</name>"`) unless this read has already reported a fault.
+  void finish(const std::string& last_token, std::string_view close, std::uint32_t line);
+
+  bool reported() const { return reported_; }
+  std::istream& stream() { return is_; }
+
+ private:
+  bool value_failed(std::string_view tag, std::uint32_t line);
+  void report(const std::string& expression, std::uint32_t line);
+
+  std::istream& is_;
+  const char* file_;
+  bool reported_ = false;
+};
+
+}  // namespace ulra::tolvi::state_format
