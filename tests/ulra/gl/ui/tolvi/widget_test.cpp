@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "tolvi_fixture.h"
+#include "ulra/gl/ui/tolvi/multipreview_widget.h"
 #include "ulra/gl/ui/tolvi/pointer_records.h"
 #include "ulra/gl/ui/tolvi/widget.h"
 #include "ulra/gl/ui/tolvi/widget_gl.h"
@@ -200,6 +201,65 @@ TEST_F(widget_test, broken_widget_elements_are_reported_and_read_on) {
     }
     EXPECT_EQ(capture.expressions(), c.reports) << c.name;
   }
+}
+
+}  // namespace
+}  // namespace ulra::tolvi::test
+
+namespace ulra::tolvi::test {
+namespace {
+
+using multipreview_test = tolvi_test;
+
+TEST_F(multipreview_test, a_new_grid_shows_names_and_captions_in_150_pixel_cells) {
+  multipreview_widget grid("previews", 60, 61, true, true, false);
+  EXPECT_EQ(grid.get_type(), 47);
+  EXPECT_EQ(grid.get_cell_size(), (ivec2{150, 150}));
+  EXPECT_TRUE(grid.get_show_names());
+  EXPECT_TRUE(grid.get_show_captions());
+  EXPECT_EQ(grid.get_item_count(), 0);
+}
+
+TEST_F(multipreview_test, cells_are_added_with_the_cell_id_and_removed_from_the_end) {
+  multipreview_widget grid("previews", 60, 61, true, true, false);
+  grid.set_cell_size({80, 60});
+  grid.set_cell_count(3);
+  const std::vector<widget_gl*> cells = grid.get_cells();
+  ASSERT_EQ(cells.size(), 3u);
+  for (const widget_gl* cell : cells) {
+    EXPECT_EQ(cell->get_id(), 61);
+    EXPECT_EQ(cell->get_label(), "");
+    EXPECT_EQ(cell->get_size(), (ivec2{80, 60}));
+    EXPECT_FALSE(cell->has_title_bar());
+    EXPECT_TRUE(cell->is_fixed());
+  }
+  grid.set_cell_count(-1);
+  EXPECT_EQ(grid.get_item_count(), 3);
+  grid.set_cell_count(1);
+  ASSERT_EQ(grid.get_item_count(), 1);
+  EXPECT_EQ(grid.get_item(0), cells[0]);
+  grid.set_cell_count(0);
+  EXPECT_EQ(grid.get_item_count(), 0);
+}
+
+TEST_F(multipreview_test, fitting_five_cells_into_400_by_300_gives_94_pixel_cells) {
+  multipreview_widget grid("previews", 60, 61, true, false, false);
+  grid.fit_cells(5, 400, 300);
+  EXPECT_EQ(grid.get_size(), (ivec2{400, 300}));
+  EXPECT_EQ(grid.get_cell_size(), (ivec2{94, 94}));
+  ASSERT_EQ(grid.get_item_count(), 5);
+  for (const widget_gl* cell : grid.get_cells()) EXPECT_EQ(cell->get_size(), (ivec2{94, 94}));
+}
+
+TEST_F(multipreview_test, an_absurd_cell_count_is_refused) {
+  multipreview_widget grid("previews", 60, 61, true, false, false);
+  grid.set_cell_count(2);
+  ulra::test::report_capture capture;
+  grid.set_cell_count(2'000'000'000);
+  grid.fit_cells(2'000'000'000, 400, 300);
+  EXPECT_EQ(capture.expressions(),
+            (std::vector<std::string>{"count <= max_cell_count", "count <= max_cell_count"}));
+  EXPECT_EQ(grid.get_item_count(), 2);
 }
 
 }  // namespace
