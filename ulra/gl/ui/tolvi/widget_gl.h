@@ -42,8 +42,9 @@ class widget_gl : public container {
   // format), binds the frame buffer with the picture as its colour target,
   // sets the viewport to the picture and an orthographic projection in
   // content pixels (y down with `flip`, else up), and clears colour and
-  // depth. False, with nothing bound, when the content area is empty or the
-  // frame buffer cannot be bound; `end_drawing` is then not called.
+  // depth. False, with nothing bound, when no GL context is current on the
+  // thread, the content area is empty or the frame buffer cannot be bound;
+  // `end_drawing` is then not called.
   bool begin_drawing(bool flip, gl::gl_enum pixel_format = 0x8058 /* GL_RGBA8 */);
   // Pops the projection and model-view, restores the viewport, resolves the
   // samples into the picture and unbinds the frame buffer.

@@ -7,6 +7,7 @@
 
 #include "ulra/assert.h"
 #include "ulra/gl/gfx.h"
+#include "ulra/gl/gl_context.h"
 #include "ulra/gl/ui/tolvi/draw.h"
 #include "ulra/gl/ui/tolvi/tolvi_interface.h"
 #include "ulra/system/system_tools.h"
@@ -95,6 +96,7 @@ void widget_gl::draw_picture(ivec2 origin, float opacity) {
 
 bool widget_gl::begin_drawing(bool flip, gl::gl_enum pixel_format) {
   if (!ULRA_ASSERT(!drawing_)) return false;
+  if (!ULRA_ASSERT(gl::gl_context::get_current_context() != nullptr)) return false;
   const std::int32_t w = content_size_.x;
   const std::int32_t h = content_size_.y;
   if (!ULRA_ASSERT(w > 0 && h > 0)) return false;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <thread>
 #include <vector>
 
 #include "support/report_capture.h"
@@ -95,6 +96,14 @@ TEST_F(widget_gl_gl_test, misuse_is_reported_and_leaves_nothing_bound) {
   GLint bound = -1;
   glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &bound);
   EXPECT_EQ(bound, 0);
+
+  // A thread without a current context draws nothing.
+  capture.clear();
+  bool began = true;
+  std::thread([&] { began = g.begin_drawing(true); }).join();
+  EXPECT_FALSE(began);
+  EXPECT_EQ(capture.expressions(), std::vector<std::string>{"gl::gl_context::get_current_context() != nullptr"});
+  EXPECT_FALSE(g.is_drawing());
 }
 
 // The picture of a 32 x 20 GL widget: blue, with red where the owner's
