@@ -140,7 +140,7 @@ class tolvi_interface : public undoable_object, public singleton<tolvi_interface
   // carrying both its before and after states, not raised by a cue, is then
   // recorded as an undo action while the root's and the manager's undo are
   // on.
-  void dispatch_event(event e);
+  void dispatch_event(const event& e);
   // Replays an event on every item with its id and string id, with the same
   // undo recording; the listener is not called.
   void apply_event(const event& e);
