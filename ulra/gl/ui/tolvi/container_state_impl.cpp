@@ -8,10 +8,10 @@
 //    </ii>
 //   </container>
 //
-// Children are created by their element's opening tag and read themselves.
-// Kinds the toolkit does not build itself are asked of the root's loader
-// (`tolvi_interface::create_loaded_item`); an element nobody can read is
-// skipped whole. Until the scroll bars are sliders of their own, a container
+// Children are created by their element's opening tag (`make_child`) and
+// read themselves. Kinds the toolkit does not build itself are asked of the
+// root's loader (`tolvi_interface::create_loaded_item`); an element nobody
+// can read is skipped whole. Until the scroll bars are sliders of their own, a container
 // writes no <hsb>/<vsb> element and skips the ones it reads (a bar's value
 // is not kept across a save).
 //
@@ -28,6 +28,8 @@
 #include "ulra/gl/ui/tolvi/container.h"
 #include "ulra/gl/ui/tolvi/state_format.h"
 #include "ulra/gl/ui/tolvi/tolvi_interface.h"
+#include "ulra/gl/ui/tolvi/widget.h"
+#include "ulra/gl/ui/tolvi/widget_gl.h"
 #include "ulra/xml_utils.h"
 
 namespace ulra::tolvi {
@@ -77,6 +79,16 @@ bool skip_element(std::istream& is, const std::string& open) {
     else if (token == close && --depth == 0) return true;
   }
   return false;
+}
+
+// The kinds the reader creates itself, by the child element's opening tag,
+// with an empty label and the invalid id. A plain container cannot be
+// created: a saved one comes back as a widget. The controls join this table
+// as they are built; until then the loader answers for their tags.
+item* make_child(const std::string& tag) {
+  if (tag == "<widget>" || tag == "<container>") return new widget("", invalid_id, true, false, false);
+  if (tag == "<widget_gl>") return new widget_gl("", invalid_id, true, false, false);
+  return nullptr;
 }
 
 }  // namespace
@@ -239,12 +251,14 @@ void container::read_xml(std::istream& is) {
       const std::uint64_t before = state_format::reports_made();
       if (!element_name(tag).empty()) {
         xml_utils::restore_position(is, at);
-        // The kinds of the toolkit's own controls join here as they are
-        // built; until then the loader answers for every tag.
+        child = make_child(tag);
         tolvi_interface* root = tolvi_interface::instance();
-        if (root->create_loaded_item) child = root->create_loaded_item(tag);
+        if (!child && root->create_loaded_item) child = root->create_loaded_item(tag);
         if (child) {
-          child->read_xml(is);
+          // A saved plain container is read as one, whatever its new kind
+          // reads itself as.
+          if (tag == "<container>") static_cast<container*>(child)->container::read_xml(is);
+          else child->read_xml(is);
           add_item(child);  // what was read is kept, even from a cut stream
         } else if (!skip_element(is, tag)) {
           r.finish(tag, "</" + tag.substr(1), __LINE__);

@@ -6,6 +6,7 @@
 
 #include "support/report_capture.h"
 #include "tolvi_fixture.h"
+#include "ulra/gl/ui/tolvi/widget.h"
 
 namespace ulra::tolvi::test {
 namespace {
@@ -44,11 +45,10 @@ class container_state_test : public tolvi_test {
  protected:
   void SetUp() override {
     tolvi_test::SetUp();
-    // The loader stands in for the toolkit's own kinds, which later controls
-    // provide: saved containers come back as panels, plain items as items.
+    // The loader stands in for the kinds of the controls, which later
+    // issues build: plain items come back as items.
     root()->create_loaded_item = [this](const std::string& tag) -> item* {
       ++loader_calls;
-      if (tag == "<container>") return new panel();
       if (tag == "<item>") return new test_item("", invalid_id);
       return nullptr;
     };
@@ -67,12 +67,12 @@ void read_into(item& it, const std::string& text) {
   it.read_xml(in);
 }
 
-// A panel with a child item and a child panel that holds an item.
+// A panel with a child item and a child widget that holds an item.
 panel* make_tree() {
   auto* p = new panel(1);
   p->set_state();
   p->add_item(new test_item("play", 2));
-  auto* inner = new panel(3);
+  auto* inner = new widget("inner", 3, true, true, false);
   inner->add_item(new test_item("stop", 4));
   p->add_item(inner);
   return p;
@@ -104,11 +104,28 @@ TEST_F(container_state_test, settings_and_children_round_trip) {
   EXPECT_EQ(text_of(back), text);
   ASSERT_EQ(back.get_item_count(), 2);
   EXPECT_EQ(back.get_item(0)->get_label(), "play");
-  EXPECT_EQ(back.get_item(1)->get_base_type(), 2);
+  EXPECT_NE(dynamic_cast<widget*>(back.get_item(1)), nullptr);
   // Children are indexed as they are added, the nested ones too.
   EXPECT_EQ(back.find_item(4)->get_label(), "stop");
   EXPECT_EQ(back.find_item(3), back.get_item(1));
-  EXPECT_EQ(loader_calls, 3);
+  EXPECT_EQ(loader_calls, 2);  // the two items; the widget is the toolkit's own
+}
+
+TEST_F(container_state_test, a_saved_plain_container_comes_back_as_a_widget) {
+  panel original;
+  auto* plain = new panel(5);
+  plain->set_margin(9);
+  original.add_item(plain);
+  panel back;
+  read_into(back, text_of(original));
+  ASSERT_EQ(back.get_item_count(), 1);
+  auto* w = dynamic_cast<widget*>(back.get_item(0));
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->get_id(), 5);
+  std::ostringstream as_container;
+  w->container::write_xml(as_container);
+  EXPECT_EQ(as_container.str(), text_of(*plain));  // the container's element, read as one
+  EXPECT_EQ(loader_calls, 0);
 }
 
 TEST_F(container_state_test, another_element_leaves_container_and_stream_as_they_were) {
