@@ -6,6 +6,7 @@
 
 #include "support/report_capture.h"
 #include "tolvi_fixture.h"
+#include "ulra/gl/ui/tolvi/state_format.h"
 
 namespace ulra::tolvi::test {
 namespace {
@@ -107,6 +108,33 @@ TEST_F(item_state_test, texts_keep_empty_lines_and_colours_every_digit) {
   // Older files hold six digits; they are read as they are.
   std::unique_ptr<state_item> back = read_back("<item> <fc> 0.333333 1 1 1 </fc> </item>");
   EXPECT_NE(text_of(*back).find("<fc> 0.333333 1 1 1 </fc>"), std::string::npos);
+}
+
+TEST_F(item_state_test, carriage_returns_before_line_feeds_are_read_as_line_ends) {
+  state_item it("", 8);
+  fill(it);
+  const std::string text = text_of(it);
+  std::string crlf;
+  for (char c : text) {
+    if (c == '\n') crlf += '\r';
+    crlf += c;
+  }
+  ulra::test::report_capture capture;
+  EXPECT_EQ(text_of(*read_back(crlf)), text);
+  EXPECT_TRUE(capture.asserts().empty());
+}
+
+TEST_F(item_state_test, a_text_longer_than_the_limit_ends_the_reading) {
+  const std::string huge(state_format::max_text_bytes + 1, 'x');
+  const std::string cases[] = {"<item> <tm>\n" + huge + "\n</tm>\n <id> 4 </id> </item>",
+                               "<item> <tm>\nline\n" + huge + "</item>"};
+  for (const std::string& text : cases) {
+    ulra::test::report_capture capture;
+    std::unique_ptr<state_item> back = read_back(text);
+    EXPECT_EQ(capture.expressions(), std::vector<std::string>{"text.size() <= max_text_bytes"});
+    EXPECT_EQ(back->get_tooltip(), "");
+    EXPECT_EQ(back->get_id(), invalid_id);
+  }
 }
 
 TEST_F(item_state_test, a_multi_line_confirmation_message_is_read_whole) {
