@@ -287,6 +287,19 @@ TEST_F(layout_test, a_change_deep_in_the_tree_reflows_every_ancestor) {
   EXPECT_EQ(outer->get_size().y, before.y + 100);
 }
 
+TEST_F(layout_test, changes_made_under_the_layout_lock_are_laid_out_once_at_the_end) {
+  box b;
+  b.set_policies(1, 1);
+  b.lock_layout();
+  test_item* first = add_child(b, 40, 20);
+  test_item* second = add_child(b, 40, 10);
+  EXPECT_EQ(second->get_position(), (ivec2{0, 0}));  // not yet
+  b.unlock_layout(true);
+  EXPECT_EQ(first->get_position(), (ivec2{2, 2}));
+  EXPECT_EQ(second->get_position(), (ivec2{2, 24}));
+  EXPECT_EQ(b.get_size(), (ivec2{44, 36}));
+}
+
 TEST_F(layout_test, a_title_is_fitted_into_the_title_bar) {
   struct title_case {
     std::int32_t width;
