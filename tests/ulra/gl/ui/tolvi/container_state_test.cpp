@@ -228,7 +228,15 @@ TEST_F(container_state_test, malformed_elements_are_reported_once_and_read_toler
 }
 
 TEST_F(container_state_test, every_cut_of_a_saved_panel_is_reported_once) {
-  std::unique_ptr<panel> original(make_tree());
+  // Containers and items only: each cut is this reader's (and the item
+  // reader's) to report.
+  auto original = std::make_unique<panel>(1);
+  original->set_state();
+  original->add_item(new test_item("play", 2));
+  auto* inner = new panel(3);
+  inner->set_title_bar_visible(true);
+  inner->add_item(new test_item("stop", 4));
+  original->add_item(inner);
   const std::string text = text_of(*original);
   const std::size_t end = text.rfind("</container>");
   for (std::size_t cut = 0; cut < end; cut += 3) {
