@@ -153,6 +153,14 @@ void container::read_xml(std::istream& is) {
     return;
   }
   clear(true);
+  // Children are added with the layout held and laid out once at the end:
+  // a layout per added child (each one over every child so far, climbing
+  // through every ancestor) made a panel of thousands of rows take minutes
+  // to read. For the files the writer makes, whose settings all come before
+  // the children, the end result is the layout the last addition gave.
+  const bool was_locked = layout_lock_;
+  layout_lock_ = true;
+  bool added = false;
 
   auto flag = [&](bool& target, const char* tag, const char* close, std::uint32_t line) {
     if (r.read_flag(target, tag, line)) r.expect(close, line);
@@ -260,6 +268,7 @@ void container::read_xml(std::istream& is) {
           if (tag == "<container>") static_cast<container*>(child)->container::read_xml(is);
           else child->read_xml(is);
           add_item(child);  // what was read is kept, even from a cut stream
+          added = true;
         } else if (!skip_element(is, tag)) {
           r.finish(tag, "</" + tag.substr(1), __LINE__);
           nested_failed = true;
@@ -275,6 +284,8 @@ void container::read_xml(std::istream& is) {
     }
   }
   if (!nested_failed) r.finish(token, "</container>", __LINE__);
+  layout_lock_ = was_locked;
+  if (added) update_layout();
 }
 
 }  // namespace ulra::tolvi

@@ -39,6 +39,15 @@ class panel : public test_container {
     set_layout_direction(1);
   }
   void set_maximized(bool flag) { maximized_ = flag; }
+  void set_policies_for_test() {
+    horizontal_scroll_policy_ = 1;
+    vertical_scroll_policy_ = 1;
+  }
+  void layout() override {
+    ++layouts_run;
+    test_container::layout();
+  }
+  int layouts_run = 0;
 };
 
 class container_state_test : public tolvi_test {
@@ -164,6 +173,25 @@ TEST_F(container_state_test, unknown_children_are_skipped_whole) {
   EXPECT_EQ(p.get_item_count(), 0);
   EXPECT_NE(text_of(p).find("<io> 9 </io>"), std::string::npos);
   EXPECT_TRUE(capture.asserts().empty());
+}
+
+TEST_F(container_state_test, the_children_read_are_laid_out_once) {
+  auto* parent = new panel(1);
+  root()->add_container(parent);
+  auto* p = new panel(2);
+  parent->add_item(p);
+  p->set_policies_for_test();
+  std::string text = "<container> <io> 0 </io> ";
+  for (int i = 0; i < 200; ++i) text += "<ii> <item> <si> 10 5 </si> <pp> 1 </pp> </item> </ii> ";
+  text += "</container>";
+  const int before = p->layouts_run;
+  const int parent_before = parent->layouts_run;
+  read_into(*p, text);
+  ASSERT_EQ(p->get_item_count(), 200);
+  EXPECT_EQ(p->layouts_run - before, 1);
+  EXPECT_EQ(parent->layouts_run - parent_before, 1);
+  EXPECT_EQ(p->get_item(199)->get_position().y, 2 + 199 * 5);
+  EXPECT_EQ(p->get_size().y, 2 + 200 * 5 + 2);
 }
 
 TEST_F(container_state_test, values_from_before_a_maximise_are_written_only_while_maximised) {
