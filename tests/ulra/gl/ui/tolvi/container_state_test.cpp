@@ -7,6 +7,7 @@
 #include "support/report_capture.h"
 #include "tolvi_fixture.h"
 #include "ulra/gl/ui/tolvi/widget.h"
+#include "ulra/gl/ui/tolvi/widget_gl.h"
 
 namespace ulra::tolvi::test {
 namespace {
@@ -135,6 +136,19 @@ TEST_F(container_state_test, a_saved_plain_container_comes_back_as_a_widget) {
   w->container::write_xml(as_container);
   EXPECT_EQ(as_container.str(), text_of(*plain));  // the container's element, read as one
   EXPECT_EQ(loader_calls, 0);
+}
+
+TEST_F(container_state_test, gl_widgets_come_back_as_gl_widgets) {
+  panel original;
+  auto* view = new widget_gl("view", 6, true, false, false);
+  original.add_item(view);
+  ulra::test::report_capture capture;
+  panel back;
+  read_into(back, text_of(original));
+  EXPECT_TRUE(capture.asserts().empty());
+  ASSERT_EQ(back.get_item_count(), 1);
+  EXPECT_NE(dynamic_cast<widget_gl*>(back.get_item(0)), nullptr);
+  EXPECT_EQ(text_of(*back.get_item(0)), text_of(*view));
 }
 
 TEST_F(container_state_test, another_element_leaves_container_and_stream_as_they_were) {
