@@ -16,6 +16,7 @@
 // reader stops at the first "</item>" and nested elements must not appear
 // inside. Texts keep their empty lines and font names their blanks.
 
+#include <cmath>
 #include <cstdint>
 #include <istream>
 #include <ostream>
@@ -125,7 +126,11 @@ void item::read_xml(std::istream& is) {
   auto colour = [&](rgba& target, const char* tag, const char* close, std::uint32_t line) {
     rgba c;
     if (r.read(c.r, tag, line) && r.read(c.g, tag, line) && r.read(c.b, tag, line) && r.read(c.a, tag, line)) {
-      target = c;
+      // Every drawn colour is multiplied by these: a NaN or an infinity
+      // would blank or flood the item.
+      if (r.check(std::isfinite(c.r) && std::isfinite(c.g) && std::isfinite(c.b) && std::isfinite(c.a),
+                  "colour components finite", line))
+        target = c;
       r.expect(close, line);
     }
   };

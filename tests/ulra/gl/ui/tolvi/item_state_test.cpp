@@ -224,6 +224,8 @@ TEST_F(item_state_test, malformed_elements_are_reported_and_read_tolerantly) {
       {"<item> <fs> 100000 </fs> <id> 4 </id> </item>", {"pixels >= 0 && pixels <= max_font_pixels"}, 4},
       {"<item> <fs> -5 </fs> </item>", {"pixels >= 0 && pixels <= max_font_pixels"}, invalid_id},
       {"<item> <fc> 1 nonsense </fc> </item>", {"value of <fc> readable"}, invalid_id},
+      {"<item> <sc> 1 nan 1 1 </sc> <id> 4 </id> </item>", {"colour components finite"}, 4},
+      {"<item> <fc> 1 1 -inf 1 </fc> </item>", {"colour components finite"}, invalid_id},
       {"<item>", {"token == \"</item>\""}, invalid_id},
   };
   for (const bad_case& c : cases) {
@@ -233,6 +235,7 @@ TEST_F(item_state_test, malformed_elements_are_reported_and_read_tolerantly) {
     EXPECT_EQ(capture.expressions(), c.reports);
     EXPECT_EQ(back->get_id(), c.id);
     EXPECT_EQ(back->get_font().size, test_font.size);
+    EXPECT_NE(text_of(*back).find("<fc> 1 1 1 1 </fc> <sc> 1 1 1 1 </sc>"), std::string::npos);
   }
 }
 
