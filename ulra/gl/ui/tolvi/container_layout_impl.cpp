@@ -13,6 +13,7 @@
 #include <limits>
 
 #include "ulra/assert.h"
+#include "ulra/gl/texture.h"
 #include "ulra/gl/ui/tolvi/container.h"
 #include "ulra/gl/ui/tolvi/font_manager.h"
 
@@ -78,8 +79,10 @@ void container::update_layout() {
 
 void container::update_title_width() {
   if (!has_title_bar_) return;
-  // The title icon, once containers carry one, adds its line height + 5.
-  title_bar_size_.x = std::max(0, font_manager::instance()->text_width(label_, font_) + 40);
+  font_manager* fonts = font_manager::instance();
+  std::int32_t width = std::max(0, fonts->text_width(label_, font_) + 40);
+  if (title_icon_ && title_icon_->is_valid()) width += fonts->line_height(font_) + 5;
+  title_bar_size_.x = width;
 }
 
 void container::layout() {
@@ -342,10 +345,10 @@ void container::update_label_layout() {
   };
   std::int32_t width = measure(displayed_label_);
   const std::int32_t line = metrics ? static_cast<std::int32_t>(static_cast<float>(metrics->line_height) * scale) : 0;
-  // The maximise and unfold buttons do not count; the title icon, once
-  // containers carry one, takes its line height + 5.
+  // The maximise and unfold buttons do not count.
   const std::int32_t buttons = (closable_ ? 1 : 0) + (minimizable_ ? 1 : 0) + (help_button_ ? 1 : 0);
-  const std::int32_t available = saturate(wide{size_.x} - wide{buttons} * button_size_.x - 10);
+  const wide icon = title_icon_ && title_icon_->is_valid() ? wide{line} + 5 : 0;
+  const std::int32_t available = saturate(wide{size_.x} - wide{buttons} * button_size_.x - icon - 10);
   const std::string dots = "...";
   const std::int32_t dots_width = measure(dots);
   if (available < width && dots_width <= available) {
