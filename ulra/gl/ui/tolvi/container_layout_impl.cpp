@@ -3,19 +3,21 @@
 // is fitted into the title bar.
 //
 // Sizes are 32-bit, but sums of children's sizes and products of cell counts
-// are formed in 64 bits and saturated when stored: an auto-sized container's
-// maximum width is INT32_MAX by default, so the grid's column count would
-// otherwise overflow (and its lowering loop run for billions of steps).
+// are formed in 64 bits and kept within plus or minus `max_content_pixels`
+// when stored: an auto-sized container's maximum width is INT32_MAX by
+// default, so the grid's column count would otherwise overflow (and its
+// lowering loop run for billions of steps), and content, positions and
+// offsets stay small enough for every sum the toolkit forms of them.
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <limits>
 
 #include "ulra/assert.h"
 #include "ulra/gl/texture.h"
 #include "ulra/gl/ui/tolvi/container.h"
 #include "ulra/gl/ui/tolvi/font_manager.h"
+#include "ulra/gl/ui/tolvi/state_format.h"
 
 namespace ulra::tolvi {
 
@@ -25,7 +27,7 @@ using wide = std::int64_t;
 
 std::int32_t saturate(wide v) {
   return static_cast<std::int32_t>(
-      std::clamp<wide>(v, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+      std::clamp<wide>(v, -state_format::max_content_pixels, state_format::max_content_pixels));
 }
 
 // Placement codes of a child inside its container.

@@ -91,6 +91,29 @@ bool reader::read(ivec2& value, std::string_view tag, std::uint32_t line) {
   return true;
 }
 
+bool reader::read(std::int32_t& value, std::string_view tag, std::int32_t low, std::int32_t high,
+                  std::uint32_t line) {
+  std::int32_t v = 0;
+  if (!read(v, tag, line)) return false;
+  if (v < low || v > high) {
+    report(std::string(tag) + " within pixel limits", line);
+    return false;
+  }
+  value = v;
+  return true;
+}
+
+bool reader::read(ivec2& value, std::string_view tag, std::int32_t low, std::int32_t high, std::uint32_t line) {
+  ivec2 v;
+  if (!read(v, tag, line)) return false;
+  if (v.x < low || v.x > high || v.y < low || v.y > high) {
+    report(std::string(tag) + " within pixel limits", line);
+    return false;
+  }
+  value = v;
+  return true;
+}
+
 bool reader::read_flag(bool& value, std::string_view tag, std::uint32_t line) {
   std::int32_t v = 0;
   if (!read(v, tag, line)) return false;

@@ -259,6 +259,8 @@ TEST_F(container_state_test, malformed_elements_are_reported_once_and_read_toler
       {"<container> <hsb> <slider>", {"token == \"</hsb>\""}},
       {"<container> <eo> 3 </eo>", {"token == \"</container>\""}},
       {"<container>", {"token == \"</container>\""}},
+      {"<container> <eo> 99999999 </eo> <mns> 0 -1 </mns> <mxs> 2147483647 5 </mxs> </container>",
+       {"<eo> within pixel limits", "<mns> within pixel limits"}},
   };
   for (const bad_case& c : cases) {
     SCOPED_TRACE(c.text);

@@ -227,6 +227,9 @@ TEST_F(item_state_test, malformed_elements_are_reported_and_read_tolerantly) {
       {"<item> <sc> 1 nan 1 1 </sc> <id> 4 </id> </item>", {"colour components finite"}, 4},
       {"<item> <fc> 1 1 -inf 1 </fc> </item>", {"colour components finite"}, invalid_id},
       {"<item>", {"token == \"</item>\""}, invalid_id},
+      {"<item> <si> -1 5 </si> <id> 4 </id> </item>", {"<si> within pixel limits"}, 4},
+      {"<item> <po> 5000000 0 </po> <do> 0 -20000000 </do> </item>",
+       {"<po> within pixel limits", "<do> within pixel limits"}, invalid_id},
   };
   for (const bad_case& c : cases) {
     SCOPED_TRACE(c.text);
