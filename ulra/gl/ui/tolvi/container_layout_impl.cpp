@@ -3,18 +3,21 @@
 // is fitted into the title bar.
 //
 // Sizes are 32-bit, but sums of children's sizes and products of cell counts
-// are formed in 64 bits and saturated when stored: an auto-sized container's
-// maximum width is INT32_MAX by default, so the grid's column count would
-// otherwise overflow (and its lowering loop run for billions of steps).
+// are formed in 64 bits and kept within plus or minus `max_content_pixels`
+// when stored: an auto-sized container's maximum width is INT32_MAX by
+// default, so the grid's column count would otherwise overflow (and its
+// lowering loop run for billions of steps), and content, positions and
+// offsets stay small enough for every sum the toolkit forms of them.
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <limits>
 
 #include "ulra/assert.h"
+#include "ulra/gl/texture.h"
 #include "ulra/gl/ui/tolvi/container.h"
 #include "ulra/gl/ui/tolvi/font_manager.h"
+#include "ulra/gl/ui/tolvi/state_format.h"
 
 namespace ulra::tolvi {
 
@@ -24,7 +27,7 @@ using wide = std::int64_t;
 
 std::int32_t saturate(wide v) {
   return static_cast<std::int32_t>(
-      std::clamp<wide>(v, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+      std::clamp<wide>(v, -state_format::max_content_pixels, state_format::max_content_pixels));
 }
 
 // Placement codes of a child inside its container.
@@ -78,8 +81,10 @@ void container::update_layout() {
 
 void container::update_title_width() {
   if (!has_title_bar_) return;
-  // The title icon, once containers carry one, adds its line height + 5.
-  title_bar_size_.x = std::max(0, font_manager::instance()->text_width(label_, font_) + 40);
+  font_manager* fonts = font_manager::instance();
+  std::int32_t width = std::max(0, fonts->text_width(label_, font_) + 40);
+  if (title_icon_ && title_icon_->is_valid()) width += fonts->line_height(font_) + 5;
+  title_bar_size_.x = width;
 }
 
 void container::layout() {
@@ -342,10 +347,10 @@ void container::update_label_layout() {
   };
   std::int32_t width = measure(displayed_label_);
   const std::int32_t line = metrics ? static_cast<std::int32_t>(static_cast<float>(metrics->line_height) * scale) : 0;
-  // The maximise and unfold buttons do not count; the title icon, once
-  // containers carry one, takes its line height + 5.
+  // The maximise and unfold buttons do not count.
   const std::int32_t buttons = (closable_ ? 1 : 0) + (minimizable_ ? 1 : 0) + (help_button_ ? 1 : 0);
-  const std::int32_t available = saturate(wide{size_.x} - wide{buttons} * button_size_.x - 10);
+  const wide icon = title_icon_ && title_icon_->is_valid() ? wide{line} + 5 : 0;
+  const std::int32_t available = saturate(wide{size_.x} - wide{buttons} * button_size_.x - icon - 10);
   const std::string dots = "...";
   const std::int32_t dots_width = measure(dots);
   if (available < width && dots_width <= available) {

@@ -8,10 +8,10 @@
 //    </ii>
 //   </container>
 //
-// Children are created by their element's opening tag and read themselves.
-// Kinds the toolkit does not build itself are asked of the root's loader
-// (`tolvi_interface::create_loaded_item`); an element nobody can read is
-// skipped whole. Until the scroll bars are sliders of their own, a container
+// Children are created by their element's opening tag (`make_child`) and
+// read themselves. Kinds the toolkit does not build itself are asked of the
+// root's loader (`tolvi_interface::create_loaded_item`); an element nobody
+// can read is skipped whole. Until the scroll bars are sliders of their own, a container
 // writes no <hsb>/<vsb> element and skips the ones it reads (a bar's value
 // is not kept across a save).
 //
@@ -21,6 +21,7 @@
 #include <cmath>
 #include <cstdint>
 #include <istream>
+#include <limits>
 #include <ostream>
 #include <string>
 
@@ -28,6 +29,8 @@
 #include "ulra/gl/ui/tolvi/container.h"
 #include "ulra/gl/ui/tolvi/state_format.h"
 #include "ulra/gl/ui/tolvi/tolvi_interface.h"
+#include "ulra/gl/ui/tolvi/widget.h"
+#include "ulra/gl/ui/tolvi/widget_gl.h"
 #include "ulra/xml_utils.h"
 
 namespace ulra::tolvi {
@@ -77,6 +80,16 @@ bool skip_element(std::istream& is, const std::string& open) {
     else if (token == close && --depth == 0) return true;
   }
   return false;
+}
+
+// The kinds the reader creates itself, by the child element's opening tag,
+// with an empty label and the invalid id. A plain container cannot be
+// created: a saved one comes back as a widget. The controls join this table
+// as they are built; until then the loader answers for their tags.
+item* make_child(const std::string& tag) {
+  if (tag == "<widget>" || tag == "<container>") return new widget("", invalid_id, true, false, false);
+  if (tag == "<widget_gl>") return new widget_gl("", invalid_id, true, false, false);
+  return nullptr;
 }
 
 }  // namespace
@@ -141,12 +154,22 @@ void container::read_xml(std::istream& is) {
     return;
   }
   clear(true);
+  // Children are added with the layout held and laid out once at the end:
+  // a layout per added child (each one over every child so far, climbing
+  // through every ancestor) made a panel of thousands of rows take minutes
+  // to read. For the files the writer makes, whose settings all come before
+  // the children, the end result is the layout the last addition gave.
+  const bool was_locked = layout_lock_;
+  layout_lock_ = true;
+  bool added = false;
 
   auto flag = [&](bool& target, const char* tag, const char* close, std::uint32_t line) {
     if (r.read_flag(target, tag, line)) r.expect(close, line);
   };
-  auto integer = [&](std::int32_t& target, const char* tag, const char* close, std::uint32_t line) {
-    if (r.read(target, tag, line)) r.expect(close, line);
+  // Values outside their limits are reported and skipped to their closing
+  // tag.
+  auto pixels = [&](std::int32_t& target, const char* tag, const char* close, std::uint32_t line) {
+    if (r.read(target, tag, -state_format::max_pixels, state_format::max_pixels, line)) r.expect(close, line);
   };
   // Stored once the closing tag has been read, as the layout settings are.
   auto integer_after_close = [&](std::int32_t& target, const char* tag, const char* close, std::uint32_t line) {
@@ -155,15 +178,20 @@ void container::read_xml(std::istream& is) {
     r.expect(close, line);
     target = v;
   };
-  auto pair = [&](ivec2& target, const char* tag, const char* close, std::uint32_t line) {
-    if (r.read(target, tag, line)) r.expect(close, line);
+  auto pair = [&](ivec2& target, const char* tag, const char* close, std::int32_t low, std::int32_t high,
+                  std::uint32_t line) {
+    if (r.read(target, tag, low, high, line)) r.expect(close, line);
   };
-  auto optional_pair = [&](std::optional<ivec2>& target, const char* tag, const char* close, std::uint32_t line) {
+  auto optional_pair = [&](std::optional<ivec2>& target, const char* tag, const char* close, std::int32_t low,
+                           std::int32_t high, std::uint32_t line) {
     ivec2 v;
-    if (!r.read(v, tag, line)) return;
+    if (!r.read(v, tag, low, high, line)) return;
     target = v;
     r.expect(close, line);
   };
+  using state_format::max_content_pixels;
+  using state_format::max_pixels;
+  constexpr std::int32_t unbounded = std::numeric_limits<std::int32_t>::max();
   // The bar is kept from here on; its slider element has nothing this
   // container reads yet.
   auto scroll_bar = [&](bool& created, const char* close, std::uint32_t line) {
@@ -183,10 +211,10 @@ void container::read_xml(std::istream& is) {
         break;
       }
       r.expect("</ci>", __LINE__);
-    } else if (token == "<cs>") pair(content_size_, "<cs>", "</cs>", __LINE__);
-    else if (token == "<mns>") pair(min_size_, "<mns>", "</mns>", __LINE__);
-    else if (token == "<mxs>") pair(max_size_, "<mxs>", "</mxs>", __LINE__);
-    else if (token == "<bs>") pair(title_bar_size_, "<bs>", "</bs>", __LINE__);
+    } else if (token == "<cs>") pair(content_size_, "<cs>", "</cs>", -max_content_pixels, max_content_pixels, __LINE__);
+    else if (token == "<mns>") pair(min_size_, "<mns>", "</mns>", 0, max_pixels, __LINE__);
+    else if (token == "<mxs>") pair(max_size_, "<mxs>", "</mxs>", 0, unbounded, __LINE__);
+    else if (token == "<bs>") pair(title_bar_size_, "<bs>", "</bs>", 0, max_pixels, __LINE__);
     else if (token == "<av>") {
       float v = opacity_;
       if (r.read(v, "<av>", __LINE__)) {
@@ -194,8 +222,8 @@ void container::read_xml(std::istream& is) {
         if (ULRA_ASSERT(std::isfinite(v))) opacity_ = v;
         r.expect("</av>", __LINE__);
       }
-    } else if (token == "<eo>") integer(margin_, "<eo>", "</eo>", __LINE__);
-    else if (token == "<io>") integer(item_spacing_, "<io>", "</io>", __LINE__);
+    } else if (token == "<eo>") pixels(margin_, "<eo>", "</eo>", __LINE__);
+    else if (token == "<io>") pixels(item_spacing_, "<io>", "</io>", __LINE__);
     else if (token == "<vi>") flag(visible_, "<vi>", "</vi>", __LINE__);
     else if (token == "<bv>") flag(has_title_bar_, "<bv>", "</bv>", __LINE__);
     else if (token == "<fi>") flag(fixed_, "<fi>", "</fi>", __LINE__);
@@ -207,16 +235,17 @@ void container::read_xml(std::istream& is) {
     else if (token == "<ms>") flag(ms_flag_, "<ms>", "</ms>", __LINE__);
     else if (token == "<ar>") flag(auto_size_, "<ar>", "</ar>", __LINE__);
     else if (token == "<re>") flag(resizable_, "<re>", "</re>", __LINE__);
-    else if (token == "<is>") pair(button_size_, "<is>", "</is>", __LINE__);
+    else if (token == "<is>") pair(button_size_, "<is>", "</is>", 0, max_pixels, __LINE__);
     else if (token == "<uhsb>") integer_after_close(horizontal_scroll_policy_, "<uhsb>", "</uhsb>", __LINE__);
     else if (token == "<uvsb>") integer_after_close(vertical_scroll_policy_, "<uvsb>", "</uvsb>", __LINE__);
     else if (token == "<hsb>") scroll_bar(horizontal_scroll_created_, "</hsb>", __LINE__);
     else if (token == "<vsb>") scroll_bar(vertical_scroll_created_, "</vsb>", __LINE__);
     else if (token == "<is_mx>") flag(maximized_, "<is_mx>", "</is_mx>", __LINE__);
-    else if (token == "<old_pos>") optional_pair(old_pos_, "<old_pos>", "</old_pos>", __LINE__);
-    else if (token == "<old_size>") optional_pair(old_size_, "<old_size>", "</old_size>", __LINE__);
+    else if (token == "<old_pos>") optional_pair(old_pos_, "<old_pos>", "</old_pos>", -max_pixels, max_pixels, __LINE__);
+    else if (token == "<old_size>") optional_pair(old_size_, "<old_size>", "</old_size>", 0, max_pixels, __LINE__);
     else if (token == "<old_container_size>")
-      optional_pair(old_container_size_, "<old_container_size>", "</old_container_size>", __LINE__);
+      optional_pair(old_container_size_, "<old_container_size>", "</old_container_size>", -max_content_pixels,
+                    max_content_pixels, __LINE__);
     else if (token == "<fdb>") flag(draw_background_, "<fdb>", "</fdb>", __LINE__);
     else if (token == "<ve>") integer_after_close(layout_direction_, "<ve>", "</ve>", __LINE__);
     else if (token == "<ii>") {
@@ -239,13 +268,16 @@ void container::read_xml(std::istream& is) {
       const std::uint64_t before = state_format::reports_made();
       if (!element_name(tag).empty()) {
         xml_utils::restore_position(is, at);
-        // The kinds of the toolkit's own controls join here as they are
-        // built; until then the loader answers for every tag.
+        child = make_child(tag);
         tolvi_interface* root = tolvi_interface::instance();
-        if (root->create_loaded_item) child = root->create_loaded_item(tag);
+        if (!child && root->create_loaded_item) child = root->create_loaded_item(tag);
         if (child) {
-          child->read_xml(is);
+          // A saved plain container is read as one, whatever its new kind
+          // reads itself as.
+          if (tag == "<container>") static_cast<container*>(child)->container::read_xml(is);
+          else child->read_xml(is);
           add_item(child);  // what was read is kept, even from a cut stream
+          added = true;
         } else if (!skip_element(is, tag)) {
           r.finish(tag, "</" + tag.substr(1), __LINE__);
           nested_failed = true;
@@ -261,6 +293,8 @@ void container::read_xml(std::istream& is) {
     }
   }
   if (!nested_failed) r.finish(token, "</container>", __LINE__);
+  layout_lock_ = was_locked;
+  if (added) update_layout();
 }
 
 }  // namespace ulra::tolvi

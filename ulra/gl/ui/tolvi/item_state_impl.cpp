@@ -16,6 +16,7 @@
 // reader stops at the first "</item>" and nested elements must not appear
 // inside. Texts keep their empty lines and font names their blanks.
 
+#include <cmath>
 #include <cstdint>
 #include <istream>
 #include <ostream>
@@ -119,13 +120,21 @@ void item::read_xml(std::istream& is) {
   auto integer = [&](std::int32_t& target, const char* tag, const char* close, std::uint32_t line) {
     if (r.read(target, tag, line)) r.expect(close, line);
   };
-  auto pair = [&](ivec2& target, const char* tag, const char* close, std::uint32_t line) {
-    if (r.read(target, tag, line)) r.expect(close, line);
+  // A pair outside its limits is reported and skipped to its closing tag.
+  auto pair = [&](ivec2& target, const char* tag, const char* close, std::int32_t low, std::int32_t high,
+                  std::uint32_t line) {
+    if (r.read(target, tag, low, high, line)) r.expect(close, line);
   };
+  using state_format::max_content_pixels;
+  using state_format::max_pixels;
   auto colour = [&](rgba& target, const char* tag, const char* close, std::uint32_t line) {
     rgba c;
     if (r.read(c.r, tag, line) && r.read(c.g, tag, line) && r.read(c.b, tag, line) && r.read(c.a, tag, line)) {
-      target = c;
+      // Every drawn colour is multiplied by these: a NaN or an infinity
+      // would blank or flood the item.
+      if (r.check(std::isfinite(c.r) && std::isfinite(c.g) && std::isfinite(c.b) && std::isfinite(c.a),
+                  "colour components finite", line))
+        target = c;
       r.expect(close, line);
     }
   };
@@ -147,8 +156,8 @@ void item::read_xml(std::istream& is) {
         item::set_visible(v);
         r.expect("</vis>", __LINE__);
       }
-    } else if (token == "<po>") pair(position_, "<po>", "</po>", __LINE__);
-    else if (token == "<do>") pair(offset_, "<do>", "</do>", __LINE__);
+    } else if (token == "<po>") pair(position_, "<po>", "</po>", -max_pixels, max_pixels, __LINE__);
+    else if (token == "<do>") pair(offset_, "<do>", "</do>", -max_content_pixels, max_content_pixels, __LINE__);
     else if (token == "<ap>") {
       bool laid_out = false;
       if (r.read_flag(laid_out, "<ap>", __LINE__)) {
@@ -156,8 +165,8 @@ void item::read_xml(std::istream& is) {
         r.expect("</ap>", __LINE__);
       }
     } else if (token == "<pp>") integer(placement_, "<pp>", "</pp>", __LINE__);
-    else if (token == "<si>") pair(size_, "<si>", "</si>", __LINE__);
-    else if (token == "<ls>") pair(label_size_, "<ls>", "</ls>", __LINE__);
+    else if (token == "<si>") pair(size_, "<si>", "</si>", 0, max_pixels, __LINE__);
+    else if (token == "<ls>") pair(label_size_, "<ls>", "</ls>", 0, max_pixels, __LINE__);
     else if (token == "<ad>") flag(accepts_drop_, "<ad>", "</ad>", __LINE__);
     else if (token == "<acb>") flag(confirmation_, "<acb>", "</acb>", __LINE__);
     else if (token == "<acm>") r.read_text(confirmation_message_, "</acm>", __LINE__);

@@ -23,6 +23,14 @@ namespace ulra::tolvi::state_format {
 // The longest text field accepted from a state stream; longer ones are
 // reported and end the reading.
 inline constexpr std::size_t max_text_bytes = std::size_t{1} << 20;
+// Pixel values read from a stream (positions, sizes, margins) lie within
+// plus or minus `max_pixels`, a maximum size may also be unbounded
+// (INT32_MAX), and content sizes and scroll offsets lie within plus or minus
+// `max_content_pixels`, as the layout keeps them. Window positions, which
+// add up a position and an offset per level of nesting, then stay inside 32
+// bits through every level a reader accepts.
+inline constexpr std::int32_t max_pixels = std::int32_t{1} << 22;
+inline constexpr std::int32_t max_content_pixels = std::int32_t{1} << 24;
 // The longest font family name accepted.
 inline constexpr std::size_t max_font_name_bytes = 1024;
 
@@ -73,6 +81,11 @@ class reader {
   bool read(double& value, std::string_view tag, std::uint32_t line);
   bool read(float& value, std::string_view tag, std::uint32_t line);
   bool read(ivec2& value, std::string_view tag, std::uint32_t line);
+  // A value that is read but lies outside [low, high] is reported
+  // (`<tag> within pixel limits`) and not stored; the result is then false
+  // with the stream still good, so the caller reads on to the closing tag.
+  bool read(std::int32_t& value, std::string_view tag, std::int32_t low, std::int32_t high, std::uint32_t line);
+  bool read(ivec2& value, std::string_view tag, std::int32_t low, std::int32_t high, std::uint32_t line);
   // 1 or 0 (any other number reads as true).
   bool read_flag(bool& value, std::string_view tag, std::uint32_t line);
 

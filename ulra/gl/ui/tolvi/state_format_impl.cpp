@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cctype>
 #include <string>
 
@@ -90,6 +91,29 @@ bool reader::read(ivec2& value, std::string_view tag, std::uint32_t line) {
   return true;
 }
 
+bool reader::read(std::int32_t& value, std::string_view tag, std::int32_t low, std::int32_t high,
+                  std::uint32_t line) {
+  std::int32_t v = 0;
+  if (!read(v, tag, line)) return false;
+  if (v < low || v > high) {
+    report(std::string(tag) + " within pixel limits", line);
+    return false;
+  }
+  value = v;
+  return true;
+}
+
+bool reader::read(ivec2& value, std::string_view tag, std::int32_t low, std::int32_t high, std::uint32_t line) {
+  ivec2 v;
+  if (!read(v, tag, line)) return false;
+  if (v.x < low || v.x > high || v.y < low || v.y > high) {
+    report(std::string(tag) + " within pixel limits", line);
+    return false;
+  }
+  value = v;
+  return true;
+}
+
 bool reader::read_flag(bool& value, std::string_view tag, std::uint32_t line) {
   std::int32_t v = 0;
   if (!read(v, tag, line)) return false;
@@ -97,19 +121,54 @@ bool reader::read_flag(bool& value, std::string_view tag, std::uint32_t line) {
   return true;
 }
 
+// One line without its line feed, and without the carriage return before it
+// (files written through text-mode streams on another system). Reads at most
+// `budget` characters: false, with the stream failed, past it or at the end
+// of the stream without a character.
+bool read_line(std::istream& is, std::string& line, std::size_t budget) {
+  line.clear();
+  std::streambuf* buffer = is.rdbuf();
+  bool any = false;
+  for (;;) {
+    const int c = buffer ? buffer->sbumpc() : std::char_traits<char>::eof();
+    if (c == std::char_traits<char>::eof()) {
+      is.setstate(any ? std::ios::eofbit : std::ios::eofbit | std::ios::failbit);
+      break;
+    }
+    any = true;
+    if (c == '\n') break;
+    if (line.size() >= budget) {
+      is.setstate(std::ios::failbit);
+      return false;
+    }
+    line += static_cast<char>(c);
+  }
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return any;
+}
+
 bool reader::read_text(std::string& out, std::string_view close, std::uint32_t line) {
   std::string text;
   std::string current;
+  auto too_long = [&] {
+    report("text.size() <= max_text_bytes", line);
+    is_.setstate(std::ios::failbit);
+    return false;
+  };
   // The rest of the opening tag's line, empty as the writer leaves it; a
   // text put on that line by hand still counts.
-  std::getline(is_, current);
+  if (!read_line(is_, current, max_text_bytes) && !is_.eof()) return too_long();
+  bool closed = !is_.fail() && is_close_line(current, close);
   bool first = true;
-  if (!is_.fail() && !current.empty() && !is_close_line(current, close)) {
+  if (!is_.fail() && !closed && !current.empty()) {
     text = current;
     first = false;
   }
-  bool closed = !is_.fail() && is_close_line(current, close);
-  while (!closed && std::getline(is_, current)) {
+  while (!closed && !is_.fail()) {
+    if (!read_line(is_, current, max_text_bytes - std::min(text.size(), max_text_bytes))) {
+      if (!is_.eof()) return too_long();
+      break;
+    }
     if (is_close_line(current, close)) {
       closed = true;
       break;
@@ -117,11 +176,6 @@ bool reader::read_text(std::string& out, std::string_view close, std::uint32_t l
     if (!first) text += '\n';
     text += current;
     first = false;
-    if (text.size() > max_text_bytes) {
-      report("text.size() <= max_text_bytes", line);
-      is_.setstate(std::ios::failbit);
-      return false;
-    }
   }
   if (!closed) {
     report("token == \"" + std::string(close) + "\"", line);

@@ -6,6 +6,8 @@
 
 #include "support/report_capture.h"
 #include "tolvi_fixture.h"
+#include "ulra/gl/ui/tolvi/widget.h"
+#include "ulra/gl/ui/tolvi/widget_gl.h"
 
 namespace ulra::tolvi::test {
 namespace {
@@ -38,17 +40,25 @@ class panel : public test_container {
     set_layout_direction(1);
   }
   void set_maximized(bool flag) { maximized_ = flag; }
+  void set_policies_for_test() {
+    horizontal_scroll_policy_ = 1;
+    vertical_scroll_policy_ = 1;
+  }
+  void layout() override {
+    ++layouts_run;
+    test_container::layout();
+  }
+  int layouts_run = 0;
 };
 
 class container_state_test : public tolvi_test {
  protected:
   void SetUp() override {
     tolvi_test::SetUp();
-    // The loader stands in for the toolkit's own kinds, which later controls
-    // provide: saved containers come back as panels, plain items as items.
+    // The loader stands in for the kinds of the controls, which later
+    // issues build: plain items come back as items.
     root()->create_loaded_item = [this](const std::string& tag) -> item* {
       ++loader_calls;
-      if (tag == "<container>") return new panel();
       if (tag == "<item>") return new test_item("", invalid_id);
       return nullptr;
     };
@@ -67,12 +77,12 @@ void read_into(item& it, const std::string& text) {
   it.read_xml(in);
 }
 
-// A panel with a child item and a child panel that holds an item.
+// A panel with a child item and a child widget that holds an item.
 panel* make_tree() {
   auto* p = new panel(1);
   p->set_state();
   p->add_item(new test_item("play", 2));
-  auto* inner = new panel(3);
+  auto* inner = new widget("inner", 3, true, true, false);
   inner->add_item(new test_item("stop", 4));
   p->add_item(inner);
   return p;
@@ -104,11 +114,41 @@ TEST_F(container_state_test, settings_and_children_round_trip) {
   EXPECT_EQ(text_of(back), text);
   ASSERT_EQ(back.get_item_count(), 2);
   EXPECT_EQ(back.get_item(0)->get_label(), "play");
-  EXPECT_EQ(back.get_item(1)->get_base_type(), 2);
+  EXPECT_NE(dynamic_cast<widget*>(back.get_item(1)), nullptr);
   // Children are indexed as they are added, the nested ones too.
   EXPECT_EQ(back.find_item(4)->get_label(), "stop");
   EXPECT_EQ(back.find_item(3), back.get_item(1));
-  EXPECT_EQ(loader_calls, 3);
+  EXPECT_EQ(loader_calls, 2);  // the two items; the widget is the toolkit's own
+}
+
+TEST_F(container_state_test, a_saved_plain_container_comes_back_as_a_widget) {
+  panel original;
+  auto* plain = new panel(5);
+  plain->set_margin(9);
+  original.add_item(plain);
+  panel back;
+  read_into(back, text_of(original));
+  ASSERT_EQ(back.get_item_count(), 1);
+  auto* w = dynamic_cast<widget*>(back.get_item(0));
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->get_id(), 5);
+  std::ostringstream as_container;
+  w->container::write_xml(as_container);
+  EXPECT_EQ(as_container.str(), text_of(*plain));  // the container's element, read as one
+  EXPECT_EQ(loader_calls, 0);
+}
+
+TEST_F(container_state_test, gl_widgets_come_back_as_gl_widgets) {
+  panel original;
+  auto* view = new widget_gl("view", 6, true, false, false);
+  original.add_item(view);
+  ulra::test::report_capture capture;
+  panel back;
+  read_into(back, text_of(original));
+  EXPECT_TRUE(capture.asserts().empty());
+  ASSERT_EQ(back.get_item_count(), 1);
+  EXPECT_NE(dynamic_cast<widget_gl*>(back.get_item(0)), nullptr);
+  EXPECT_EQ(text_of(*back.get_item(0)), text_of(*view));
 }
 
 TEST_F(container_state_test, another_element_leaves_container_and_stream_as_they_were) {
@@ -147,6 +187,25 @@ TEST_F(container_state_test, unknown_children_are_skipped_whole) {
   EXPECT_EQ(p.get_item_count(), 0);
   EXPECT_NE(text_of(p).find("<io> 9 </io>"), std::string::npos);
   EXPECT_TRUE(capture.asserts().empty());
+}
+
+TEST_F(container_state_test, the_children_read_are_laid_out_once) {
+  auto* parent = new panel(1);
+  root()->add_container(parent);
+  auto* p = new panel(2);
+  parent->add_item(p);
+  p->set_policies_for_test();
+  std::string text = "<container> <io> 0 </io> ";
+  for (int i = 0; i < 200; ++i) text += "<ii> <item> <si> 10 5 </si> <pp> 1 </pp> </item> </ii> ";
+  text += "</container>";
+  const int before = p->layouts_run;
+  const int parent_before = parent->layouts_run;
+  read_into(*p, text);
+  ASSERT_EQ(p->get_item_count(), 200);
+  EXPECT_EQ(p->layouts_run - before, 1);
+  EXPECT_EQ(parent->layouts_run - parent_before, 1);
+  EXPECT_EQ(p->get_item(199)->get_position().y, 2 + 199 * 5);
+  EXPECT_EQ(p->get_size().y, 2 + 200 * 5 + 2);
 }
 
 TEST_F(container_state_test, values_from_before_a_maximise_are_written_only_while_maximised) {
@@ -200,6 +259,8 @@ TEST_F(container_state_test, malformed_elements_are_reported_once_and_read_toler
       {"<container> <hsb> <slider>", {"token == \"</hsb>\""}},
       {"<container> <eo> 3 </eo>", {"token == \"</container>\""}},
       {"<container>", {"token == \"</container>\""}},
+      {"<container> <eo> 99999999 </eo> <mns> 0 -1 </mns> <mxs> 2147483647 5 </mxs> </container>",
+       {"<eo> within pixel limits", "<mns> within pixel limits"}},
   };
   for (const bad_case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -211,7 +272,15 @@ TEST_F(container_state_test, malformed_elements_are_reported_once_and_read_toler
 }
 
 TEST_F(container_state_test, every_cut_of_a_saved_panel_is_reported_once) {
-  std::unique_ptr<panel> original(make_tree());
+  // Containers and items only: each cut is this reader's (and the item
+  // reader's) to report.
+  auto original = std::make_unique<panel>(1);
+  original->set_state();
+  original->add_item(new test_item("play", 2));
+  auto* inner = new panel(3);
+  inner->set_title_bar_visible(true);
+  inner->add_item(new test_item("stop", 4));
+  original->add_item(inner);
   const std::string text = text_of(*original);
   const std::size_t end = text.rfind("</container>");
   for (std::size_t cut = 0; cut < end; cut += 3) {

@@ -6,6 +6,7 @@
 
 #include "support/report_capture.h"
 #include "tolvi_fixture.h"
+#include "ulra/gl/ui/tolvi/state_format.h"
 
 namespace ulra::tolvi::test {
 namespace {
@@ -109,6 +110,33 @@ TEST_F(item_state_test, texts_keep_empty_lines_and_colours_every_digit) {
   EXPECT_NE(text_of(*back).find("<fc> 0.333333 1 1 1 </fc>"), std::string::npos);
 }
 
+TEST_F(item_state_test, carriage_returns_before_line_feeds_are_read_as_line_ends) {
+  state_item it("", 8);
+  fill(it);
+  const std::string text = text_of(it);
+  std::string crlf;
+  for (char c : text) {
+    if (c == '\n') crlf += '\r';
+    crlf += c;
+  }
+  ulra::test::report_capture capture;
+  EXPECT_EQ(text_of(*read_back(crlf)), text);
+  EXPECT_TRUE(capture.asserts().empty());
+}
+
+TEST_F(item_state_test, a_text_longer_than_the_limit_ends_the_reading) {
+  const std::string huge(state_format::max_text_bytes + 1, 'x');
+  const std::string cases[] = {"<item> <tm>\n" + huge + "\n</tm>\n <id> 4 </id> </item>",
+                               "<item> <tm>\nline\n" + huge + "</item>"};
+  for (const std::string& text : cases) {
+    ulra::test::report_capture capture;
+    std::unique_ptr<state_item> back = read_back(text);
+    EXPECT_EQ(capture.expressions(), std::vector<std::string>{"text.size() <= max_text_bytes"});
+    EXPECT_EQ(back->get_tooltip(), "");
+    EXPECT_EQ(back->get_id(), invalid_id);
+  }
+}
+
 TEST_F(item_state_test, a_multi_line_confirmation_message_is_read_whole) {
   test_item it("", 1);
   std::string text = text_of(it);
@@ -196,7 +224,12 @@ TEST_F(item_state_test, malformed_elements_are_reported_and_read_tolerantly) {
       {"<item> <fs> 100000 </fs> <id> 4 </id> </item>", {"pixels >= 0 && pixels <= max_font_pixels"}, 4},
       {"<item> <fs> -5 </fs> </item>", {"pixels >= 0 && pixels <= max_font_pixels"}, invalid_id},
       {"<item> <fc> 1 nonsense </fc> </item>", {"value of <fc> readable"}, invalid_id},
+      {"<item> <sc> 1 nan 1 1 </sc> <id> 4 </id> </item>", {"colour components finite"}, 4},
+      {"<item> <fc> 1 1 -inf 1 </fc> </item>", {"colour components finite"}, invalid_id},
       {"<item>", {"token == \"</item>\""}, invalid_id},
+      {"<item> <si> -1 5 </si> <id> 4 </id> </item>", {"<si> within pixel limits"}, 4},
+      {"<item> <po> 5000000 0 </po> <do> 0 -20000000 </do> </item>",
+       {"<po> within pixel limits", "<do> within pixel limits"}, invalid_id},
   };
   for (const bad_case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -205,6 +238,7 @@ TEST_F(item_state_test, malformed_elements_are_reported_and_read_tolerantly) {
     EXPECT_EQ(capture.expressions(), c.reports);
     EXPECT_EQ(back->get_id(), c.id);
     EXPECT_EQ(back->get_font().size, test_font.size);
+    EXPECT_NE(text_of(*back).find("<fc> 1 1 1 1 </fc> <sc> 1 1 1 1 </sc>"), std::string::npos);
   }
 }
 

@@ -287,6 +287,31 @@ TEST_F(layout_test, a_change_deep_in_the_tree_reflows_every_ancestor) {
   EXPECT_EQ(outer->get_size().y, before.y + 100);
 }
 
+TEST_F(layout_test, huge_content_is_kept_within_the_content_limit) {
+  box b;
+  b.fix_size(100, 50);
+  test_item* last = nullptr;
+  for (int i = 0; i < 8; ++i) last = add_child(b, 4'000'000, 4'000'000);
+  const std::int32_t limit = std::int32_t{1} << 24;
+  EXPECT_EQ(b.get_content_size(), (ivec2{4'000'000 + 2 + 2 + 12, limit}));  // the stack is cut, not the width
+  EXPECT_EQ(last->get_position().y, limit);
+  b.set_vertical_scroll(1.0);
+  EXPECT_EQ(last->get_offset().y, -(limit - 50));
+}
+
+TEST_F(layout_test, changes_made_under_the_layout_lock_are_laid_out_once_at_the_end) {
+  box b;
+  b.set_policies(1, 1);
+  b.lock_layout();
+  test_item* first = add_child(b, 40, 20);
+  test_item* second = add_child(b, 40, 10);
+  EXPECT_EQ(second->get_position(), (ivec2{0, 0}));  // not yet
+  b.unlock_layout(true);
+  EXPECT_EQ(first->get_position(), (ivec2{2, 2}));
+  EXPECT_EQ(second->get_position(), (ivec2{2, 24}));
+  EXPECT_EQ(b.get_size(), (ivec2{44, 36}));
+}
+
 TEST_F(layout_test, a_title_is_fitted_into_the_title_bar) {
   struct title_case {
     std::int32_t width;
