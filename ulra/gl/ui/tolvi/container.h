@@ -15,6 +15,7 @@
 //
 // Thread contract: UI thread only; no locks.
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
@@ -25,7 +26,11 @@
 #include <utility>
 #include <vector>
 
+#include "ulra/gl/gl_vertex.h"
+#include "ulra/gl/texture.h"
 #include "ulra/gl/ui/tolvi/item.h"
+#include "ulra/gl/ui/tolvi/skin.h"
+#include "ulra/status.h"
 
 namespace ulra::tolvi {
 
@@ -222,6 +227,14 @@ class container : public item {
   ivec2 get_vertical_scroll_position() const { return vertical_scroll_position_; }
   ivec2 get_vertical_scroll_size() const { return {scroll_bar_thickness, vertical_scroll_length_}; }
 
+  // The <container> element: settings, the <item> part and every child as a
+  // nested element; see container_state_impl.cpp.
+  std::ostream& write_xml(std::ostream& os) const override;
+  // Reads one <container> element when it comes next (the children held
+  // before are deleted); otherwise leaves the stream and the container as
+  // they were. Malformed input is reported and read on; never throws.
+  void read_xml(std::istream& is) override;
+
   static constexpr std::int32_t scroll_bar_thickness = 10;
   // --- container interaction ---
   // Title-bar buttons, title drag, grip resize and wheel scroll; pointer
@@ -256,6 +269,37 @@ class container : public item {
   void set_maximized_flag(bool flag) { maximized_ = flag; }
   bool has_maximize_button() const { return maximize_button_; }
   bool is_unfold_enabled() const { return unfold_enabled_; }
+
+  // --- drawing (container_draw_impl.cpp) -------------------------------------------
+
+  // Sizes the background's vertex buffer (first draw, GL context current).
+  void init_draw(ivec2 origin, float opacity) override;
+  // Fades the opacity towards shown or hidden over 300 ms, then draws, or
+  // replays the cached picture of a `refresh_once_` container.
+  void on_draw(ivec2 origin, float opacity) override;
+  // Also drops the cached picture, so the next frame captures a new one.
+  void refresh(ivec2 origin, float opacity) override;
+  // Background, clipped children, overlay, frame, title bar with its buttons,
+  // resize grip. Derived containers (menus, status bars) replace it.
+  virtual void container_draw(ivec2 origin, float opacity);
+  // The visible children that meet the current clip rectangle; a disabled
+  // child at half the opacity.
+  void draw_children(ivec2 origin, float opacity);
+  // `container_draw`, then the drawn window area into the cached picture.
+  void draw_and_capture(ivec2 origin, float opacity);
+  // Renders the container alone into "<prefix>_<label>.png" (every "/" and
+  // blank of the label as "_"); the result names the file or the failure.
+  status_t save_image(const std::string& prefix);
+  // The container's rectangle at `position` in a colour, corners rounded
+  // (radius 15% of the width), each pixel coloured once.
+  void fill_rounded(ivec2 position, const rgba& colour);
+  // The last top-level container (no message box is open in this build).
+  bool is_active() const;
+  void set_draw_background(bool flag) { draw_background_ = flag; }
+  void set_plain_title(bool flag) { plain_title_ = flag; }
+  void set_own_frame_colour(bool flag) { own_frame_colour_ = flag; }
+  void set_title_icon(std::shared_ptr<gl::texture> icon) { title_icon_ = std::move(icon); }
+  bool has_cached_picture() const { return draw_cache_ && draw_cache_->is_valid(); }
 
  protected:
   friend class item;
@@ -339,6 +383,21 @@ class container : public item {
   std::optional<ivec2> old_pos_;
   std::optional<ivec2> old_size_;
   std::optional<ivec2> old_container_size_;
+
+  // --- drawing ---
+  // One title-bar button at the running offset from the right (advanced
+  // by the button width whether or not the skin has its picture).
+  void draw_title_button(skin_type type, skin_state state, bool pressed, ivec2 origin, float opacity,
+                         std::int32_t& offset);
+  // A rectangle in drawing coordinates to window pixels (y down) through
+  // the zoomed or the unzoomed layer, and back.
+  std::array<double, 2> to_window(double x, double y) const;
+  std::array<double, 2> from_window(double x, double y) const;
+  bool own_frame_colour_ = false;
+  bool plain_title_ = false;
+  std::shared_ptr<gl::texture> title_icon_;
+  std::unique_ptr<gl::texture_rectangle> draw_cache_;
+  std::unique_ptr<gl::gl_vertex_array<gl::gl_vertex_c4f_v2f>> background_buffer_;
 };
 
 }  // namespace ulra::tolvi

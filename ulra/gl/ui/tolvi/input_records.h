@@ -36,9 +36,10 @@ struct drag_record {
   std::string text;
   std::vector<std::int32_t> rows;
   std::vector<std::int32_t> row_ids;
-  // Skin type of the cursor drawn while dragging (a list uses 65 for one
-  // row, 66 for several).
-  std::int32_t cursor = 46;
+  // --- drawing ---
+  // The skin picture drawn beside the pointer while dragging (46: none; a
+  // list uses 65 for one row, 66 for several).
+  std::int32_t cursor_skin_type = 46;
 };
 
 }  // namespace ulra::tolvi

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "ulra/gl/ui/tolvi/draw.h"
 #include "ulra/gl/ui/tolvi/event.h"
 #include "ulra/gl/ui/tolvi/font_manager.h"
 #include "ulra/gl/ui/tolvi/input_records.h"
@@ -310,6 +311,11 @@ class item {
 
   // --- pointer input ---
   std::shared_ptr<container> contextual_menu_;
+
+  // --- drawing ---
+  // The label's laid-out text for `draw_text`; redrawn without a new layout
+  // while the label and font stay.
+  text_cache text_cache_;
 
  private:
   friend class container;

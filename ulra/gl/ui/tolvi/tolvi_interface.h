@@ -37,6 +37,10 @@
 #include "ulra/timing/report_throttle.h"
 #include "ulra/undo_manager.h"
 
+namespace ulra::gl {
+class framebuffer;
+}  // namespace ulra::gl
+
 namespace ulra::tolvi {
 
 class tolvi_interface : public undoable_object, public singleton<tolvi_interface>, noncopyable {
@@ -136,7 +140,7 @@ class tolvi_interface : public undoable_object, public singleton<tolvi_interface
   // carrying both its before and after states, not raised by a cue, is then
   // recorded as an undo action while the root's and the manager's undo are
   // on.
-  void dispatch_event(event e);
+  void dispatch_event(const event& e);
   // Replays an event on every item with its id and string id, with the same
   // undo recording; the listener is not called.
   void apply_event(const event& e);
@@ -147,7 +151,7 @@ class tolvi_interface : public undoable_object, public singleton<tolvi_interface
   // --- state read by items -------------------------------------------------------
 
   bool is_ui_shown() const { return ui_shown_; }
-  void set_ui_shown(bool shown) { ui_shown_ = shown; }
+  void set_ui_shown(bool shown);
   bool is_modal() const { return modal_; }
   void set_modal(bool modal) { modal_ = modal; }
   std::int32_t get_pointer_state() const { return pointer_state_; }
@@ -314,6 +318,63 @@ class tolvi_interface : public undoable_object, public singleton<tolvi_interface
   const std::string& get_workspace(std::int32_t slot) const;
   bool set_workspace(std::int32_t slot, const std::string& text);
 
+  // --- container state ---------------------------------------------------------
+
+  // Makes the item for a saved child element (its opening tag, "<name>")
+  // that no kind of the toolkit's own reads: the loader's part. A null
+  // result, or no maker, skips the element whole.
+  std::function<item*(const std::string& tag)> create_loaded_item;
+  // --- window geometry and the per-frame draw (root_draw_impl.cpp) ---------------
+
+  // Draws the whole tree: queued events first, then the background, normal
+  // and foreground containers in the zoomed layer, the zoomable pop-up, then
+  // the menu bar, other pop-up and status bar unzoomed, and the brightness
+  // overlay. Leaves the GL state and the current colour as it found them.
+  void draw();
+  // Draws the tree into `texture` (sized to `target_size`, RGB) through
+  // `framebuffer`, then that texture into `rectangle` (x, y, width, height)
+  // of the current target with `opacity`. The window size is restored.
+  void draw_to_texture(ivec2 target_size, const std::array<std::int32_t, 4>& rectangle, float opacity,
+                       gl::framebuffer& framebuffer, gl::texture_rectangle& texture);
+  void resize(std::int32_t width, std::int32_t height);
+  // Zoomed UI pixels to window pixels (`window_to_ui` is the way back).
+  ivec2 ui_to_window(ivec2 p) const;
+  ivec2 get_window_size() const { return {width_, height_}; }
+  std::uint64_t get_ui_shown_time() const { return ui_shown_time_; }
+  // Suspending hides every top-level container at once (opacity 0); the
+  // draw then only runs the event queue.
+  void set_suspended(bool flag);
+  bool is_suspended() const { return suspended_; }
+  // Below 1 a black overlay darkens the UI; from 1 up it is the program's
+  // gain.
+  void set_brightness(float brightness);
+  float get_brightness_gain() const { return brightness_ > 1.0f ? brightness_ : 1.0f; }
+  float get_alpha() const { return alpha_; }
+  void set_alpha(float value);
+  void set_multisampling(bool flag) { multisampling_ = flag; }
+  float get_dim() const { return dim_; }
+  // One frame of the darkening behind a modal box: up by 0.1 while below
+  // 0.7 when modal, down by 0.1 while above 0 otherwise.
+  static float next_dim(float dim, bool modal);
+  void load_skin(const std::string& folder) { skin_.load(folder); }
+  // Loads the skin, makes the product's default font (scale 1) the default
+  // font of text and loads the programs.
+  void set_skin_folder(const std::string& folder);
+  void set_second_ui_colour(double r, double g, double b, double a) { ui_colours_[1] = {r, g, b, a}; }
+  void set_third_ui_colour(double r, double g, double b, double a) { ui_colours_[2] = {r, g, b, a}; }
+  const rgba& get_third_ui_colour() const { return ui_colours_[2]; }
+  // The highlight colour of pressed faces.
+  static rgba get_accent_colour() { return {0.5372, 0.2313, 0.2313, 1.0}; }
+  // Saves a PNG picture of every labelled top-level container (only the
+  // front one unless `all`) into the folder "screenshots" of the working
+  // folder.
+  void save_screenshots(bool all);
+  // Other subsystems draw into a shown GL widget found by container and item
+  // id: `begin_gl_widget_drawing` binds its picture (RGB, y up) and is true
+  // when it did; `end_gl_widget_drawing` ends a drawing that was begun.
+  bool begin_gl_widget_drawing(std::int32_t container_id, std::int32_t item_id);
+  bool end_gl_widget_drawing(std::int32_t container_id, std::int32_t item_id);
+
  private:
   // The top-level containers' own ids, last first.
   item* own_id_lookup(std::int32_t id, const std::string* string_id);
@@ -437,12 +498,20 @@ class tolvi_interface : public undoable_object, public singleton<tolvi_interface
   gl::program* bound_program_ = nullptr;
   float colour_brightness_ = 1.0f;
   float brightness_ = 1.0f;
-  float sdf_filter_size_ = 1.0f;
+  float sdf_filter_size_ = 22.0f;
   bool sdf_premultiplied_ = false;
   std::map<font_descriptor, std::shared_ptr<gl::font_record>> text_fonts_;
 
   // --- workspace layouts ---
   std::array<std::string, 5> workspaces_;
+
+  // --- window geometry and the per-frame draw ---
+  void push_layer_projection(bool zoomed) const;
+  std::uint64_t ui_shown_time_ = 0;
+  bool suspended_ = false;
+  float dim_ = 0.0f;
+  float alpha_ = 1.0f;
+  bool multisampling_ = false;
 };
 
 }  // namespace ulra::tolvi
