@@ -22,6 +22,7 @@ constexpr std::int32_t key_escape = 27;
 constexpr std::int32_t key_left = 37;
 constexpr std::int32_t key_right = 39;
 constexpr std::int32_t key_f3 = 114;
+constexpr std::int32_t key_f4 = 115;
 constexpr std::int32_t key_f9 = 120;
 
 // Zoom limits of the Alt gestures.
@@ -525,6 +526,10 @@ bool tolvi_interface::on_key(std::int32_t key, std::int32_t state) {
     }
     if (all && key >= key_left && key <= key_right) {
       if (container* front = get_front_container()) fit_container_to_display(front, key - key_left - 1);
+      return true;
+    }
+    if (key == key_f4 && mods.ctrl && mods.alt) {
+      save_screenshots(mods.shift);
       return true;
     }
   }
