@@ -64,6 +64,21 @@ void add_replacing(std::vector<key_shortcut>& list, const key_shortcut& shortcut
 
 }  // namespace
 
+// Holds an item pointer across calls that may destroy the item; reads null
+// once it is gone. Scoped: nests with other holds.
+class tolvi_interface::held_item {
+ public:
+  held_item(tolvi_interface& root, item* it) : root_(root), item_(it) { root_.held_items_.push_back(&item_); }
+  ~held_item() { std::erase(root_.held_items_, &item_); }
+  held_item(const held_item&) = delete;
+  held_item& operator=(const held_item&) = delete;
+  item* get() const { return item_; }
+
+ private:
+  tolvi_interface& root_;
+  item* item_;
+};
+
 // --- coordinates ---------------------------------------------------------------------
 
 ivec2 tolvi_interface::zoomed_from_raw(ivec2 raw) const {
@@ -97,32 +112,31 @@ void tolvi_interface::prepare_item_call(item* it) {
 // --- pointer -------------------------------------------------------------------------
 
 bool tolvi_interface::walk_on_mouse(item* start, bool any_true) {
-  item* const outer = walk_item_;
   bool result = false;
   for (item* it = start; it;) {
     const bool forward = it->forwards_mouse_to_parent();
     if (it->is_enabled()) {
-      walk_item_ = it;
+      held_item held(*this, it);
       prepare_item_call(it);
       const bool used = it->on_mouse(mouse_);
       result = any_true ? (result || used) : used;
       // An item its own handler destroyed (a panel closing itself) has no
       // parent left to reach.
-      if (walk_item_ != it) break;
+      if (!held.get()) break;
     }
     if (!forward) break;
     it = it->get_parent();
   }
-  walk_item_ = outer;
   return result;
 }
 
 void tolvi_interface::update_hover(bool menu_only) {
-  item* hit = pick({false, true, true}, false);
-  if (hit == hover_item_) return;
+  held_item held(*this, pick({false, true, true}, false));
+  if (held.get() == hover_item_) return;
   item* old = hover_item_;
   hover_item_ = nullptr;
   if (old) old->on_mouse_leave();
+  item* hit = held.get();
   if (!hit || !hit->is_enabled() || (menu_only && !in_menu_scope(hit))) return;
   hover_item_ = hit;
   prepare_item_call(hit);
@@ -163,8 +177,11 @@ item* tolvi_interface::pick(const pick_options& options, bool raise) {
       container* c = *it;
       if (c->get_layer() != layer || !c->is_visible()) continue;
       if (item* hit = pick_in(c, c->is_zoomable())) {
-        if (raise) set_foreground_container(c);
-        return hit;
+        if (!raise) return hit;
+        // Focus notices of the raise may destroy the hit.
+        held_item held(*this, hit);
+        set_foreground_container(c);
+        return held.get();
       }
       const ivec2 local = sub(c->is_zoomable() ? mouse_position_zoomed_ : mouse_position_unzoomed_, c->get_position());
       const ivec2 s = c->get_size();
@@ -304,11 +321,15 @@ bool tolvi_interface::on_mouse(std::int32_t x, std::int32_t y, std::int32_t butt
         }
       }
       drop_accepted_ = target != nullptr;
+      held_item held(*this, target);
       if (target != drop_target_ && drop_target_) {
         item* old = drop_target_;
         drop_target_ = nullptr;
         old->on_drag_leave();
       }
+      // The old target's leave may have destroyed the new one.
+      target = held.get();
+      drop_accepted_ = target != nullptr;
       drop_target_ = target;
       if (drop_target_) {
         if (drop_target_->is_enabled()) {
@@ -389,10 +410,9 @@ bool tolvi_interface::route_pointer(std::int32_t button) {
       hit = pick(options, true);
     } else {
       // Listeners may delete the picked item meanwhile.
-      pressed_item_ = hit;
+      held_item held(*this, hit);
       process_events();
-      hit = pressed_item_;
-      pressed_item_ = nullptr;
+      hit = held.get();
     }
     set_focus(hit);
     press_hit_ = focus_item_ != nullptr;
@@ -457,8 +477,8 @@ bool tolvi_interface::start_drag(const drag_record& record) {
 }
 
 void tolvi_interface::forget_input(const item* it) {
-  if (walk_item_ == it) walk_item_ = nullptr;
-  if (pressed_item_ == it) pressed_item_ = nullptr;
+  for (item** held : held_items_)
+    if (*held == it) *held = nullptr;
 }
 
 // --- keyboard ------------------------------------------------------------------------
@@ -543,12 +563,12 @@ bool tolvi_interface::on_key(std::int32_t key, std::int32_t state) {
   std::int32_t steps = 0;
   for (item* it = focus_item_; it && !done;) {
     if (!ULRA_ASSERT(++steps <= max_key_chain)) break;
-    walk_item_ = it;
+    held_item held(*this, it);
     if (it->on_key(key, key_state_index_)) {
       result = done = true;
       break;
     }
-    if (walk_item_ != it) break;
+    if (!held.get()) break;
     auto list = container_shortcuts_.find(it->get_id());
     if (list != container_shortcuts_.end() && fire_shortcut(list->second, probe, &it->get_str_id(), false)) {
       result = done = true;
@@ -558,20 +578,18 @@ bool tolvi_interface::on_key(std::int32_t key, std::int32_t state) {
     else if (auto* pop = dynamic_cast<pop_up_widget*>(it)) it = pop->get_owner();
     else it = nullptr;
   }
-  walk_item_ = nullptr;
   // The front container and its list.
   if (!done) {
     container* front = get_front_container();
     if (front && front->is_visible() && front->is_enabled()) {
-      walk_item_ = front;
+      held_item held(*this, front);
       if (front->on_key(key, key_state_index_)) {
         result = done = true;
-      } else if (walk_item_ == front) {
+      } else if (held.get()) {
         auto list = container_shortcuts_.find(front->get_id());
         if (list != container_shortcuts_.end() && fire_shortcut(list->second, probe, &front->get_str_id(), true))
           result = done = true;
       }
-      walk_item_ = nullptr;
     }
   }
   // The global list; then Escape closes the pop-up.
@@ -588,15 +606,14 @@ bool tolvi_interface::on_char(std::uint32_t character) {
   bool handled = false;
   if (!dragging_) {
     for (item* it = focus_item_; it;) {
-      walk_item_ = it;
+      held_item held(*this, it);
       if (it->on_char(static_cast<std::int32_t>(character & 0xFF))) {
         handled = true;
         break;
       }
-      if (walk_item_ != it) break;
+      if (!held.get()) break;
       it = it->get_parent();
     }
-    walk_item_ = nullptr;
   }
   process_events();
   return handled;

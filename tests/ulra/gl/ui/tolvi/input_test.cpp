@@ -6,6 +6,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tolvi_fixture.h"
@@ -44,12 +45,16 @@ class probe_item : public item {
   void on_mouse_leave() override {
     log_.push_back(get_label() + " leave");
     item::on_mouse_leave();
+    if (on_leave_hook) on_leave_hook();
   }
   bool accepts_drag(const drag_record&) const override { return accepts_drags; }
   void on_drag_over(const drag_record&, ivec2 p) override {
     log_.push_back(get_label() + " drag over " + std::to_string(p.x) + "," + std::to_string(p.y));
   }
-  void on_drag_leave() override { log_.push_back(get_label() + " drag leave"); }
+  void on_drag_leave() override {
+    log_.push_back(get_label() + " drag leave");
+    if (on_leave_hook) on_leave_hook();
+  }
   void on_drop(const drag_record& d, ivec2) override { log_.push_back(get_label() + " drop " + d.text); }
   void forward(bool flag) { forward_mouse_to_parent_ = flag; }
 
@@ -59,6 +64,7 @@ class probe_item : public item {
   bool accepts_drags = false;
   mouse_event last;
   std::function<void(mouse_event&)> on_mouse_hook;
+  std::function<void()> on_leave_hook;  // pointer or drag leaving
 
  private:
   std::vector<std::string>& log_;
@@ -310,6 +316,28 @@ TEST_F(input_test, an_item_deleted_by_a_listener_before_the_press_reaches_it_get
   EXPECT_FALSE(root()->on_mouse(115, 115, 0, 0));
   EXPECT_EQ(root()->get_focus(), nullptr);
   EXPECT_TRUE(log.empty());
+}
+
+TEST_F(input_test, an_item_deleted_when_the_pointer_or_a_drag_leaves_its_neighbour_is_never_entered) {
+  left->on_leave_hook = [this] {
+    if (right) panel->remove_item(std::exchange(right, nullptr), true);
+  };
+  root()->on_mouse_move(115, 115);
+  root()->on_mouse_move(215, 115);
+  EXPECT_EQ(root()->get_hover(), nullptr);
+  EXPECT_EQ(log, (std::vector<std::string>{"left enter", "left leave"}));
+
+  right = add_probe("right", 12, {110, 10});
+  left->accepts_drags = right->accepts_drags = true;
+  root()->on_mouse(115, 115, 0, 0);
+  ASSERT_TRUE(root()->start_drag(drag_record{}));
+  root()->on_mouse(116, 115, -1, -1);
+  EXPECT_EQ(root()->get_drop_target(), left);
+  root()->on_mouse(215, 115, -1, -1);
+  EXPECT_EQ(root()->get_drop_target(), nullptr);
+  EXPECT_FALSE(root()->is_drop_accepted());
+  root()->on_mouse(215, 115, 0, 1);
+  EXPECT_FALSE(root()->is_dragging());
 }
 
 TEST_F(input_test, drag_and_drop_reaches_the_accepting_target_and_a_key_repeats_the_drag_over) {
