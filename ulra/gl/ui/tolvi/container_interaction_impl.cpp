@@ -3,7 +3,9 @@
 // focus leaves, and replayed events.
 
 #include <algorithm>
+#include <cmath>
 
+#include "ulra/assert.h"
 #include "ulra/gl/ui/tolvi/container.h"
 #include "ulra/gl/ui/tolvi/pop_up_widget.h"
 #include "ulra/gl/ui/tolvi/tolvi_interface.h"
@@ -16,6 +18,7 @@ namespace {
 constexpr std::int32_t key_f4 = 115;
 constexpr std::int32_t cursor_size_nwse = 32642;
 constexpr std::int32_t cursor_size_nesw = 32643;
+constexpr double max_size = 2147483647.0;
 
 }  // namespace
 
@@ -244,6 +247,11 @@ void container::apply_event(const event& e) {
   if (e.id != id_) return;
   switch (e.kind()) {
     case event_kind::resized:
+      // Replayed sizes come from cues and the network: a size no int holds
+      // is refused.
+      if (!ULRA_ASSERT(std::isfinite(e.a_data) && std::isfinite(e.b_data) && e.a_data >= 0 && e.b_data >= 0 &&
+                       e.a_data <= max_size && e.b_data <= max_size))
+        return;
       set_size(static_cast<std::int32_t>(e.a_data), static_cast<std::int32_t>(e.b_data));
       clear_topmost_maximized();
       break;

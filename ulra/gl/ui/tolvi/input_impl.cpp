@@ -33,6 +33,17 @@ constexpr float max_zoom = 4.0f;
 // pop-up owners); far beyond any real tree's depth.
 constexpr std::int32_t max_key_chain = 1024;
 
+// Pointer positions are kept within this many pixels of the window's
+// origin: far beyond any screen, and small enough that no position, pan or
+// zoom arithmetic overflows whatever a caller passes.
+constexpr std::int32_t max_coordinate = 1 << 24;
+
+std::int32_t bounded(std::int32_t v) { return std::clamp(v, -max_coordinate, max_coordinate); }
+std::int32_t bounded(double v) {
+  if (std::isnan(v)) return 0;
+  return static_cast<std::int32_t>(std::clamp(v, double{-max_coordinate}, double{max_coordinate}));
+}
+
 // A right release nearer than this to the press is a click.
 constexpr std::int32_t context_click_slop = 4;
 
@@ -84,15 +95,14 @@ class tolvi_interface::held_item {
 ivec2 tolvi_interface::zoomed_from_raw(ivec2 raw) const {
   const double cx = width_ / 2, cy = height_ / 2;
   const double z = std::max(0.1, static_cast<double>(zoom_) * ui_scale_);
-  return {static_cast<std::int32_t>((raw.x - cx) / z + cx - scale_offset_.x - pan_.x),
-          static_cast<std::int32_t>((raw.y - cy) / z + cy - scale_offset_.y - pan_.y)};
+  return {bounded((raw.x - cx) / z + cx - scale_offset_.x - pan_.x),
+          bounded((raw.y - cy) / z + cy - scale_offset_.y - pan_.y)};
 }
 
 ivec2 tolvi_interface::unzoomed_from_raw(ivec2 raw) const {
   const double cx = width_ / 2, cy = height_ / 2;
   const double s = std::max(1.0f, ui_scale_);
-  return {static_cast<std::int32_t>((raw.x - cx) / s + cx - scale_offset_.x),
-          static_cast<std::int32_t>((raw.y - cy) / s + cy - scale_offset_.y)};
+  return {bounded((raw.x - cx) / s + cx - scale_offset_.x), bounded((raw.y - cy) / s + cy - scale_offset_.y)};
 }
 
 void tolvi_interface::set_pointer_state(std::int32_t state) {
@@ -205,6 +215,8 @@ void tolvi_interface::emit_mouse_data(const mouse_data& record) {
 }
 
 bool tolvi_interface::on_mouse(std::int32_t x, std::int32_t y, std::int32_t button, std::int32_t code) {
+  x = bounded(x);
+  y = bounded(y);
   // The modifiers, the previous record, the raw record for the signal, then
   // the positions (a move of more than a pixel restarts the tooltip's rest).
   tooltip_forced_ = false;
@@ -216,7 +228,7 @@ bool tolvi_interface::on_mouse(std::int32_t x, std::int32_t y, std::int32_t butt
   previous_.mouse_position = mouse_position_zoomed_;
   previous_.press_position = press_position_zoomed_;
   mouse_signal.emit(mouse_data(x, y, width_, height_, button, code, 0, "", false, mods.ctrl, mods.alt, mods.shift));
-  const ivec2 raw{x - window_origin_.x, y - window_origin_.y};
+  const ivec2 raw{bounded(x - bounded(window_origin_.x)), bounded(y - bounded(window_origin_.y))};
   const ivec2 zoomed = zoomed_from_raw(raw);
   const ivec2 unzoomed = unzoomed_from_raw(raw);
   if (std::abs(zoomed.x - mouse_position_zoomed_.x) > 1 || std::abs(zoomed.y - mouse_position_zoomed_.y) > 1) {
@@ -290,8 +302,8 @@ bool tolvi_interface::on_mouse(std::int32_t x, std::int32_t y, std::int32_t butt
       auto ui = [&](float z, double r, double c) {
         return (r - c) / std::max(0.1, static_cast<double>(z) * ui_scale_);
       };
-      pan_.x += static_cast<std::int32_t>(ui(zoom_, raw.x, cx) - ui(old_zoom, raw.x, cx));
-      pan_.y += static_cast<std::int32_t>(ui(zoom_, raw.y, cy) - ui(old_zoom, raw.y, cy));
+      pan_.x = bounded(pan_.x + std::trunc(ui(zoom_, raw.x, cx) - ui(old_zoom, raw.x, cx)));
+      pan_.y = bounded(pan_.y + std::trunc(ui(zoom_, raw.y, cy) - ui(old_zoom, raw.y, cy)));
       if (std::fabs(static_cast<double>(zoom_) - 1.0) < 0.1 && zoom_ >= 0.1f) {
         zoom_ = 1.0f;
         zooming_ = false;
@@ -377,7 +389,8 @@ bool tolvi_interface::on_mouse(std::int32_t x, std::int32_t y, std::int32_t butt
       const float z = saved_zoom_ + static_cast<float>(raw.y - press_position_raw_.y) / 200.0f;
       if (z >= min_zoom && z <= max_zoom) zoom_ = z;
     } else if (mouse_.pointer_button == 2) {
-      pan_ = {saved_pan_.x + raw.x - press_position_raw_.x, saved_pan_.y + raw.y - press_position_raw_.y};
+      pan_ = {bounded(static_cast<double>(saved_pan_.x) + raw.x - press_position_raw_.x),
+              bounded(static_cast<double>(saved_pan_.y) + raw.y - press_position_raw_.y)};
     }
     return true;
   }
@@ -447,13 +460,15 @@ bool tolvi_interface::route_pointer(std::int32_t button) {
 }
 
 bool tolvi_interface::on_mouse_move(std::int32_t x, std::int32_t y) {
+  x = bounded(x);
+  y = bounded(y);
   tooltip_forced_ = false;
   const key_modifiers_state mods = modifier_keys();
   mouse_.ctrl_down = mods.ctrl;
   mouse_.alt_down = mods.alt;
   mouse_.shift_down = mods.shift;
   mouse_signal.emit(mouse_data(x, y, width_, height_, -1, 2, 0, "", false, mods.ctrl, mods.alt, mods.shift));
-  const ivec2 raw{x - window_origin_.x, y - window_origin_.y};
+  const ivec2 raw{bounded(x - bounded(window_origin_.x)), bounded(y - bounded(window_origin_.y))};
   const ivec2 zoomed = zoomed_from_raw(raw);
   if (std::abs(zoomed.x - mouse_position_zoomed_.x) > 1 || std::abs(zoomed.y - mouse_position_zoomed_.y) > 1) {
     tooltip_time_ = static_cast<std::uint64_t>(timing::get_time_ms());

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <limits>
 #include <memory>
 #include <random>
 #include <string>
@@ -255,6 +257,26 @@ TEST_F(input_test, a_right_click_on_empty_space_opens_the_context_pop_up_kept_in
   click(750, 580, 2);
   EXPECT_EQ(root()->get_pop_up(), context);
   EXPECT_EQ(context->get_position(), (ivec2{700, 520}));
+}
+
+TEST_F(input_test, extreme_positions_are_bounded_before_any_arithmetic) {
+  root()->set_window_origin({-5, 7});
+  root()->set_zoom(0.5f);
+  const std::int32_t big = std::numeric_limits<std::int32_t>::max();
+  const std::int32_t small = std::numeric_limits<std::int32_t>::min();
+  modifiers.alt = true;
+  root()->on_mouse(small, big, 2, 0);  // a pan gesture over the whole range
+  root()->on_mouse(big, small, -1, -1);
+  root()->on_mouse(big, small, 2, 1);
+  root()->on_mouse(big, big, 1, 6);
+  root()->on_mouse(small, small, 1, 5);
+  modifiers.alt = false;
+  root()->on_mouse_move(small, big);
+  click(big, small);
+  const ivec2 p = root()->get_mouse_position();
+  EXPECT_LE(std::abs(p.x), 1 << 24);
+  EXPECT_LE(std::abs(p.y), 1 << 24);
+  EXPECT_LE(std::abs(root()->get_pan().x), 1 << 24);
 }
 
 TEST_F(input_test, the_hidden_ui_hands_the_pointer_only_to_the_raw_listeners) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -286,6 +287,18 @@ TEST_F(interaction_test, replayed_events_apply_to_the_panel_with_their_id) {
   EXPECT_FALSE(p->is_collapsed());
   replay(event_kind::closed, 7);
   EXPECT_FALSE(p->is_visible());
+
+  // A replayed size no int holds is refused.
+  for (double bad : {1e300, -4.0, std::nan("")}) {
+    ulra::test::report_capture capture;
+    event e(9, 7);
+    e.set_kind(event_kind::resized);
+    e.a_data = bad;
+    e.b_data = 50;
+    p->apply_event(e);
+    EXPECT_EQ(capture.asserts().size(), 1u);
+    EXPECT_EQ(p->get_size(), (ivec2{321, 123}));
+  }
 }
 
 TEST_F(interaction_test, a_double_click_on_the_title_folds_and_unfolds_and_a_hidden_panel_ignores_the_pointer) {
