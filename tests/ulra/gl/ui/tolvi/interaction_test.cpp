@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -170,6 +171,17 @@ TEST_F(interaction_test, the_grip_resizes_from_its_corner_without_moving_and_shi
   root()->on_mouse(335, 205, -1, -1);
   EXPECT_EQ(p->get_size(), (ivec2{240, 120}));
   root()->on_mouse(335, 205, 0, 1);
+}
+
+TEST_F(interaction_test, resizing_a_panel_of_extreme_size_saturates) {
+  p->set_resizable(true);
+  p->set_size(std::numeric_limits<std::int32_t>::max(), 100);
+  p->set_grip_corner(8);
+  modifiers.shift = true;
+  EXPECT_TRUE(root()->on_mouse(105, 195, 0, 0));
+  EXPECT_TRUE(root()->on_mouse(95, 205, -1, -1));
+  EXPECT_EQ(p->get_width(), std::numeric_limits<std::int32_t>::max());
+  EXPECT_TRUE(root()->on_mouse(95, 205, 0, 1));
 }
 
 TEST_F(interaction_test, the_wheel_scrolls_a_panel_with_a_vertical_bar_and_is_a_record_otherwise) {
