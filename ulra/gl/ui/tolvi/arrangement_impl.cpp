@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "ulra/gl/ui/tolvi/held_item.h"
 #include "ulra/gl/ui/tolvi/tolvi_interface.h"
 
 namespace ulra::tolvi {
@@ -125,8 +126,10 @@ void tolvi_interface::fit_container_to_display(container* c, std::int32_t step) 
   e.string_id = c->get_str_id();
   e.a_data = c->size_.x;
   e.b_data = c->size_.y;
+  // The listener may close (destroy) the container.
+  held_item held(*this, c);
   dispatch_event(e);
-  c->set_auto_size(auto_size);
+  if (held.get()) c->set_auto_size(auto_size);
 }
 
 void tolvi_interface::restore_container(container* c, std::int32_t step) {
@@ -153,8 +156,9 @@ void tolvi_interface::restore_container(container* c, std::int32_t step) {
   e.string_id = c->get_str_id();
   e.a_data = c->get_width();
   e.b_data = c->get_height();
+  held_item held(*this, c);
   dispatch_event(e);
-  c->set_auto_size(auto_size);
+  if (held.get()) c->set_auto_size(auto_size);
 }
 
 void tolvi_interface::snap_container(container* c, const mouse_event& drag) {

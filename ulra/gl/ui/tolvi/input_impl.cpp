@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "ulra/assert.h"
+#include "ulra/gl/ui/tolvi/held_item.h"
 #include "ulra/gl/ui/tolvi/pop_up_widget.h"
 #include "ulra/gl/ui/tolvi/tolvi_interface.h"
 #include "ulra/system/system_tools.h"
@@ -74,21 +75,6 @@ void add_replacing(std::vector<key_shortcut>& list, const key_shortcut& shortcut
 }
 
 }  // namespace
-
-// Holds an item pointer across calls that may destroy the item; reads null
-// once it is gone. Scoped: nests with other holds.
-class tolvi_interface::held_item {
- public:
-  held_item(tolvi_interface& root, item* it) : root_(root), item_(it) { root_.held_items_.push_back(&item_); }
-  ~held_item() { std::erase(root_.held_items_, &item_); }
-  held_item(const held_item&) = delete;
-  held_item& operator=(const held_item&) = delete;
-  item* get() const { return item_; }
-
- private:
-  tolvi_interface& root_;
-  item* item_;
-};
 
 // --- coordinates ---------------------------------------------------------------------
 

@@ -118,6 +118,23 @@ TEST_F(arrangement_test, only_containers_with_the_maximise_button_and_a_display_
   EXPECT_TRUE(events.empty());
 }
 
+TEST_F(arrangement_test, a_listener_may_close_the_container_its_resize_event_names) {
+  test_container* c = add("panel", 5, {100, 150}, {300, 200});
+  c->set_maximize_button(true);
+  root()->add_display_area({0, 0, 800, 600});
+  root()->set_event_callback([this](const event& e) {
+    if (e.kind() == event_kind::resized) root()->remove_container(root()->get_top_container(e.id), true);
+  });
+  root()->fit_container_to_display(c, 0);
+  EXPECT_TRUE(root()->get_top_containers().empty());
+  c = add("again", 6, {100, 150}, {300, 200});
+  c->set_maximize_button(true);
+  event maximise(9, 6);
+  maximise.set_kind(event_kind::maximise);
+  root()->dispatch_event(maximise);
+  EXPECT_TRUE(root()->get_top_containers().empty());
+}
+
 TEST_F(arrangement_test, a_dragged_container_snaps_to_the_nearest_edge_within_the_snap_distance) {
   test_container* other = add("other", 2, {400, 100}, {200, 200});
   test_container* c = add("moved", 1, {100, 150}, {100, 100});
