@@ -51,6 +51,16 @@ void container::clear_topmost_maximized() {
   if (container* top = get_topmost_container(this)) top->maximized_ = false;
 }
 
+void container::toggle_collapsed() {
+  if (collapsed_) {
+    expand();
+    raise_container_event(event_kind::expanded);
+  } else {
+    collapse();
+    raise_container_event(event_kind::collapsed);
+  }
+}
+
 void container::release_pressed() {
   close_pressed_ = maximize_pressed_ = minimize_pressed_ = unfold_pressed_ = help_pressed_ = false;
   resizing_ = false;
@@ -106,13 +116,7 @@ bool container::on_mouse(mouse_event& e) {
       return true;
     }
     if (in_title_area(p) && minimizable_) {
-      if (collapsed_) {
-        expand();
-        raise_container_event(event_kind::expanded);
-      } else {
-        collapse();
-        raise_container_event(event_kind::collapsed);
-      }
+      toggle_collapsed();
       return true;
     }
   } else if (e.is(pointer_code::release) && e.is_left()) {
@@ -132,13 +136,7 @@ bool container::on_mouse(mouse_event& e) {
         break;
       }
       case title_button::minimize:
-        if (collapsed_) {
-          expand();
-          raise_container_event(event_kind::expanded);
-        } else {
-          collapse();
-          raise_container_event(event_kind::collapsed);
-        }
+        toggle_collapsed();
         break;
       case title_button::unfold:
         toggle_unfold();
