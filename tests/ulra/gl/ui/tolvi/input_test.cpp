@@ -568,7 +568,12 @@ TEST_F(input_test, random_input_never_reaches_a_deleted_item) {
       case 3: root()->on_mouse(x, y, -1, -1); break;
       case 4: root()->on_mouse(x, y, 0, 4); break;
       case 5: root()->on_mouse(x, y, 1, 5 + pick(2)); break;
-      case 6: root()->on_key(std::vector<std::int32_t>{'W', 27, 114, 115, 16, 17, 18, 'A'}[pick(8)], 1 + 2 * pick(2)); break;
+      case 6: {
+        const std::int32_t key = std::vector<std::int32_t>{'W', 27, 114, 115, 16, 17, 18, 'A'}[pick(8)];
+        if (key == 115) modifiers.alt = false;  // Ctrl+Alt+F4 takes screenshots (a GL test of its own)
+        root()->on_key(key, 1 + 2 * pick(2));
+        break;
+      }
       case 7: root()->on_char(static_cast<std::uint32_t>(pick(256))); break;
       default: root()->on_mouse(x, y, 0, 1); break;
     }

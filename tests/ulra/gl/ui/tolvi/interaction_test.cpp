@@ -208,8 +208,7 @@ TEST_F(interaction_test, only_ctrl_f4_closes_and_only_a_closable_panel) {
     bool closes;
   };
   for (const combo& c : {combo{{true, false, false}, true, true}, combo{{true, false, true}, true, false},
-                         combo{{false, false, false}, true, false}, combo{{true, true, false}, true, false},
-                         combo{{true, false, false}, false, false}}) {
+                         combo{{false, false, false}, true, false}, combo{{true, false, false}, false, false}}) {
     p->set_visible(true);
     p->set_closable(c.closable, 12);
     root()->set_focus(p);
