@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "ulra/gl/ui/tolvi/held_item.h"
 #include "ulra/gl/ui/tolvi/tolvi_interface.h"
 
 namespace ulra::tolvi {
@@ -22,6 +23,19 @@ std::vector<container*> descendant_containers(const container* c) {
 
 std::int32_t bar_height(const container* bar) { return bar ? bar->get_height() : 0; }
 
+using wide = std::int64_t;
+
+// The nearest 32-bit value.
+std::int32_t narrow(wide v) {
+  return static_cast<std::int32_t>(
+      std::clamp<wide>(v, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+}
+std::int32_t narrow(double v) {
+  if (std::isnan(v)) return 0;
+  return static_cast<std::int32_t>(std::clamp<double>(v, std::numeric_limits<std::int32_t>::min(),
+                                                      std::numeric_limits<std::int32_t>::max()));
+}
+
 // The display area chosen for a step: 0 the largest (first of equal ones);
 // -1 or +1 the neighbour in list order of the area nearest to `centre`.
 // -1 when there is none.
@@ -36,10 +50,11 @@ std::int64_t choose_area(const std::vector<Area>& areas, std::int32_t step, ivec
     return static_cast<std::int64_t>(best);
   }
   std::size_t nearest = 0;
-  std::int64_t nearest_distance = std::numeric_limits<std::int64_t>::max();
+  double nearest_distance = std::numeric_limits<double>::infinity();
   for (std::size_t i = 0; i < areas.size(); ++i) {
-    const std::int64_t dx = areas[i].x + areas[i].width / 2 - centre.x;
-    const std::int64_t dy = areas[i].y + areas[i].height / 2 - centre.y;
+    // Squared in a double: 33-bit differences would overflow 64-bit squares.
+    const double dx = static_cast<double>(std::int64_t{areas[i].x} + areas[i].width / 2 - centre.x);
+    const double dy = static_cast<double>(std::int64_t{areas[i].y} + areas[i].height / 2 - centre.y);
     if (dx * dx + dy * dy < nearest_distance) {
       nearest_distance = dx * dx + dy * dy;
       nearest = i;
@@ -56,17 +71,18 @@ void tolvi_interface::clamp_containers_to_window() {
   const double z = std::max(0.1, static_cast<double>(zoom_) * ui_scale_);
   const double left = (0 - cx) / z + cx - scale_offset_.x - pan_.x;
   const double top = (0 - cy) / z + cy - scale_offset_.y - pan_.y;
-  const auto right = static_cast<std::int32_t>(left + width_ / z);
-  const auto bottom = static_cast<std::int32_t>(top + height_ / z);
-  const std::int32_t menu = bar_height(menu_bar_);
+  const wide right = narrow(left + width_ / z);
+  const wide bottom = narrow(top + height_ / z);
+  const wide menu = bar_height(menu_bar_);
   for (container* c : top_containers_) {
-    ivec2 p = c->get_position();
+    const ivec2 at = c->get_position();
     const ivec2 s = c->get_size();
-    if (p.x < 0) p.x = 0;
-    else if (p.x + s.x > right) p.x = right - s.x;
-    if (p.y < menu) p.y = menu;
-    else if (p.y + s.y > bottom) p.y = bottom - s.y;
-    c->set_position(p);
+    wide x = at.x, y = at.y;
+    if (x < 0) x = 0;
+    else if (x + s.x > right) x = right - s.x;
+    if (y < menu) y = menu;
+    else if (y + s.y > bottom) y = bottom - s.y;
+    c->set_position(narrow(x), narrow(y));
     c->set_placement(0);
   }
 }
@@ -77,8 +93,8 @@ ivec2 tolvi_interface::centre_in_window(const container* c) const {
   const ivec2 p = c->get_position();
   const ivec2 s = c->get_size();
   const double cx = width_ / 2, cy = height_ / 2;
-  return {static_cast<std::int32_t>((p.x + s.x / 2 + scale_offset_.x + pan_.x - cx) * z + cx),
-          static_cast<std::int32_t>((p.y + s.y / 2 + scale_offset_.y + pan_.y - cy) * z + cy)};
+  return {narrow((static_cast<double>(p.x) + s.x / 2 + scale_offset_.x + pan_.x - cx) * z + cx),
+          narrow((static_cast<double>(p.y) + s.y / 2 + scale_offset_.y + pan_.y - cy) * z + cy)};
 }
 
 void tolvi_interface::fit_container_to_display(container* c, std::int32_t step) {
@@ -100,17 +116,20 @@ void tolvi_interface::fit_container_to_display(container* c, std::int32_t step) 
     d->old_container_size_ = d->content_size_;
   }
   const std::int32_t menu = bar_height(menu_bar_);
-  c->set_position(top_left.x, top_left.y + menu);
+  c->set_position(top_left.x, narrow(wide{top_left.y} + menu));
   c->set_placement(0);
-  c->set_size(bottom_right.x - top_left.x, bottom_right.y - top_left.y - menu - bar_height(status_bar_));
+  c->set_size(narrow(wide{bottom_right.x} - top_left.x),
+              narrow(wide{bottom_right.y} - top_left.y - menu - bar_height(status_bar_)));
   c->maximized_ = true;
   event e(c->get_type(), c->get_id());
   e.set_kind(event_kind::resized);
   e.string_id = c->get_str_id();
   e.a_data = c->size_.x;
   e.b_data = c->size_.y;
+  // The listener may close (destroy) the container.
+  held_item held(*this, c);
   dispatch_event(e);
-  c->set_auto_size(auto_size);
+  if (held.get()) c->set_auto_size(auto_size);
 }
 
 void tolvi_interface::restore_container(container* c, std::int32_t step) {
@@ -137,37 +156,39 @@ void tolvi_interface::restore_container(container* c, std::int32_t step) {
   e.string_id = c->get_str_id();
   e.a_data = c->get_width();
   e.b_data = c->get_height();
+  held_item held(*this, c);
   dispatch_event(e);
-  c->set_auto_size(auto_size);
+  if (held.get()) c->set_auto_size(auto_size);
 }
 
 void tolvi_interface::snap_container(container* c, const mouse_event& drag) {
   if (!c || drag.pointer_state != static_cast<std::int32_t>(pointer_code::drag)) return;
+  // 64-bit: positions and sizes read from a state file may lie anywhere.
   const ivec2 base = c->old_pos_.value_or(c->get_position());
-  ivec2 next{base.x + drag.mouse_position.x - drag.press_position.x,
-             base.y + drag.mouse_position.y - drag.press_position.y};
+  wide x = wide{base.x} + drag.mouse_position.x - drag.press_position.x;
+  wide y = wide{base.y} + drag.mouse_position.y - drag.press_position.y;
   if (container* top = container::get_topmost_container(c)) top->maximized_ = false;
   c->refresh_pending_ = true;
-  const std::int32_t s = snap_distance_;
+  const wide s = snap_distance_;
   const bool top_level =
       !c->get_parent() && std::find(top_containers_.begin(), top_containers_.end(), c) != top_containers_.end();
   if (top_level && s >= 1) {
-    std::int32_t dx = s + 1, dy = s + 1;
+    wide dx = s + 1, dy = s + 1;
     const ivec2 size = c->get_size();
-    const std::int32_t left = next.x, right = next.x + size.x, top = next.y, bottom = next.y + size.y;
+    const wide left = x, right = x + size.x, top = y, bottom = y + size.y;
     // A candidate replaces the correction when it is strictly smaller; an
     // edge candidate also needs the two edges strictly within `s`.
-    auto take = [](std::int32_t& d, std::int32_t candidate) {
+    auto take = [](wide& d, wide candidate) {
       if (std::abs(candidate) < std::abs(d)) d = candidate;
     };
-    auto take_near = [&](std::int32_t& d, std::int32_t candidate) {
+    auto take_near = [&](wide& d, wide candidate) {
       if (std::abs(candidate) < s) take(d, candidate);
     };
     for (container* b : top_containers_) {
       if (b == c || !b->is_shown()) continue;
       const ivec2 bp = b->get_position();
       const ivec2 bs = b->get_size();
-      const std::int32_t b_left = bp.x, b_right = bp.x + bs.x, b_top = bp.y, b_bottom = bp.y + bs.y;
+      const wide b_left = bp.x, b_right = wide{bp.x} + bs.x, b_top = bp.y, b_bottom = wide{bp.y} + bs.y;
       if (bottom > b_top - s && top < b_bottom + s) {
         take_near(dx, left - b_left);
         take_near(dx, right - b_right);
@@ -187,10 +208,10 @@ void tolvi_interface::snap_container(container* c, const mouse_event& drag) {
     take(dy, top - bar_height(menu_bar_));
     take(dy, bottom - height_);
     take(dy, bottom + bar_height(status_bar_) - height_);
-    if (std::abs(dx) <= s) next.x -= dx;
-    if (std::abs(dy) <= s) next.y -= dy;
+    if (std::abs(dx) <= s) x -= dx;
+    if (std::abs(dy) <= s) y -= dy;
   }
-  c->set_position(next);
+  c->set_position(narrow(x), narrow(y));
 }
 
 void tolvi_interface::maximise_or_restore(const event& e) {
@@ -209,12 +230,12 @@ void tolvi_interface::centre_container(container* c) {
   std::int32_t anchor_x = width_ / 2;
   if (height_ > 0) {
     const double ratio = static_cast<double>(width_) / height_;
-    for (double wide : {32.0 / 9.0, 16.0 / 5.0, 8.0 / 3.0})
-      if (std::fabs(ratio - wide) < 0.1) anchor_x = width_ / 4;
+    for (double two_displays : {32.0 / 9.0, 16.0 / 5.0, 8.0 / 3.0})
+      if (std::fabs(ratio - two_displays) < 0.1) anchor_x = width_ / 4;
   }
   const ivec2 anchor = window_to_ui({anchor_x, height_ / 2});
   const ivec2 s = c->get_size();
-  c->set_position(anchor.x - s.x / 2, anchor.y - s.y / 2);
+  c->set_position(narrow(wide{anchor.x} - s.x / 2), narrow(wide{anchor.y} - s.y / 2));
   c->set_placement(0);
 }
 
@@ -222,14 +243,15 @@ void tolvi_interface::open_pop_up_at_pointer(container* pop_up) {
   if (!pop_up) return;
   if (ui_scale_ < 1.0f) ui_scale_ = 1.0f;
   const double cx = width_ / 2, cy = height_ / 2;
-  const ivec2 limit{static_cast<std::int32_t>((width_ - cx) / ui_scale_ + cx) - scale_offset_.x,
-                    static_cast<std::int32_t>((height_ - bar_height(status_bar_) - cy) / ui_scale_ + cy) -
-                        scale_offset_.y};
-  ivec2 p = pop_up->is_zoomable() ? mouse_position_zoomed_ : mouse_position_unzoomed_;
+  const ivec2 limit{narrow(std::trunc((width_ - cx) / ui_scale_ + cx) - scale_offset_.x),
+                    narrow(std::trunc((static_cast<double>(height_) - bar_height(status_bar_) - cy) / ui_scale_ + cy) -
+                           scale_offset_.y)};
+  const ivec2 at = pop_up->is_zoomable() ? mouse_position_zoomed_ : mouse_position_unzoomed_;
   const ivec2 s = pop_up->get_size();
-  if (p.x + s.x > limit.x) p.x = limit.x - s.x;
-  if (p.y + s.y > limit.y) p.y = limit.y - s.y;
-  pop_up->set_position(p);
+  wide x = at.x, y = at.y;
+  if (x + s.x > limit.x) x = wide{limit.x} - s.x;
+  if (y + s.y > limit.y) y = wide{limit.y} - s.y;
+  pop_up->set_position(narrow(x), narrow(y));
   pop_up->set_placement(0);
   // The owner event tells the product which item the menu was opened for.
   event e(pop_up->get_type(), pop_up->get_id());

@@ -368,6 +368,8 @@ class container : public item {
   // The maximised state of the topmost container (this one without parent).
   void clear_topmost_maximized();
   void release_pressed();
+  // Collapses or expands, raising kind 19 or 20.
+  void toggle_collapsed();
   bool close_pressed_ = false;
   bool maximize_pressed_ = false;
   bool minimize_pressed_ = false;

@@ -3,7 +3,9 @@
 // focus leaves, and replayed events.
 
 #include <algorithm>
+#include <cmath>
 
+#include "ulra/assert.h"
 #include "ulra/gl/ui/tolvi/container.h"
 #include "ulra/gl/ui/tolvi/pop_up_widget.h"
 #include "ulra/gl/ui/tolvi/tolvi_interface.h"
@@ -16,6 +18,7 @@ namespace {
 constexpr std::int32_t key_f4 = 115;
 constexpr std::int32_t cursor_size_nwse = 32642;
 constexpr std::int32_t cursor_size_nesw = 32643;
+constexpr double max_size = 2147483647.0;
 
 }  // namespace
 
@@ -28,12 +31,12 @@ container::title_button container::title_button_at(ivec2 p) const {
   const title_button order[] = {title_button::close, title_button::maximize, title_button::minimize,
                                 title_button::unfold, title_button::help};
   const bool shown[] = {closable_, maximize_button_, minimizable_, unfold_enabled_, help_button_};
-  std::int32_t place = 0;
+  std::int64_t place = 0;
   for (std::size_t i = 0; i < 5; ++i) {
     if (!shown[i]) continue;
     ++place;
-    const std::int32_t right = title_bar_size_.x - (place - 1) * button_size_.x;
-    const std::int32_t left = title_bar_size_.x - place * button_size_.x;
+    const std::int64_t right = title_bar_size_.x - (place - 1) * button_size_.x;
+    const std::int64_t left = title_bar_size_.x - place * button_size_.x;
     if (p.x > left && p.x < right) return order[i];
   }
   return title_button::none;
@@ -46,6 +49,16 @@ void container::start_title_drag() {
 
 void container::clear_topmost_maximized() {
   if (container* top = get_topmost_container(this)) top->maximized_ = false;
+}
+
+void container::toggle_collapsed() {
+  if (collapsed_) {
+    expand();
+    raise_container_event(event_kind::expanded);
+  } else {
+    collapse();
+    raise_container_event(event_kind::collapsed);
+  }
 }
 
 void container::release_pressed() {
@@ -103,13 +116,7 @@ bool container::on_mouse(mouse_event& e) {
       return true;
     }
     if (in_title_area(p) && minimizable_) {
-      if (collapsed_) {
-        expand();
-        raise_container_event(event_kind::expanded);
-      } else {
-        collapse();
-        raise_container_event(event_kind::collapsed);
-      }
+      toggle_collapsed();
       return true;
     }
   } else if (e.is(pointer_code::release) && e.is_left()) {
@@ -129,13 +136,7 @@ bool container::on_mouse(mouse_event& e) {
         break;
       }
       case title_button::minimize:
-        if (collapsed_) {
-          expand();
-          raise_container_event(event_kind::expanded);
-        } else {
-          collapse();
-          raise_container_event(event_kind::collapsed);
-        }
+        toggle_collapsed();
         break;
       case title_button::unfold:
         toggle_unfold();
@@ -155,22 +156,24 @@ bool container::on_mouse(mouse_event& e) {
     if (!fixed_ && has_title_bar_ && dragging_) {
       tolvi_interface::instance()->snap_container(this, e);
     } else if (!collapsed_ && resizable_ && resizing_) {
-      const std::int32_t dx = e.mouse_position.x - e.press_position.x;
-      const std::int32_t dy = e.mouse_position.y - e.press_position.y;
+      // 64-bit, then saturated: sizes read from a state file may be huge.
+      const double dx = static_cast<double>(e.mouse_position.x) - e.press_position.x;
+      const double dy = static_cast<double>(e.mouse_position.y) - e.press_position.y;
       const ivec2 base = old_size_.value_or(size_);
-      ivec2 next = base;
+      double w = base.x, h = base.y;
       switch (grip_corner_) {
-        case 2: next = {base.x - dx, base.y - dy}; break;
-        case 4: next = {base.x + dx, base.y - dy}; break;
-        case 8: next = {base.x - dx, base.y + dy}; break;
-        default: next = {base.x + dx, base.y + dy}; break;
+        case 2: w -= dx, h -= dy; break;
+        case 4: w += dx, h -= dy; break;
+        case 8: w -= dx, h += dy; break;
+        default: w += dx, h += dy; break;
       }
       if ((e.shift_down || keep_aspect_) && size_.x > 0 && size_.y > 0) {
         const double r = static_cast<double>(size_.y) / size_.x;
-        if (dy < dx) next.y = static_cast<std::int32_t>(next.x * r);
-        else next.x = static_cast<std::int32_t>(next.y / r);
+        if (dy < dx) h = std::trunc(w * r);
+        else w = std::trunc(h / r);
       }
-      set_size(next);
+      auto to_size = [](double v) { return static_cast<std::int32_t>(std::clamp(v, -max_size, max_size)); };
+      set_size(to_size(w), to_size(h));
       clear_topmost_maximized();
       raise_container_event(event_kind::resized);
     }
@@ -244,6 +247,11 @@ void container::apply_event(const event& e) {
   if (e.id != id_) return;
   switch (e.kind()) {
     case event_kind::resized:
+      // Replayed sizes come from cues and the network: a size no int holds
+      // is refused.
+      if (!ULRA_ASSERT(std::isfinite(e.a_data) && std::isfinite(e.b_data) && e.a_data >= 0 && e.b_data >= 0 &&
+                       e.a_data <= max_size && e.b_data <= max_size))
+        return;
       set_size(static_cast<std::int32_t>(e.a_data), static_cast<std::int32_t>(e.b_data));
       clear_topmost_maximized();
       break;

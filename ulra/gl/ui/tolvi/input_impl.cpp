@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "ulra/assert.h"
+#include "ulra/gl/ui/tolvi/held_item.h"
 #include "ulra/gl/ui/tolvi/pop_up_widget.h"
 #include "ulra/gl/ui/tolvi/tolvi_interface.h"
 #include "ulra/system/system_tools.h"
@@ -22,6 +23,7 @@ constexpr std::int32_t key_escape = 27;
 constexpr std::int32_t key_left = 37;
 constexpr std::int32_t key_right = 39;
 constexpr std::int32_t key_f3 = 114;
+constexpr std::int32_t key_f4 = 115;
 constexpr std::int32_t key_f9 = 120;
 
 // Zoom limits of the Alt gestures.
@@ -31,6 +33,17 @@ constexpr float max_zoom = 4.0f;
 // Items a key passes at most on its way from the focus item (parents and
 // pop-up owners); far beyond any real tree's depth.
 constexpr std::int32_t max_key_chain = 1024;
+
+// Pointer positions are kept within this many pixels of the window's
+// origin: far beyond any screen, and small enough that no position, pan or
+// zoom arithmetic overflows whatever a caller passes.
+constexpr std::int32_t max_coordinate = 1 << 24;
+
+std::int32_t bounded(std::int32_t v) { return std::clamp(v, -max_coordinate, max_coordinate); }
+std::int32_t bounded(double v) {
+  if (std::isnan(v)) return 0;
+  return static_cast<std::int32_t>(std::clamp(v, double{-max_coordinate}, double{max_coordinate}));
+}
 
 // A right release nearer than this to the press is a click.
 constexpr std::int32_t context_click_slop = 4;
@@ -68,15 +81,14 @@ void add_replacing(std::vector<key_shortcut>& list, const key_shortcut& shortcut
 ivec2 tolvi_interface::zoomed_from_raw(ivec2 raw) const {
   const double cx = width_ / 2, cy = height_ / 2;
   const double z = std::max(0.1, static_cast<double>(zoom_) * ui_scale_);
-  return {static_cast<std::int32_t>((raw.x - cx) / z + cx - scale_offset_.x - pan_.x),
-          static_cast<std::int32_t>((raw.y - cy) / z + cy - scale_offset_.y - pan_.y)};
+  return {bounded((raw.x - cx) / z + cx - scale_offset_.x - pan_.x),
+          bounded((raw.y - cy) / z + cy - scale_offset_.y - pan_.y)};
 }
 
 ivec2 tolvi_interface::unzoomed_from_raw(ivec2 raw) const {
   const double cx = width_ / 2, cy = height_ / 2;
   const double s = std::max(1.0f, ui_scale_);
-  return {static_cast<std::int32_t>((raw.x - cx) / s + cx - scale_offset_.x),
-          static_cast<std::int32_t>((raw.y - cy) / s + cy - scale_offset_.y)};
+  return {bounded((raw.x - cx) / s + cx - scale_offset_.x), bounded((raw.y - cy) / s + cy - scale_offset_.y)};
 }
 
 void tolvi_interface::set_pointer_state(std::int32_t state) {
@@ -96,32 +108,31 @@ void tolvi_interface::prepare_item_call(item* it) {
 // --- pointer -------------------------------------------------------------------------
 
 bool tolvi_interface::walk_on_mouse(item* start, bool any_true) {
-  item* const outer = walk_item_;
   bool result = false;
   for (item* it = start; it;) {
     const bool forward = it->forwards_mouse_to_parent();
     if (it->is_enabled()) {
-      walk_item_ = it;
+      held_item held(*this, it);
       prepare_item_call(it);
       const bool used = it->on_mouse(mouse_);
       result = any_true ? (result || used) : used;
       // An item its own handler destroyed (a panel closing itself) has no
       // parent left to reach.
-      if (walk_item_ != it) break;
+      if (!held.get()) break;
     }
     if (!forward) break;
     it = it->get_parent();
   }
-  walk_item_ = outer;
   return result;
 }
 
 void tolvi_interface::update_hover(bool menu_only) {
-  item* hit = pick({false, true, true}, false);
-  if (hit == hover_item_) return;
+  held_item held(*this, pick({false, true, true}, false));
+  if (held.get() == hover_item_) return;
   item* old = hover_item_;
   hover_item_ = nullptr;
   if (old) old->on_mouse_leave();
+  item* hit = held.get();
   if (!hit || !hit->is_enabled() || (menu_only && !in_menu_scope(hit))) return;
   hover_item_ = hit;
   prepare_item_call(hit);
@@ -162,8 +173,11 @@ item* tolvi_interface::pick(const pick_options& options, bool raise) {
       container* c = *it;
       if (c->get_layer() != layer || !c->is_visible()) continue;
       if (item* hit = pick_in(c, c->is_zoomable())) {
-        if (raise) set_foreground_container(c);
-        return hit;
+        if (!raise) return hit;
+        // Focus notices of the raise may destroy the hit.
+        held_item held(*this, hit);
+        set_foreground_container(c);
+        return held.get();
       }
       const ivec2 local = sub(c->is_zoomable() ? mouse_position_zoomed_ : mouse_position_unzoomed_, c->get_position());
       const ivec2 s = c->get_size();
@@ -187,6 +201,8 @@ void tolvi_interface::emit_mouse_data(const mouse_data& record) {
 }
 
 bool tolvi_interface::on_mouse(std::int32_t x, std::int32_t y, std::int32_t button, std::int32_t code) {
+  x = bounded(x);
+  y = bounded(y);
   // The modifiers, the previous record, the raw record for the signal, then
   // the positions (a move of more than a pixel restarts the tooltip's rest).
   tooltip_forced_ = false;
@@ -198,7 +214,7 @@ bool tolvi_interface::on_mouse(std::int32_t x, std::int32_t y, std::int32_t butt
   previous_.mouse_position = mouse_position_zoomed_;
   previous_.press_position = press_position_zoomed_;
   mouse_signal.emit(mouse_data(x, y, width_, height_, button, code, 0, "", false, mods.ctrl, mods.alt, mods.shift));
-  const ivec2 raw{x - window_origin_.x, y - window_origin_.y};
+  const ivec2 raw{bounded(x - bounded(window_origin_.x)), bounded(y - bounded(window_origin_.y))};
   const ivec2 zoomed = zoomed_from_raw(raw);
   const ivec2 unzoomed = unzoomed_from_raw(raw);
   if (std::abs(zoomed.x - mouse_position_zoomed_.x) > 1 || std::abs(zoomed.y - mouse_position_zoomed_.y) > 1) {
@@ -272,8 +288,8 @@ bool tolvi_interface::on_mouse(std::int32_t x, std::int32_t y, std::int32_t butt
       auto ui = [&](float z, double r, double c) {
         return (r - c) / std::max(0.1, static_cast<double>(z) * ui_scale_);
       };
-      pan_.x += static_cast<std::int32_t>(ui(zoom_, raw.x, cx) - ui(old_zoom, raw.x, cx));
-      pan_.y += static_cast<std::int32_t>(ui(zoom_, raw.y, cy) - ui(old_zoom, raw.y, cy));
+      pan_.x = bounded(pan_.x + std::trunc(ui(zoom_, raw.x, cx) - ui(old_zoom, raw.x, cx)));
+      pan_.y = bounded(pan_.y + std::trunc(ui(zoom_, raw.y, cy) - ui(old_zoom, raw.y, cy)));
       if (std::fabs(static_cast<double>(zoom_) - 1.0) < 0.1 && zoom_ >= 0.1f) {
         zoom_ = 1.0f;
         zooming_ = false;
@@ -303,11 +319,15 @@ bool tolvi_interface::on_mouse(std::int32_t x, std::int32_t y, std::int32_t butt
         }
       }
       drop_accepted_ = target != nullptr;
+      held_item held(*this, target);
       if (target != drop_target_ && drop_target_) {
         item* old = drop_target_;
         drop_target_ = nullptr;
         old->on_drag_leave();
       }
+      // The old target's leave may have destroyed the new one.
+      target = held.get();
+      drop_accepted_ = target != nullptr;
       drop_target_ = target;
       if (drop_target_) {
         if (drop_target_->is_enabled()) {
@@ -355,7 +375,8 @@ bool tolvi_interface::on_mouse(std::int32_t x, std::int32_t y, std::int32_t butt
       const float z = saved_zoom_ + static_cast<float>(raw.y - press_position_raw_.y) / 200.0f;
       if (z >= min_zoom && z <= max_zoom) zoom_ = z;
     } else if (mouse_.pointer_button == 2) {
-      pan_ = {saved_pan_.x + raw.x - press_position_raw_.x, saved_pan_.y + raw.y - press_position_raw_.y};
+      pan_ = {bounded(static_cast<double>(saved_pan_.x) + raw.x - press_position_raw_.x),
+              bounded(static_cast<double>(saved_pan_.y) + raw.y - press_position_raw_.y)};
     }
     return true;
   }
@@ -388,10 +409,9 @@ bool tolvi_interface::route_pointer(std::int32_t button) {
       hit = pick(options, true);
     } else {
       // Listeners may delete the picked item meanwhile.
-      pressed_item_ = hit;
+      held_item held(*this, hit);
       process_events();
-      hit = pressed_item_;
-      pressed_item_ = nullptr;
+      hit = held.get();
     }
     set_focus(hit);
     press_hit_ = focus_item_ != nullptr;
@@ -426,13 +446,15 @@ bool tolvi_interface::route_pointer(std::int32_t button) {
 }
 
 bool tolvi_interface::on_mouse_move(std::int32_t x, std::int32_t y) {
+  x = bounded(x);
+  y = bounded(y);
   tooltip_forced_ = false;
   const key_modifiers_state mods = modifier_keys();
   mouse_.ctrl_down = mods.ctrl;
   mouse_.alt_down = mods.alt;
   mouse_.shift_down = mods.shift;
   mouse_signal.emit(mouse_data(x, y, width_, height_, -1, 2, 0, "", false, mods.ctrl, mods.alt, mods.shift));
-  const ivec2 raw{x - window_origin_.x, y - window_origin_.y};
+  const ivec2 raw{bounded(x - bounded(window_origin_.x)), bounded(y - bounded(window_origin_.y))};
   const ivec2 zoomed = zoomed_from_raw(raw);
   if (std::abs(zoomed.x - mouse_position_zoomed_.x) > 1 || std::abs(zoomed.y - mouse_position_zoomed_.y) > 1) {
     tooltip_time_ = static_cast<std::uint64_t>(timing::get_time_ms());
@@ -456,8 +478,8 @@ bool tolvi_interface::start_drag(const drag_record& record) {
 }
 
 void tolvi_interface::forget_input(const item* it) {
-  if (walk_item_ == it) walk_item_ = nullptr;
-  if (pressed_item_ == it) pressed_item_ = nullptr;
+  for (item** held : held_items_)
+    if (*held == it) *held = nullptr;
 }
 
 // --- keyboard ------------------------------------------------------------------------
@@ -527,6 +549,10 @@ bool tolvi_interface::on_key(std::int32_t key, std::int32_t state) {
       if (container* front = get_front_container()) fit_container_to_display(front, key - key_left - 1);
       return true;
     }
+    if (key == key_f4 && mods.ctrl && mods.alt) {
+      save_screenshots(mods.shift);
+      return true;
+    }
   }
 
   bool result = false;
@@ -538,12 +564,12 @@ bool tolvi_interface::on_key(std::int32_t key, std::int32_t state) {
   std::int32_t steps = 0;
   for (item* it = focus_item_; it && !done;) {
     if (!ULRA_ASSERT(++steps <= max_key_chain)) break;
-    walk_item_ = it;
+    held_item held(*this, it);
     if (it->on_key(key, key_state_index_)) {
       result = done = true;
       break;
     }
-    if (walk_item_ != it) break;
+    if (!held.get()) break;
     auto list = container_shortcuts_.find(it->get_id());
     if (list != container_shortcuts_.end() && fire_shortcut(list->second, probe, &it->get_str_id(), false)) {
       result = done = true;
@@ -553,20 +579,18 @@ bool tolvi_interface::on_key(std::int32_t key, std::int32_t state) {
     else if (auto* pop = dynamic_cast<pop_up_widget*>(it)) it = pop->get_owner();
     else it = nullptr;
   }
-  walk_item_ = nullptr;
   // The front container and its list.
   if (!done) {
     container* front = get_front_container();
     if (front && front->is_visible() && front->is_enabled()) {
-      walk_item_ = front;
+      held_item held(*this, front);
       if (front->on_key(key, key_state_index_)) {
         result = done = true;
-      } else if (walk_item_ == front) {
+      } else if (held.get()) {
         auto list = container_shortcuts_.find(front->get_id());
         if (list != container_shortcuts_.end() && fire_shortcut(list->second, probe, &front->get_str_id(), true))
           result = done = true;
       }
-      walk_item_ = nullptr;
     }
   }
   // The global list; then Escape closes the pop-up.
@@ -583,15 +607,14 @@ bool tolvi_interface::on_char(std::uint32_t character) {
   bool handled = false;
   if (!dragging_) {
     for (item* it = focus_item_; it;) {
-      walk_item_ = it;
+      held_item held(*this, it);
       if (it->on_char(static_cast<std::int32_t>(character & 0xFF))) {
         handled = true;
         break;
       }
-      if (walk_item_ != it) break;
+      if (!held.get()) break;
       it = it->get_parent();
     }
-    walk_item_ = nullptr;
   }
   process_events();
   return handled;

@@ -460,11 +460,10 @@ class tolvi_interface : public undoable_object, public singleton<tolvi_interface
   bool wheel_zoom_ = true;
   ivec2 saved_pan_;
   float saved_zoom_ = 1.0f;
-  // The item whose `on_mouse` runs; cleared when it is destroyed meanwhile.
-  item* walk_item_ = nullptr;
-  // The item a press picked, while the queued events run before it gets the
-  // focus; cleared when it is destroyed meanwhile.
-  item* pressed_item_ = nullptr;
+  // Item pointers the input holds across calls into items and listeners
+  // (which may destroy any item); `forget` nulls those of a destroyed item.
+  class held_item;
+  std::vector<item**> held_items_;
   std::vector<mouse_data> mouse_queue_;
   void (*mouse_function_)(const mouse_data&) = nullptr;
   std::function<void(const mouse_data&)> mouse_callback_;

@@ -2,6 +2,7 @@
 // the conversion of window pixels to UI pixels.
 
 #include <algorithm>
+#include <cmath>
 
 #include "ulra/gl/ui/tolvi/tolvi_interface.h"
 
@@ -20,8 +21,14 @@ void tolvi_interface::set_ui_scale(float scale) {
 ivec2 tolvi_interface::window_to_ui(ivec2 p) const {
   const double cx = width_ / 2, cy = height_ / 2;
   const double z = std::max(0.1, static_cast<double>(zoom_) * ui_scale_);
-  return {static_cast<std::int32_t>((p.x - cx) / z + cx) - scale_offset_.x - pan_.x,
-          static_cast<std::int32_t>((p.y - cy) / z + cy) - scale_offset_.y - pan_.y};
+  // Saturated: a pan or offset read from anywhere never overflows.
+  auto to_ui = [z](double v, double c, double shift) {
+    const double ui = std::trunc((v - c) / z + c) - shift;
+    if (std::isnan(ui)) return 0;
+    return static_cast<std::int32_t>(std::clamp(ui, -2147483648.0, 2147483647.0));
+  };
+  return {to_ui(p.x, cx, static_cast<double>(scale_offset_.x) + pan_.x),
+          to_ui(p.y, cy, static_cast<double>(scale_offset_.y) + pan_.y)};
 }
 
 }  // namespace ulra::tolvi

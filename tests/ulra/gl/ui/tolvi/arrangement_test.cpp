@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -117,6 +118,23 @@ TEST_F(arrangement_test, only_containers_with_the_maximise_button_and_a_display_
   EXPECT_TRUE(events.empty());
 }
 
+TEST_F(arrangement_test, a_listener_may_close_the_container_its_resize_event_names) {
+  test_container* c = add("panel", 5, {100, 150}, {300, 200});
+  c->set_maximize_button(true);
+  root()->add_display_area({0, 0, 800, 600});
+  root()->set_event_callback([this](const event& e) {
+    if (e.kind() == event_kind::resized) root()->remove_container(root()->get_top_container(e.id), true);
+  });
+  root()->fit_container_to_display(c, 0);
+  EXPECT_TRUE(root()->get_top_containers().empty());
+  c = add("again", 6, {100, 150}, {300, 200});
+  c->set_maximize_button(true);
+  event maximise(9, 6);
+  maximise.set_kind(event_kind::maximise);
+  root()->dispatch_event(maximise);
+  EXPECT_TRUE(root()->get_top_containers().empty());
+}
+
 TEST_F(arrangement_test, a_dragged_container_snaps_to_the_nearest_edge_within_the_snap_distance) {
   test_container* other = add("other", 2, {400, 100}, {200, 200});
   test_container* c = add("moved", 1, {100, 150}, {100, 100});
@@ -172,6 +190,32 @@ TEST_F(arrangement_test, centring_uses_the_left_display_of_a_window_spanning_two
     EXPECT_EQ(c->get_position(), w.expected);
     EXPECT_EQ(c->get_placement(), 0);
   }
+}
+
+// Positions and sizes may come from a state file: none of them overflows
+// the arithmetic (UBSan watches).
+TEST_F(arrangement_test, extreme_positions_and_sizes_never_overflow) {
+  constexpr std::int32_t big = std::numeric_limits<std::int32_t>::max();
+  constexpr std::int32_t small = std::numeric_limits<std::int32_t>::min();
+  add_bars(20, 16);
+  root()->add_display_area({0, 0, 800, 600});
+  test_container* huge = add("huge", 1, {big - 10, small + 10}, {big, big});
+  huge->set_maximize_button(true);
+  test_container* other = add("other", 2, {small, big}, {big, 5});
+  root()->set_snap_distance(big);
+  root()->snap_container(huge, drag({small, big}, {big, small}));
+  root()->snap_container(other, drag({0, 0}, {big, big}));
+  root()->clamp_containers_to_window();
+  EXPECT_EQ(huge->get_position().x, 800 - big);
+  root()->centre_container(huge);
+  root()->fit_container_to_display(huge, 0);
+  root()->restore_container(huge, 0);
+  root()->set_pan({big, small});
+  root()->fit_container_to_display(huge, 1);
+  root()->centre_container(other);
+  root()->open_pop_up_at_pointer(other);
+  EXPECT_EQ(root()->get_pop_up(), other);
+  root()->set_pop_up(nullptr);
 }
 
 }  // namespace

@@ -142,5 +142,13 @@ TEST_F(input_gl_test, two_quick_clicks_are_synthesised_into_a_double_click) {
   EXPECT_EQ(log_, (std::vector<std::string>{"first mouse 0", "first mouse 1", "first mouse 4", "first mouse 1"}));
 }
 
+TEST_F(input_gl_test, the_wheel_reaches_the_item_under_the_pointer_in_both_directions) {
+  ASSERT_TRUE(xdotool({"mousemove", "--sync", "--window", window_id(), "250", "40"}));
+  ASSERT_TRUE(xdotool({"click", "4"}));
+  ASSERT_TRUE(xdotool({"click", "5"}));
+  ASSERT_TRUE(pump_until([&] { return logged("second mouse 6"); }));
+  EXPECT_EQ(log_, (std::vector<std::string>{"second mouse 5", "second mouse 6"}));
+}
+
 }  // namespace
 }  // namespace ulra::tolvi::test

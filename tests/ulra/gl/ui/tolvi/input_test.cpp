@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <limits>
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tolvi_fixture.h"
@@ -44,12 +47,16 @@ class probe_item : public item {
   void on_mouse_leave() override {
     log_.push_back(get_label() + " leave");
     item::on_mouse_leave();
+    if (on_leave_hook) on_leave_hook();
   }
   bool accepts_drag(const drag_record&) const override { return accepts_drags; }
   void on_drag_over(const drag_record&, ivec2 p) override {
     log_.push_back(get_label() + " drag over " + std::to_string(p.x) + "," + std::to_string(p.y));
   }
-  void on_drag_leave() override { log_.push_back(get_label() + " drag leave"); }
+  void on_drag_leave() override {
+    log_.push_back(get_label() + " drag leave");
+    if (on_leave_hook) on_leave_hook();
+  }
   void on_drop(const drag_record& d, ivec2) override { log_.push_back(get_label() + " drop " + d.text); }
   void forward(bool flag) { forward_mouse_to_parent_ = flag; }
 
@@ -59,6 +66,7 @@ class probe_item : public item {
   bool accepts_drags = false;
   mouse_event last;
   std::function<void(mouse_event&)> on_mouse_hook;
+  std::function<void()> on_leave_hook;  // pointer or drag leaving
 
  private:
   std::vector<std::string>& log_;
@@ -251,6 +259,26 @@ TEST_F(input_test, a_right_click_on_empty_space_opens_the_context_pop_up_kept_in
   EXPECT_EQ(context->get_position(), (ivec2{700, 520}));
 }
 
+TEST_F(input_test, extreme_positions_are_bounded_before_any_arithmetic) {
+  root()->set_window_origin({-5, 7});
+  root()->set_zoom(0.5f);
+  const std::int32_t big = std::numeric_limits<std::int32_t>::max();
+  const std::int32_t small = std::numeric_limits<std::int32_t>::min();
+  modifiers.alt = true;
+  root()->on_mouse(small, big, 2, 0);  // a pan gesture over the whole range
+  root()->on_mouse(big, small, -1, -1);
+  root()->on_mouse(big, small, 2, 1);
+  root()->on_mouse(big, big, 1, 6);
+  root()->on_mouse(small, small, 1, 5);
+  modifiers.alt = false;
+  root()->on_mouse_move(small, big);
+  click(big, small);
+  const ivec2 p = root()->get_mouse_position();
+  EXPECT_LE(std::abs(p.x), 1 << 24);
+  EXPECT_LE(std::abs(p.y), 1 << 24);
+  EXPECT_LE(std::abs(root()->get_pan().x), 1 << 24);
+}
+
 TEST_F(input_test, the_hidden_ui_hands_the_pointer_only_to_the_raw_listeners) {
   root()->set_ui_shown(false);
   EXPECT_FALSE(root()->on_mouse(115, 115, 0, 0));
@@ -310,6 +338,28 @@ TEST_F(input_test, an_item_deleted_by_a_listener_before_the_press_reaches_it_get
   EXPECT_FALSE(root()->on_mouse(115, 115, 0, 0));
   EXPECT_EQ(root()->get_focus(), nullptr);
   EXPECT_TRUE(log.empty());
+}
+
+TEST_F(input_test, an_item_deleted_when_the_pointer_or_a_drag_leaves_its_neighbour_is_never_entered) {
+  left->on_leave_hook = [this] {
+    if (right) panel->remove_item(std::exchange(right, nullptr), true);
+  };
+  root()->on_mouse_move(115, 115);
+  root()->on_mouse_move(215, 115);
+  EXPECT_EQ(root()->get_hover(), nullptr);
+  EXPECT_EQ(log, (std::vector<std::string>{"left enter", "left leave"}));
+
+  right = add_probe("right", 12, {110, 10});
+  left->accepts_drags = right->accepts_drags = true;
+  root()->on_mouse(115, 115, 0, 0);
+  ASSERT_TRUE(root()->start_drag(drag_record{}));
+  root()->on_mouse(116, 115, -1, -1);
+  EXPECT_EQ(root()->get_drop_target(), left);
+  root()->on_mouse(215, 115, -1, -1);
+  EXPECT_EQ(root()->get_drop_target(), nullptr);
+  EXPECT_FALSE(root()->is_drop_accepted());
+  root()->on_mouse(215, 115, 0, 1);
+  EXPECT_FALSE(root()->is_dragging());
 }
 
 TEST_F(input_test, drag_and_drop_reaches_the_accepting_target_and_a_key_repeats_the_drag_over) {
@@ -518,7 +568,12 @@ TEST_F(input_test, random_input_never_reaches_a_deleted_item) {
       case 3: root()->on_mouse(x, y, -1, -1); break;
       case 4: root()->on_mouse(x, y, 0, 4); break;
       case 5: root()->on_mouse(x, y, 1, 5 + pick(2)); break;
-      case 6: root()->on_key(std::vector<std::int32_t>{'W', 27, 114, 115, 16, 17, 18, 'A'}[pick(8)], 1 + 2 * pick(2)); break;
+      case 6: {
+        const std::int32_t key = std::vector<std::int32_t>{'W', 27, 114, 115, 16, 17, 18, 'A'}[pick(8)];
+        if (key == 115) modifiers.alt = false;  // Ctrl+Alt+F4 takes screenshots (a GL test of its own)
+        root()->on_key(key, 1 + 2 * pick(2));
+        break;
+      }
       case 7: root()->on_char(static_cast<std::uint32_t>(pick(256))); break;
       default: root()->on_mouse(x, y, 0, 1); break;
     }
