@@ -186,7 +186,16 @@ void container::draw_title_button(skin_type type, skin_state state, bool pressed
   tolvi_interface* root = tolvi_interface::instance();
   gl::texture* picture = root->get_skin().get_texture(type, state).second;
   if (!picture || !picture->is_valid()) return;
-  const double brightness = pressed ? 0.8 : 1.0;
+  // Darker while pressed, and again while the pointer is over it.
+  double brightness = pressed ? 0.8 : 1.0;
+  if (hovered_) {
+    const ivec2 pointer = root->get_mouse_position();
+    const ivec2 at = get_absolute_position();
+    const std::int32_t px = pointer.x - at.x, py = pointer.y - at.y;
+    if (px >= title_bar_size_.x - x && px <= title_bar_size_.x - x + button_size_.x && py >= 0 &&
+        py <= button_size_.y)
+      brightness -= 0.2;
+  }
   draw_picture(root, picture, {1, 1, 1, 1}, colour_mode::ignore_colour, opacity, brightness,
                static_cast<float>(origin.x + title_bar_size_.x - x), static_cast<float>(origin.y),
                static_cast<float>(button_size_.x), static_cast<float>(button_size_.y));
@@ -296,7 +305,8 @@ void container::container_draw(ivec2 origin, float opacity) {
       glVertex2d(ox + W, oy);
       glEnd();
     } else if (gl::texture* bar = root->get_skin()
-                                      .get_texture(title_bar_skin, active ? skin_state::selected : skin_state::free)
+                                      .get_texture(title_bar_skin,
+                                                   active || dragging_ ? skin_state::selected : skin_state::free)
                                       .second) {
       if (plain_title_) {
         root->set_draw_color({0.26, 0.26, 0.26, 1}, colour_mode::pure_colour, ta, 1.0, false);
@@ -318,13 +328,16 @@ void container::container_draw(ivec2 origin, float opacity) {
     root->draw_text(text_cache_, static_cast<float>(text_x), static_cast<float>(oy + T / 2 + line / 2.0),
                     displayed_label_, ta, font_);
     std::int32_t offset = button_size_.x;
-    if (closable_) draw_title_button(close_skin_type_, skin_state::free, false, origin, ta, offset);
+    if (closable_) draw_title_button(close_skin_type_, skin_state::free, close_pressed_, origin, ta, offset);
     if (maximize_button_)
-      draw_title_button(11, maximized_ ? skin_state::selected : skin_state::free, false, origin, ta, offset);
+      draw_title_button(11, maximized_ ? skin_state::selected : skin_state::free, maximize_pressed_, origin, ta,
+                        offset);
     if (minimizable_)
-      draw_title_button(10, collapsed_ ? skin_state::selected : skin_state::free, false, origin, ta, offset);
-    if (unfold_enabled_) draw_title_button(folded_ ? 144 : 145, skin_state::free, false, origin, ta, offset);
-    if (help_button_) draw_title_button(229, skin_state::free, false, origin, ta, offset);
+      draw_title_button(10, collapsed_ ? skin_state::selected : skin_state::free, minimize_pressed_, origin, ta,
+                        offset);
+    if (unfold_enabled_)
+      draw_title_button(folded_ ? 144 : 145, skin_state::free, unfold_pressed_, origin, ta, offset);
+    if (help_button_) draw_title_button(229, skin_state::free, help_pressed_, origin, ta, offset);
   }
 
   // 7. The resize grip, mirrored into its corner.
@@ -343,8 +356,13 @@ void container::container_draw(ivec2 origin, float opacity) {
         case 4: x = fx + fw + 2 - bw; y = fy + gh; h = -gh; break;  // top to bottom
         default: break;
       }
-      if (grip_corner_ == 2 || grip_corner_ == 4 || grip_corner_ == 8 || grip_corner_ == 10)
-        draw_picture(root, grip, {1, 1, 1, 1}, colour_mode::ignore_colour, a, 0.6, x, y, w, h);
+      const double brightness = (resizing_ ? 0.8 : 0.6) + (resize_hover_ ? 0.2 : 0.0);
+      if (grip_corner_ == 2 || grip_corner_ == 4 || grip_corner_ == 8 || grip_corner_ == 10) {
+        if (resizing_)
+          draw_picture(root, grip, tolvi_interface::get_accent_colour(), colour_mode::blend, a, brightness, x, y, w, h);
+        else
+          draw_picture(root, grip, {1, 1, 1, 1}, colour_mode::ignore_colour, a, brightness, x, y, w, h);
+      }
     }
   }
 }

@@ -33,6 +33,30 @@ constexpr std::uint32_t state_current_colour = 16;
 constexpr std::uint32_t state_blend_source = 22;
 constexpr std::uint32_t state_blend_destination = 23;
 
+// The tooltip's text: one line in the item's font and the root's text
+// colour, 4 pixels in from the left.
+class tooltip_text : public item {
+ public:
+  tooltip_text() : item("tooltip label", invalid_id) {}
+  std::int32_t get_type() const override { return static_cast<std::int32_t>(item_type::label); }
+  void set_text(const std::string& text) {
+    text_ = text;
+    const std::int32_t line = font_manager::instance()->line_height(font_);
+    set_size(font_manager::instance()->text_width(text, font_) + 8, line + 4);
+  }
+  void on_draw(ivec2 origin, float opacity) override {
+    const std::int32_t line = font_manager::instance()->line_height(font_);
+    tolvi_interface::instance()->draw_text(text_cache_, static_cast<float>(origin.x + 4),
+                                           static_cast<float>(origin.y + get_height() / 2 + line / 2), text_,
+                                           opacity, font_);
+  }
+
+ private:
+  std::string text_;
+};
+
+constexpr std::uint64_t tooltip_delay_ms = 500;
+
 void set_gain(gl::program* p, float gain) {
   if (p && p->is_valid_glsl())
     p->set_1f(static_cast<std::int32_t>(ui_parameter::global_brightness), "global_brightness", gain);
@@ -173,6 +197,8 @@ void tolvi_interface::draw() {
     pop_up_->draw(pop_up_->get_position(), 1.0f);
   }
 
+  update_and_draw_tooltip();
+
   if (dragging_) {
     // The dragged thing's picture ends 4 pixels left of the pointer.
     const auto [found, picture] =
@@ -234,6 +260,49 @@ void tolvi_interface::draw_to_texture(ivec2 target_size, const std::array<std::i
                static_cast<float>(rectangle[3]));
   texture.set_flip_y(flip);
   resize(saved.x, saved.y);
+}
+
+void tolvi_interface::update_and_draw_tooltip() {
+  const auto now = static_cast<std::uint64_t>(timing::get_time_ms());
+  if (!tooltip_) {
+    tooltip_ = std::make_unique<widget>(" ", invalid_id, true, false, true);
+    tooltip_->set_draw_background(true);
+    tooltip_->set_own_frame_colour(true);
+    tooltip_->set_frame_colour(0.6, 0.6, 0.6, 1.0);
+    tooltip_->set_margin(0);
+    auto* text = new tooltip_text();
+    tooltip_->add_item(text);
+    tooltip_label_ = text;
+    tooltip_->hide();
+    tooltip_time_ = now;
+  }
+  const bool alt = modifier_keys ? modifier_keys().alt : false;
+  if (!tooltip_forced_ && !alt && now - std::min(now, tooltip_time_) <= tooltip_delay_ms) {
+    tooltip_->hide();
+  } else {
+    if (!tooltip_shown_) {
+      const std::string text = hover_item_ ? hover_item_->get_tooltip() : std::string();
+      tooltip_shown_ = true;
+      if (text.empty()) {
+        // Nothing to show for this rest of the pointer.
+        tooltip_->hide();
+      } else {
+        static_cast<tooltip_text*>(tooltip_label_)->set_text(text);
+        tooltip_label_->set_position(0, 0);
+        tooltip_->set_size(tooltip_label_->get_size());
+        // Below the pointer, kept inside the window (in zoomed UI pixels).
+        const ivec2 pointer = get_mouse_position();
+        const ivec2 far = window_to_ui({width_, height_});
+        ivec2 at{pointer.x, pointer.y + 20};
+        if (at.x + tooltip_->get_width() > far.x) at.x = far.x - tooltip_->get_width();
+        if (at.y + tooltip_->get_height() > far.y) at.y = far.y - tooltip_->get_height();
+        tooltip_->set_position(at);
+        tooltip_->show();
+      }
+    }
+    if (!tooltip_forced_ && pointer_state_ != 2) tooltip_->hide();
+  }
+  tooltip_->draw(tooltip_->get_position(), 1.0f);
 }
 
 void tolvi_interface::save_screenshots(bool all) {

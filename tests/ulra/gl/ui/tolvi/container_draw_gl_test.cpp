@@ -233,6 +233,43 @@ TEST_F(container_draw_gl_test, a_drag_shows_its_picture_left_of_the_pointer) {
   EXPECT_EQ(pixel(shot, 70, 58)[3], 0);
 }
 
+TEST_F(container_draw_gl_test, a_tooltip_appears_below_a_resting_pointer_inside_the_window) {
+  auto* p = new panel("p", 1, false);
+  p->set_size(150, 100);
+  auto* door = new swatch("door", 2, {0.3, 0.3, 0.3, 1});
+  door->set_size(40, 20);
+  door->set_tooltip("Opens the door");
+  p->add_item(door);
+  root()->push_container(p);
+  p->set_position(0, 0);
+  door->set_position(100, 10);
+  root()->set_ui_text_colour(1, 1, 1, 1);
+
+  root()->on_mouse_move(120, 15);
+  ASSERT_EQ(root()->get_hover(), door);
+  frame();
+  const widget* tip = root()->get_tooltip_widget();
+  ASSERT_NE(tip, nullptr);
+  EXPECT_FALSE(tip->is_visible());  // not before the pointer rested 500 ms
+  clock.advance_ms(501);
+  frame();
+  EXPECT_TRUE(tip->is_visible());
+  // Below the pointer, moved left so it ends at the window's right edge.
+  EXPECT_EQ(tip->get_position().y, 35);
+  EXPECT_EQ(tip->get_position().x + tip->get_width(), k_width);
+  clock.advance_ms(300);  // faded in
+  const auto shot = frame();
+  int lit = 0;
+  for (int y = tip->get_position().y; y < tip->get_position().y + tip->get_height(); ++y)
+    for (int x = tip->get_position().x; x < k_width; ++x) lit += pixel(shot, x, y)[0] > 200;
+  EXPECT_GT(lit, 20);  // its text is drawn
+
+  // Moving on hides it until the pointer rests again.
+  root()->on_mouse_move(20, 60);
+  frame();
+  EXPECT_FALSE(tip->is_visible());
+}
+
 }  // namespace
 
 }  // namespace ulra::tolvi::test
