@@ -8,6 +8,7 @@
 
 #include "ulra/assert.h"
 #include "ulra/gl/framebuffer.h"
+#include "ulra/gl/gl_buffers.h"
 #include "ulra/gl/gfx.h"
 #include "ulra/gl/gl_profile.h"
 #include "ulra/gl/gl_tools.h"
@@ -174,6 +175,9 @@ void tolvi_interface::draw() {
   set_gain(rectangle_program_.get(), passes_gain);
   set_gain(texture_program_.get(), passes_gain);
 
+  // Vertex buffers dropped since the last frame (anywhere, any thread) are
+  // deleted here, where a context is current.
+  gl::gl_vbo::delete_pending();
   push_layer_projection(true);
   static constexpr const char* layer_names[3] = {"background containers", "normal containers",
                                                  "foreground containers"};
