@@ -270,6 +270,61 @@ TEST_F(container_draw_gl_test, a_tooltip_appears_below_a_resting_pointer_inside_
   EXPECT_FALSE(tip->is_visible());
 }
 
+TEST_F(container_draw_gl_test, a_rounded_fill_colours_each_pixel_once_with_corners_of_15_percent) {
+  // A target with a stencil buffer, which the fill needs.
+  GLuint fbo = 0, colour = 0, stencil = 0;
+  glGenFramebuffers(1, &fbo);
+  glGenRenderbuffers(1, &colour);
+  glGenRenderbuffers(1, &stencil);
+  glBindRenderbuffer(GL_RENDERBUFFER, colour);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, 100, 40);
+  glBindRenderbuffer(GL_RENDERBUFFER, stencil);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, 100, 40);
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, stencil);
+  ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
+  glViewport(0, 0, 100, 40);
+  glClearColor(0, 0, 0, 0);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glMatrixMode(GL_PROJECTION);
+  glPushMatrix();
+  glLoadIdentity();
+  glOrtho(0, 100, 40, 0, -1, 1);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+
+  panel wide("wide", 1, false);
+  wide.set_size(100, 40);
+  wide.fill_rounded({0, 0}, {1, 1, 1, 0.5});
+  panel narrow("narrow", 2, false);
+  narrow.set_size(6, 6);
+  std::vector<std::uint8_t> px(100 * 40 * 4);
+  glReadPixels(0, 0, 100, 40, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+  auto red = [&](int x, int y) { return px[static_cast<std::size_t>(((39 - y) * 100 + x) * 4)]; };
+  EXPECT_EQ(red(0, 0), 0);      // outside the corner's quarter circle (radius 15)
+  EXPECT_EQ(red(1, 1), 0);
+  EXPECT_NEAR(red(50, 0), 128, 2);
+  EXPECT_NEAR(red(0, 20), 128, 2);
+  EXPECT_NEAR(red(6, 6), 128, 2);  // in the corner's sector, coloured once
+  EXPECT_NEAR(red(50, 20), 128, 2);  // in both bands of the cross, still once
+
+  glClear(GL_COLOR_BUFFER_BIT);
+  narrow.fill_rounded({10, 10}, {1, 1, 1, 1});
+  glReadPixels(0, 0, 100, 40, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+  EXPECT_EQ(red(10, 10), 255);  // radius 0: a plain rectangle
+  EXPECT_EQ(red(15, 15), 255);
+  EXPECT_EQ(red(16, 16), 0);
+
+  glDisable(GL_BLEND);
+  glPopMatrix();
+  glMatrixMode(GL_MODELVIEW);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glDeleteRenderbuffers(1, &colour);
+  glDeleteRenderbuffers(1, &stencil);
+  glDeleteFramebuffers(1, &fbo);
+}
+
 }  // namespace
 
 }  // namespace ulra::tolvi::test
