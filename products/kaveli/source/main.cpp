@@ -2,8 +2,9 @@
 //
 // Start-up: the log goes to <data dir>/logs (created when missing), one dated
 // file per run; the file's path is printed on standard output. The output
-// window opens, clears to the configured colour and draws a line of text with
-// the texture font for a bounded number of frames, and closes.
+// window opens, clears to the configured colour, draws a line of text with
+// the texture font and the toolkit's skinned panel with its pop-up
+// (output_window.h) for a bounded number of frames, and closes.
 
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include <system_error>
 
 #include "kaveli_version.h"
+#include "output_window.h"
 #include "ulra/framework.h"
 #include "ulra/gl/demo_window.h"
 #include "ulra/log_manager.h"
@@ -117,7 +119,7 @@ int main(int argc, char** argv) {
     opts.window.text = kaveli::product_name;
     ulra::log_info << "Opening the output window (" << opts.window.width << "x" << opts.window.height << ", "
                    << opts.window.frames << " frames)";
-    if (ulra::gl::run_demo_window(opts.window) != 0) {
+    if (kaveli::run_output_window(opts.window, KAVELI_SKIN_DIR) != 0) {
       ulra::log_error << "kaveli : could not open the output window (no X display or OpenGL context).";
       exit_code = 1;
     } else {

@@ -107,6 +107,34 @@ TEST_F(kaveli_startup, output_window_draws_a_line_of_text) {
   EXPECT_GT(std::stoi(log.substr(found + marker.size())), 100) << log;
 }
 
+// The bounded run opens the toolkit panel's pop-up by a click on its button
+// and closes it by a click beside it; the panel is drawn over the clear
+// colour.
+TEST_F(kaveli_startup, output_window_shows_the_toolkit_panel_and_its_pop_up_opens_and_closes) {
+  const run_result r = run_kaveli({"--data-dir", dir_.string(), "--frames", "24"}, true);
+  ASSERT_EQ(r.exit_code, 0) << r.out;
+  const std::string prefix = "Log file : ";
+  const auto at = r.out.rfind(prefix);
+  ASSERT_NE(at, std::string::npos) << r.out;
+  std::string printed = r.out.substr(at + prefix.size());
+  while (!printed.empty() && printed.back() == '\n') printed.pop_back();
+  std::ifstream in(printed);
+  std::stringstream content;
+  content << in.rdbuf();
+  const std::string log = content.str();
+  const auto opened = log.find("pop-up opened");
+  const auto closed = log.find("pop-up closed");
+  ASSERT_NE(opened, std::string::npos) << log;
+  ASSERT_NE(closed, std::string::npos) << log;
+  EXPECT_LT(opened, closed);
+  EXPECT_EQ(log.find("pop-up opened", opened + 1), std::string::npos) << log;
+  const std::string marker = ", toolkit pixels ";
+  const auto found = log.find(marker);
+  ASSERT_NE(found, std::string::npos) << log;
+  EXPECT_GT(std::stoi(log.substr(found + marker.size())), 1000) << log;
+  EXPECT_NE(log.find("24 frames drawn"), std::string::npos) << log;
+}
+
 TEST_F(kaveli_startup, unknown_option_is_refused_without_creating_logs) {
   const run_result r = run_kaveli({"--data-dir", dir_.string(), "--no-such-option"});
   EXPECT_EQ(r.exit_code, 2);

@@ -71,15 +71,19 @@ void tolvi_interface::clamp_containers_to_window() {
   }
 }
 
-void tolvi_interface::fit_container_to_display(container* c, std::int32_t step) {
-  if (!c || !c->maximize_button_) return;
-  // The container's centre in window pixels (the inverse of `window_to_ui`).
+ivec2 tolvi_interface::centre_in_window(const container* c) const {
+  // The inverse of `window_to_ui`.
   const double z = std::max(0.1, static_cast<double>(zoom_) * ui_scale_);
   const ivec2 p = c->get_position();
   const ivec2 s = c->get_size();
   const double cx = width_ / 2, cy = height_ / 2;
-  const ivec2 centre{static_cast<std::int32_t>((p.x + s.x / 2 + scale_offset_.x + pan_.x - cx) * z + cx),
-                     static_cast<std::int32_t>((p.y + s.y / 2 + scale_offset_.y + pan_.y - cy) * z + cy)};
+  return {static_cast<std::int32_t>((p.x + s.x / 2 + scale_offset_.x + pan_.x - cx) * z + cx),
+          static_cast<std::int32_t>((p.y + s.y / 2 + scale_offset_.y + pan_.y - cy) * z + cy)};
+}
+
+void tolvi_interface::fit_container_to_display(container* c, std::int32_t step) {
+  if (!c || !c->maximize_button_) return;
+  const ivec2 centre = centre_in_window(c);
   const std::int64_t index = choose_area(display_areas_, step, centre);
   if (index < 0) return;
   const display_area& area = display_areas_[static_cast<std::size_t>(index)];
@@ -111,12 +115,7 @@ void tolvi_interface::fit_container_to_display(container* c, std::int32_t step) 
 
 void tolvi_interface::restore_container(container* c, std::int32_t step) {
   if (!c || !c->maximize_button_) return;
-  const double z = std::max(0.1, static_cast<double>(zoom_) * ui_scale_);
-  const ivec2 p = c->get_position();
-  const ivec2 s = c->get_size();
-  const double cx = width_ / 2, cy = height_ / 2;
-  const ivec2 centre{static_cast<std::int32_t>((p.x + s.x / 2 + scale_offset_.x + pan_.x - cx) * z + cx),
-                     static_cast<std::int32_t>((p.y + s.y / 2 + scale_offset_.y + pan_.y - cy) * z + cy)};
+  const ivec2 centre = centre_in_window(c);
   if (choose_area(display_areas_, step, centre) < 0) return;
   const bool auto_size = c->is_auto_size();
   if (c->old_pos_) {
@@ -192,6 +191,17 @@ void tolvi_interface::snap_container(container* c, const mouse_event& drag) {
     if (std::abs(dy) <= s) next.y -= dy;
   }
   c->set_position(next);
+}
+
+void tolvi_interface::maximise_or_restore(const event& e) {
+  const bool maximise = e.kind() == event_kind::maximise;
+  if (!maximise && e.kind() != event_kind::restore) return;
+  for (container* c : top_containers_) {
+    if (c->get_id() != e.id) continue;
+    if (maximise) fit_container_to_display(c, 0);
+    else restore_container(c, 0);
+    return;
+  }
 }
 
 void tolvi_interface::centre_container(container* c) {

@@ -227,6 +227,14 @@ class container : public item {
   ivec2 get_vertical_scroll_position() const { return vertical_scroll_position_; }
   ivec2 get_vertical_scroll_size() const { return {scroll_bar_thickness, vertical_scroll_length_}; }
 
+  // The <container> element: settings, the <item> part and every child as a
+  // nested element; see container_state_impl.cpp.
+  std::ostream& write_xml(std::ostream& os) const override;
+  // Reads one <container> element when it comes next (the children held
+  // before are deleted); otherwise leaves the stream and the container as
+  // they were. Malformed input is reported and read on; never throws.
+  void read_xml(std::istream& is) override;
+
   static constexpr std::int32_t scroll_bar_thickness = 10;
   // --- container interaction ---
   // Title-bar buttons, title drag, grip resize and wheel scroll; pointer
@@ -250,7 +258,6 @@ class container : public item {
   bool is_resizing() const { return resizing_; }
   bool is_resize_hover() const { return resize_hover_; }
   std::optional<ivec2> get_old_position() const { return old_pos_; }
-  std::optional<ivec2> get_old_size() const { return old_size_; }
   // Title-bar button at a point in container coordinates (places counted
   // from the right end: close, maximise, minimise, unfold, help, as shown).
   enum class title_button { none, close, maximize, minimize, unfold, help };

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "ulra/gl/ui/tolvi/container.h"
+#include "ulra/gl/ui/tolvi/pop_up_widget.h"
 #include "ulra/gl/ui/tolvi/tolvi_interface.h"
 #include "ulra/system/system_tools.h"
 
@@ -66,7 +67,7 @@ bool container::on_mouse(mouse_event& e) {
       double value = vertical_scroll_value_;
       if (e.is(pointer_code::wheel_forward) && value > 0.0) value -= step;
       if (e.is(pointer_code::wheel_backward) && value < 1.0) value += step;
-      vertical_scroll_value_ = std::clamp(value, 0.0, 1.0);
+      set_vertical_scroll(value);
       refresh_pending_ = true;
       return true;
     }
@@ -225,8 +226,15 @@ void container::on_mouse_leave() {
 
 void container::on_focus_lost(item* next) {
   if (hide_on_focus_loss_ && !contains_item(next)) {
-    set_visible(false);
-    raise_container_event(event_kind::cancelled);
+    // The focus may go into a pop-up opened from inside this container (a
+    // drop-down, an editor): it stays open for that.
+    container* pop_up = tolvi_interface::instance()->get_pop_up();
+    const auto* own = dynamic_cast<const pop_up_widget*>(pop_up);
+    item* owner = own ? own->get_owner() : nullptr;
+    if (!(owner && pop_up->contains_item(next) && (owner == this || contains_item(owner)))) {
+      set_visible(false);
+      raise_container_event(event_kind::cancelled);
+    }
   }
   has_focus_ = false;
   if (parent_) parent_->on_focus_lost(next);

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "ulra/assert.h"
+#include "ulra/gl/ui/tolvi/pop_up_widget.h"
 #include "ulra/gl/ui/tolvi/tolvi_interface.h"
 #include "ulra/system/system_tools.h"
 #include "ulra/timing/clock.h"
@@ -21,10 +22,15 @@ constexpr std::int32_t key_escape = 27;
 constexpr std::int32_t key_left = 37;
 constexpr std::int32_t key_right = 39;
 constexpr std::int32_t key_f3 = 114;
+constexpr std::int32_t key_f9 = 120;
 
 // Zoom limits of the Alt gestures.
 constexpr float min_zoom = 0.5f;
 constexpr float max_zoom = 4.0f;
+
+// Items a key passes at most on its way from the focus item (parents and
+// pop-up owners); far beyond any real tree's depth.
+constexpr std::int32_t max_key_chain = 1024;
 
 // A right release nearer than this to the press is a click.
 constexpr std::int32_t context_click_slop = 4;
@@ -181,7 +187,8 @@ void tolvi_interface::emit_mouse_data(const mouse_data& record) {
 }
 
 bool tolvi_interface::on_mouse(std::int32_t x, std::int32_t y, std::int32_t button, std::int32_t code) {
-  // 1-3: modifiers, the previous record, the raw record and the positions.
+  // The modifiers, the previous record, the raw record for the signal, then
+  // the positions (a move of more than a pixel restarts the tooltip's rest).
   tooltip_forced_ = false;
   const key_modifiers_state mods = modifier_keys();
   mouse_.ctrl_down = mods.ctrl;
@@ -203,7 +210,7 @@ bool tolvi_interface::on_mouse(std::int32_t x, std::int32_t y, std::int32_t butt
   mouse_.mouse_position = zoomed;
   mouse_.press_position = press_position_zoomed_;
 
-  // 4: the button of a running gesture is the only one that counts. A wheel
+  // The button of a running gesture is the only one that counts. A wheel
   // notch is no gesture, so a press after it is taken.
   const bool wheel = is_state(code, pointer_code::wheel_forward) || is_state(code, pointer_code::wheel_backward);
   if (button >= 0 && !wheel) {
@@ -212,7 +219,6 @@ bool tolvi_interface::on_mouse(std::int32_t x, std::int32_t y, std::int32_t butt
     mouse_.pointer_button = button;
   }
 
-  // 5: the state.
   switch (code) {
     case 0:
       set_pointer_state(0);
@@ -240,24 +246,22 @@ bool tolvi_interface::on_mouse(std::int32_t x, std::int32_t y, std::int32_t butt
   mouse_.press_position = press_position_zoomed_;
   const std::int32_t state = pointer_state_;
 
-  // 6: with the UI hidden only the raw listeners hear the pointer.
+  // With the UI hidden only the raw listeners hear the pointer.
   if (!ui_shown_) {
     emit_mouse_data(mouse_data(zoomed.x, zoomed.y, width_, height_, button, state, unconsumed_pointer_id, "", false,
                                mods.ctrl, mods.alt, mods.shift));
     return false;
   }
 
-  // 7: a release shows a cursor an item hid, and re-hovers.
+  // A release shows the cursor a dragging item hid, and re-hovers.
   if (state == 1) {
-    if (cursor_hidden_) {
-      cursor_hidden_ = false;
-      system::system_tools::instance()->show_cursor();
-    }
+    system::system_tools* tools = system::system_tools::instance();
+    if (tools->cursor_display_counter() < 0) tools->show_cursor();
     update_hover(false);
   }
 
   bool result = false;
-  // 8: the wheel.
+  // The wheel: Alt zooms about the pointer, else the item under it scrolls.
   if (state == 5 || state == 6) {
     if (mods.alt && wheel_zoom_) {
       const float old_zoom = zoom_;
@@ -287,7 +291,7 @@ bool tolvi_interface::on_mouse(std::int32_t x, std::int32_t y, std::int32_t butt
     return result;
   }
 
-  // 9: drag and drop.
+  // Drag and drop until the release.
   if (dragging_) {
     if (state == 3) {
       item* target = nullptr;
@@ -327,7 +331,7 @@ bool tolvi_interface::on_mouse(std::int32_t x, std::int32_t y, std::int32_t butt
     return false;
   }
 
-  // 10: Alt zoom and pan gestures.
+  // Alt with a middle press zooms, with a right press pans, until the release.
   if (drag_zoom_ && mods.alt && state == 0 && (button == 1 || button == 2)) {
     item* main_view = get_item(0, 0);
     if (main_view || !modal_) set_focus(main_view);
@@ -356,7 +360,7 @@ bool tolvi_interface::on_mouse(std::int32_t x, std::int32_t y, std::int32_t butt
     return true;
   }
 
-  // 11-12: routing and the contextual menu.
+  // Routing, then the contextual menu of a right click that did not move.
   result = route_pointer(button);
   if (state == 1 && mouse_.pointer_button == 2 &&
       std::abs(zoomed.x - press_position_zoomed_.x) < context_click_slop &&
@@ -367,7 +371,6 @@ bool tolvi_interface::on_mouse(std::int32_t x, std::int32_t y, std::int32_t butt
       open_pop_up_at_pointer(context_pop_up_);
     }
   }
-  // 13.
   process_events();
   return result;
 }
@@ -384,7 +387,11 @@ bool tolvi_interface::route_pointer(std::int32_t button) {
       process_events();
       hit = pick(options, true);
     } else {
+      // Listeners may delete the picked item meanwhile.
+      pressed_item_ = hit;
       process_events();
+      hit = pressed_item_;
+      pressed_item_ = nullptr;
     }
     set_focus(hit);
     press_hit_ = focus_item_ != nullptr;
@@ -448,20 +455,9 @@ bool tolvi_interface::start_drag(const drag_record& record) {
   return true;
 }
 
-void tolvi_interface::hide_cursor() {
-  if (cursor_hidden_) return;
-  cursor_hidden_ = true;
-  system::system_tools::instance()->hide_cursor();
-}
-
-void tolvi_interface::warp_cursor_to_client(std::int32_t x, std::int32_t y) {
-  if (input_window_ == 0) return;
-  system::system_tools::instance()->set_cursor_position_in_window(x + window_origin_.x, y + window_origin_.y,
-                                                                  input_window_);
-}
-
 void tolvi_interface::forget_input(const item* it) {
   if (walk_item_ == it) walk_item_ = nullptr;
+  if (pressed_item_ == it) pressed_item_ = nullptr;
 }
 
 // --- keyboard ------------------------------------------------------------------------
@@ -519,6 +515,10 @@ bool tolvi_interface::on_key(std::int32_t key, std::int32_t state) {
 
   if (state == 1) {
     const bool all = mods.ctrl && mods.alt && mods.shift;
+    if (all && key == key_f9) {
+      skin_.load(skin_.get_folder());
+      return true;
+    }
     if (key == key_f3) {
       clamp_containers_to_window();
       return true;
@@ -531,9 +531,13 @@ bool tolvi_interface::on_key(std::int32_t key, std::int32_t state) {
 
   bool result = false;
   bool done = false;
-  // a: the focus chain with each item's own list of shortcuts. The walk is
-  // bounded by the tree's depth; an item deleted by its own handler ends it.
+  // The focus chain with each item's own list of shortcuts, through the
+  // parents and from a pop-up to its owner. Owners may lead back into a
+  // pop-up, so the walk is bounded; an item deleted by its own handler ends
+  // it.
+  std::int32_t steps = 0;
   for (item* it = focus_item_; it && !done;) {
+    if (!ULRA_ASSERT(++steps <= max_key_chain)) break;
     walk_item_ = it;
     if (it->on_key(key, key_state_index_)) {
       result = done = true;
@@ -545,10 +549,12 @@ bool tolvi_interface::on_key(std::int32_t key, std::int32_t state) {
       result = done = true;
       break;
     }
-    it = it->get_parent();
+    if (it->get_parent()) it = it->get_parent();
+    else if (auto* pop = dynamic_cast<pop_up_widget*>(it)) it = pop->get_owner();
+    else it = nullptr;
   }
   walk_item_ = nullptr;
-  // b: the front container.
+  // The front container and its list.
   if (!done) {
     container* front = get_front_container();
     if (front && front->is_visible() && front->is_enabled()) {
@@ -563,7 +569,7 @@ bool tolvi_interface::on_key(std::int32_t key, std::int32_t state) {
       walk_item_ = nullptr;
     }
   }
-  // c: global shortcuts; d: Escape closes the pop-up.
+  // The global list; then Escape closes the pop-up.
   if (!done && fire_shortcut(shortcuts_, probe, nullptr, true)) result = done = true;
   if (!done && key == key_escape && state == 1 && pop_up_) {
     set_pop_up(nullptr);

@@ -37,7 +37,8 @@ struct drag_record {
   std::vector<std::int32_t> rows;
   std::vector<std::int32_t> row_ids;
   // --- drawing ---
-  // The skin picture drawn beside the pointer while dragging (46: none).
+  // The skin picture drawn beside the pointer while dragging (46: none; a
+  // list uses 65 for one row, 66 for several).
   std::int32_t cursor_skin_type = 46;
 };
 

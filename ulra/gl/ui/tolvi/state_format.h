@@ -50,6 +50,11 @@ class stream_guard {
 void write_real(std::ostream& os, double value);
 void write_pair(std::ostream& os, ivec2 value);
 
+// How many reports the element readers have made on this thread: an
+// enclosing reader tells by it whether a nested one already reported why the
+// stream failed (one report per fault).
+std::uint64_t reports_made();
+
 // One element's reading: every report names the source file and line the
 // reader passes, so reports point at the element's own reader.
 class reader {
@@ -81,6 +86,9 @@ class reader {
   // (a font family name): everything up to the closing tag, without the
   // white space around it.
   bool read_words(std::string& out, std::string_view close, std::size_t limit, std::uint32_t line);
+
+  // Reports `expression` when `condition` is false; returns the condition.
+  bool check(bool condition, const char* expression, std::uint32_t line);
 
   // After the element's word loop: reports a missing end (`token ==
   // "</name>"`) unless this read has already reported a fault.

@@ -20,7 +20,11 @@ bool is_close_line(const std::string& line, std::string_view close) {
   return l == close;
 }
 
+thread_local std::uint64_t report_count = 0;
+
 }  // namespace
+
+std::uint64_t reports_made() { return report_count; }
 
 void write_real(std::ostream& os, double value) { xml_utils::write_number(os, value); }
 
@@ -28,7 +32,13 @@ void write_pair(std::ostream& os, ivec2 value) { os << value.x << ' ' << value.y
 
 void reader::report(const std::string& expression, std::uint32_t line) {
   reported_ = true;
+  ++report_count;
   assert_handler(false, expression.c_str(), file_, line);
+}
+
+bool reader::check(bool condition, const char* expression, std::uint32_t line) {
+  if (!condition) report(expression, line);
+  return condition;
 }
 
 bool reader::next(std::string& token) { return static_cast<bool>(is_ >> token); }
@@ -36,7 +46,10 @@ bool reader::next(std::string& token) { return static_cast<bool>(is_ >> token); 
 void reader::expect(std::string_view close, std::uint32_t line) {
   std::string token;
   is_ >> token;
-  if (!xml_utils::check_close_token(token, close, file_, line)) reported_ = true;
+  if (!xml_utils::check_close_token(token, close, file_, line)) {
+    reported_ = true;
+    ++report_count;
+  }
 }
 
 bool reader::value_failed(std::string_view tag, std::uint32_t line) {

@@ -141,7 +141,7 @@ class tolvi_interface : public undoable_object, public singleton<tolvi_interface
   // carrying both its before and after states, not raised by a cue, is then
   // recorded as an undo action while the root's and the manager's undo are
   // on.
-  void dispatch_event(event e);
+  void dispatch_event(const event& e);
   // Replays an event on every item with its id and string id, with the same
   // undo recording; the listener is not called.
   void apply_event(const event& e);
@@ -210,19 +210,14 @@ class tolvi_interface : public undoable_object, public singleton<tolvi_interface
   void add_container_shortcut(std::int32_t container_id, const key_shortcut& shortcut);
   // Global ones first, then by container id.
   std::vector<key_shortcut> get_shortcuts_for_command(std::int32_t command_id) const;
-  // 1 first press, 2 repeat of the same key, 3 release.
-  std::int32_t get_key_state_index() const { return key_state_index_; }
 
   bool is_zooming() const { return zooming_; }
   void set_drag_zoom(bool flag) { drag_zoom_ = flag; }
   void set_wheel_zoom(bool flag) { wheel_zoom_ = flag; }
-  // Items that drag a value hide the system cursor through the root, which
-  // shows it again at the release; the warp target is in client pixels of
-  // the window the input came from.
-  void hide_cursor();
-  void warp_cursor_to_client(std::int32_t x, std::int32_t y);
-  bool is_cursor_hidden() const { return cursor_hidden_; }
+  // The X window the input comes from (0: none); cursor warps are relative
+  // to its client area.
   void set_input_window(unsigned long window) { input_window_ = window; }
+  unsigned long get_input_window() const { return input_window_; }
 
   ulra::signal<const mouse_data&> mouse_signal;
   ulra::signal<const system::key_event&> key_signal;
@@ -324,6 +319,12 @@ class tolvi_interface : public undoable_object, public singleton<tolvi_interface
   const std::string& get_workspace(std::int32_t slot) const;
   bool set_workspace(std::int32_t slot, const std::string& text);
 
+  // --- container state ---------------------------------------------------------
+
+  // Makes the item for a saved child element (its opening tag, "<name>")
+  // that no kind of the toolkit's own reads: the loader's part. A null
+  // result, or no maker, skips the element whole.
+  std::function<item*(const std::string& tag)> create_loaded_item;
   // --- window geometry and the per-frame draw (root_draw_impl.cpp) ---------------
 
   // Draws the whole tree: queued events first, then the background, normal
@@ -449,7 +450,6 @@ class tolvi_interface : public undoable_object, public singleton<tolvi_interface
   ivec2 mouse_position_zoomed_;
   ivec2 mouse_position_unzoomed_;
   bool press_hit_ = false;
-  bool cursor_hidden_ = false;
   unsigned long input_window_ = 0;
   std::uint64_t tooltip_time_ = 0;
   bool tooltip_shown_ = false;
@@ -465,13 +465,21 @@ class tolvi_interface : public undoable_object, public singleton<tolvi_interface
   float saved_zoom_ = 1.0f;
   // The item whose `on_mouse` runs; cleared when it is destroyed meanwhile.
   item* walk_item_ = nullptr;
+  // The item a press picked, while the queued events run before it gets the
+  // focus; cleared when it is destroyed meanwhile.
+  item* pressed_item_ = nullptr;
   std::vector<mouse_data> mouse_queue_;
   void (*mouse_function_)(const mouse_data&) = nullptr;
   std::function<void(const mouse_data&)> mouse_callback_;
   std::vector<key_shortcut> shortcuts_;
   std::map<std::int32_t, std::vector<key_shortcut>> container_shortcuts_;
   std::int32_t last_key_ = 0;
-  std::int32_t key_state_index_ = 0;
+  std::int32_t key_state_index_ = 0;  // 1 first press, 2 repeat of the same key, 3 release
+
+  // Kinds 37 and 46 of a top-level container's id maximise and restore it.
+  void maximise_or_restore(const event& e);
+  // A container's centre in window pixels, for choosing its display area.
+  ivec2 centre_in_window(const container* c) const;
 
   // --- view geometry read by input and arrangement ---
   float zoom_ = 1.0f;

@@ -414,6 +414,12 @@ void tolvi_interface::process_events() {
     }
     if (cut_short) break;
   }
+  // As for the event queue below: the batch's buffer is kept for the next
+  // frame when nothing is left over.
+  if (internal_events_.empty()) {
+    batch.clear();
+    internal_events_.swap(batch);
+  }
   // The event queue, the same way.
   for (rounds = 0; !event_queue_.empty(); ++rounds) {
     if (rounds == max_event_rounds) {
@@ -423,6 +429,12 @@ void tolvi_interface::process_events() {
     std::vector<event> queue;
     queue.swap(event_queue_);
     for (const event& e : queue) dispatch_event(e);
+    // The emptied buffer becomes the queue again: a steady flow of events
+    // reuses one allocation instead of growing a new queue every frame.
+    if (event_queue_.empty()) {
+      queue.clear();
+      event_queue_.swap(queue);
+    }
   }
   if (cut_short) {
     if (const auto due = event_rounds_note_.due())
@@ -431,13 +443,14 @@ void tolvi_interface::process_events() {
   }
 }
 
-void tolvi_interface::dispatch_event(event e) {
+void tolvi_interface::dispatch_event(const event& e) {
   if (e.type == 38) {
     // A page switch for a paged container holding the page.
     const std::int32_t holder = get_top_container_of(e.i_value);
     if (holder != -1) check_item_type(get_top_container(holder), 37);
   }
   if (e.id == invalid_id) return;
+  maximise_or_restore(e);
   if (event_function_) event_function_(e);
   else if (event_callback_) event_callback_(e);
   record_undo(e);

@@ -30,6 +30,15 @@ class widget : public container {
 
   std::int32_t get_type() const override { return static_cast<std::int32_t>(item_type::widget); }
 
+  // "<widget>\n", the container's element inside `<container_widget>`, then
+  // "</widget>\n".
+  std::ostream& write_xml(std::ostream& os) const override;
+  // A `<widget>` element, or a `<container>` element read as the container
+  // (a widget saved as a plain container); otherwise nothing is read and the
+  // stream stays where it was. Missing closing tags are reported and reading
+  // goes on.
+  void read_xml(std::istream& is) override;
+
   // The container's operations, except that a null item is ignored without
   // a report.
   void add_item(item* it);

@@ -18,12 +18,14 @@
 // before anything else is drawn.
 
 #include <cstdint>
+#include <iosfwd>
 #include <string>
 
 #include "ulra/gl/framebuffer.h"
 #include "ulra/gl/gl_types.h"
 #include "ulra/gl/texture.h"
 #include "ulra/gl/ui/tolvi/container.h"
+#include "ulra/gl/ui/tolvi/pointer_records.h"
 
 namespace ulra::tolvi {
 
@@ -40,8 +42,9 @@ class widget_gl : public container {
   // format), binds the frame buffer with the picture as its colour target,
   // sets the viewport to the picture and an orthographic projection in
   // content pixels (y down with `flip`, else up), and clears colour and
-  // depth. False, with nothing bound, when the content area is empty or the
-  // frame buffer cannot be bound; `end_drawing` is then not called.
+  // depth. False, with nothing bound, when no GL context is current on the
+  // thread, the content area is empty or the frame buffer cannot be bound;
+  // `end_drawing` is then not called.
   bool begin_drawing(bool flip, gl::gl_enum pixel_format = 0x8058 /* GL_RGBA8 */);
   // Pops the projection and model-view, restores the viewport, resolves the
   // samples into the picture and unbinds the frame buffer.
@@ -54,11 +57,25 @@ class widget_gl : public container {
   const gl::texture_rectangle& get_picture() const { return picture_; }
   ivec2 get_content_size() const { return content_size_; }
 
-  void update_layout() override;
+  // "<widget_gl>\n", the container's element inside `<container_widget>`,
+  // then "</widget_gl>\n".
+  std::ostream& write_xml(std::ostream& os) const override;
+  // A `<widget_gl>` element; anything else (a plain `<container>` too) is
+  // left unread where it was.
+  void read_xml(std::istream& is) override;
+  // The container's handling first; else a left press raises kind 1 and a
+  // left double click kind 5 (true); anything else gives false.
+  bool on_mouse(mouse_event& e) override;
+  // Whatever cursor was shown, the arrow comes back.
+  void on_mouse_leave() override;
+  // The content area is the size less the margins and the title bar; the
+  // children are not placed.
+  void layout() override;
+  // Draws the picture into the content area at the widget's window origin
+  // with the given opacity; nothing before the first picture.
+  void draw_picture(ivec2 origin, float opacity);
 
  private:
-  // The content area: the size less the margins and the title bar.
-  void fit_content_size();
 
   bool ignore_global_brightness_ = true;
   gl::texture_rectangle picture_{true};

@@ -1,10 +1,17 @@
 #include "ulra/gl/ui/tolvi/widget.h"
 
+#include <istream>
+#include <ostream>
+
+#include "ulra/assert.h"
+#include "ulra/xml_utils.h"
+
 namespace ulra::tolvi {
 
 widget::widget(const std::string& label, std::int32_t id, bool visible, bool has_title_bar, bool fixed,
                ivec2 position)
     : container(label, id, visible, has_title_bar, fixed, position) {
+  update_title_width();
   apply_title_min_size();
 }
 
@@ -21,6 +28,36 @@ void widget::add_items(std::vector<item*>& list) {
   std::vector<item*> copy = list;
   list.clear();
   container::add_items(copy);
+}
+
+std::ostream& widget::write_xml(std::ostream& os) const {
+  os << "<widget>\n<container_widget> ";
+  container::write_xml(os);
+  os << " </container_widget> </widget>\n";
+  return os;
+}
+
+void widget::read_xml(std::istream& is) {
+  const xml_utils::stream_position start = xml_utils::remember_position(is);
+  std::string token;
+  xml_utils::read_token(is, token);
+  if (token == "<container>") {
+    xml_utils::restore_position(is, start);
+    container::read_xml(is);
+    return;
+  }
+  if (token != "<widget>") {
+    xml_utils::restore_position(is, start);
+    return;
+  }
+  while (xml_utils::read_token(is, token) && token != "</widget>") {
+    if (token != "<container_widget>") continue;
+    container::read_xml(is);
+    xml_utils::read_token(is, token);
+    // A missing inner end may have met the element's own end.
+    if (!ULRA_ASSERT(token == "</container_widget>") && token == "</widget>") break;
+  }
+  ULRA_ASSERT(token == "</widget>");
 }
 
 }  // namespace ulra::tolvi

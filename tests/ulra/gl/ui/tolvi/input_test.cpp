@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "tolvi_fixture.h"
+#include "ulra/gl/ui/tolvi/pop_up_widget.h"
+#include "ulra/system/system_tools.h"
 
 namespace ulra::tolvi::test {
 namespace {
@@ -110,6 +113,18 @@ TEST_F(input_test, a_click_focuses_the_item_under_the_pointer_and_reaches_it_in_
   EXPECT_EQ(left->last.press_local, (ivec2{5, 5}));
   EXPECT_EQ(root()->get_pointer_state(), 1);
   EXPECT_TRUE(records.empty());
+}
+
+TEST_F(input_test, a_release_shows_the_cursor_a_dragging_item_hid) {
+  left->on_mouse_hook = [](mouse_event& e) {
+    if (e.pointer_state == 0) system::system_tools::instance()->hide_cursor();
+  };
+  ASSERT_NE(system::system_tools::instance()->display(), nullptr);
+  root()->on_mouse(115, 115, 0, 0);
+  EXPECT_LT(system::system_tools::instance()->cursor_display_counter(), 0);
+  root()->on_mouse(130, 115, -1, -1);
+  root()->on_mouse(130, 115, 0, 1);
+  EXPECT_GE(system::system_tools::instance()->cursor_display_counter(), 0);
 }
 
 TEST_F(input_test, messages_nothing_uses_reach_the_pointer_callback_and_every_message_the_signal) {
@@ -286,6 +301,17 @@ TEST_F(input_test, an_item_deleted_by_its_own_pointer_handler_ends_the_walk) {
   EXPECT_FALSE(root()->on_mouse(115, 115, 0, 1));
 }
 
+TEST_F(input_test, an_item_deleted_by_a_listener_before_the_press_reaches_it_gets_no_focus) {
+  event pending(9, 77);
+  root()->post_event(pending);
+  root()->set_event_callback([this](const event& e) {
+    if (e.id == 77) root()->remove_container(panel, true);
+  });
+  EXPECT_FALSE(root()->on_mouse(115, 115, 0, 0));
+  EXPECT_EQ(root()->get_focus(), nullptr);
+  EXPECT_TRUE(log.empty());
+}
+
 TEST_F(input_test, drag_and_drop_reaches_the_accepting_target_and_a_key_repeats_the_drag_over) {
   right->accepts_drags = true;
   drag_record d;
@@ -365,6 +391,42 @@ TEST_F(input_test, shortcut_tables_follow_the_focus_chain_then_the_front_contain
   root()->set_modal(false);
 }
 
+TEST_F(input_test, keys_go_from_a_pop_up_to_its_owner_and_an_owner_loop_ends) {
+  auto* pop = new pop_up_widget(left);
+  auto* inside = new probe_item("inside", invalid_id, log);
+  pop->add_item(inside);
+  root()->set_pop_up(pop);
+  root()->set_focus(inside);
+  log.clear();
+  EXPECT_FALSE(root()->on_key('Q', 1));
+  EXPECT_EQ(log, (std::vector<std::string>{"inside key 81 1", "left key 81 1"}));
+
+  // A pop-up owned by its own child would send the key round for ever.
+  pop->set_owner(inside);
+  log.clear();
+  ulra::test::report_capture capture;
+  EXPECT_FALSE(root()->on_key('Q', 1));
+  ASSERT_EQ(capture.asserts().size(), 1u);
+  EXPECT_EQ(capture.asserts()[0].expression, "++steps <= max_key_chain");
+  root()->set_pop_up(nullptr);
+  delete pop;
+}
+
+TEST_F(input_test, ctrl_alt_shift_f9_reloads_the_skin_and_f9_alone_is_an_ordinary_key) {
+  key_shortcut with_all = shortcut(120, 400, 2, true);
+  with_all.alt = with_all.shift = true;
+  root()->add_shortcut(with_all);
+  root()->add_shortcut(shortcut(120, 401, 2));
+  modifiers = {true, true, true};
+  EXPECT_TRUE(root()->on_key(120, 1));
+  EXPECT_TRUE(events.empty());
+  root()->on_key(120, 3);
+  modifiers = {};
+  EXPECT_TRUE(root()->on_key(120, 1));
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].id, 401);
+}
+
 TEST_F(input_test, equal_shortcuts_replace_each_other_and_are_listed_by_command) {
   root()->add_shortcut(shortcut('A', 1, 2));
   root()->add_shortcut(shortcut('A', 2, 6));  // shares bit 1 with the first: replaces it
@@ -390,6 +452,83 @@ TEST_F(input_test, keys_and_characters_climb_from_the_focus_item_and_escape_clos
   EXPECT_EQ(root()->get_pop_up(), nullptr);
   EXPECT_FALSE(pop->is_visible());
   delete pop;
+}
+
+// Random messages over panels whose items delete themselves, close their
+// panel, forward to their parents, open menus and accept drops: the root
+// never keeps or reaches a deleted item (ASan watches) and its focus and
+// hover always lie in the tree.
+TEST_F(input_test, random_input_never_reaches_a_deleted_item) {
+  auto menu = std::make_shared<test_container>("menu", 50, 26);
+  menu->set_auto_size(false);
+  menu->set_size(60, 40);
+  auto build = [&] {
+    auto* c = new test_container("random", 20);
+    c->set_auto_size(false);
+    c->set_size(300, 200);
+    c->set_title_bar_visible(true);
+    c->set_resizable(true);
+    c->set_hide_on_focus_loss(root()->get_top_containers().size() % 2 == 1);
+    c->set_visible(true);
+    for (int i = 0; i < 6; ++i) {
+      auto* p = new probe_item("r" + std::to_string(i), 30 + i, log);
+      p->set_auto_size(false);
+      p->set_placement(0);
+      c->add_item(p);
+      p->set_position(10 + (i % 3) * 90, 30 + (i / 3) * 60);
+      p->set_size(80, 50);
+      p->forward(i % 2 == 0);
+      p->accepts_drags = i == 4;
+      if (i == 1) p->set_contextual_menu(menu);
+      if (i == 2) p->on_mouse_hook = [c, p](mouse_event& e) {
+        if (e.pointer_state == 0) c->remove_item(p, true);
+      };
+      if (i == 3) p->on_mouse_hook = [this, c](mouse_event& e) {
+        if (e.pointer_state == 4) root()->remove_container(c, true);
+      };
+      if (i == 5) p->on_mouse_hook = [this](mouse_event& e) {
+        if (e.pointer_state == 0) root()->start_drag(drag_record{});
+      };
+    }
+    root()->push_container(c);
+    c->set_position(static_cast<std::int32_t>(root()->get_top_containers().size() % 3) * 150, 100);
+  };
+  root()->set_event_callback([this](const event& e) {
+    if (e.kind() == event_kind::closed && !root()->get_top_containers().empty())
+      root()->remove_container(root()->get_top_containers().front(), true);
+  });
+  root()->add_shortcut(shortcut('W', 1, 2, true));
+  std::mt19937 random(20261218);
+  auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  auto in_tree = [&](const item* it) {
+    if (!it) return true;
+    for (const container* c : root()->get_top_containers())
+      if (c->contains_item(it)) return true;
+    return (root()->get_pop_up() && root()->get_pop_up()->contains_item(it)) || it == menu.get();
+  };
+  for (int step = 0; step < 4000; ++step) {
+    SCOPED_TRACE(step);
+    if (root()->get_top_containers().size() < 3) build();
+    modifiers = {pick(8) == 0, pick(8) == 0, pick(6) == 0};
+    const std::int32_t x = pick(800), y = pick(600);
+    switch (pick(9)) {
+      case 0: root()->on_mouse_move(x, y); break;
+      case 1: root()->on_mouse(x, y, pick(3), 0); break;
+      case 2: root()->on_mouse(x, y, pick(3), 1); break;
+      case 3: root()->on_mouse(x, y, -1, -1); break;
+      case 4: root()->on_mouse(x, y, 0, 4); break;
+      case 5: root()->on_mouse(x, y, 1, 5 + pick(2)); break;
+      case 6: root()->on_key(std::vector<std::int32_t>{'W', 27, 114, 115, 16, 17, 18, 'A'}[pick(8)], 1 + 2 * pick(2)); break;
+      case 7: root()->on_char(static_cast<std::uint32_t>(pick(256))); break;
+      default: root()->on_mouse(x, y, 0, 1); break;
+    }
+    ASSERT_TRUE(in_tree(root()->get_focus()));
+    ASSERT_TRUE(in_tree(root()->get_hover()));
+    ASSERT_TRUE(in_tree(root()->get_drop_target()));
+    log.clear();
+  }
+  root()->set_pop_up(nullptr);
+  root()->forget(menu.get());
 }
 
 }  // namespace

@@ -65,5 +65,42 @@ TEST_F(pop_up_test, pop_ups_owned_from_inside_each_other_notify_once_each) {
   EXPECT_EQ(inside_b->notices, 1);
 }
 
+TEST_F(pop_up_test, a_drop_down_keeps_open_when_its_own_search_box_takes_the_focus) {
+  focus_watcher combo("combo", 1);
+  pop_up_widget drop_down(&combo);
+  auto* search = new focus_watcher("search", 2);
+  drop_down.add_item(search);
+  drop_down.set_hide_on_focus_loss(true);
+  root()->set_pop_up(&drop_down);
+  ASSERT_TRUE(drop_down.is_visible());
+
+  drop_down.on_focus_lost(search);
+  EXPECT_TRUE(drop_down.is_visible());
+  EXPECT_TRUE(root()->queued_events().empty());
+  EXPECT_EQ(combo.notices, 1);
+
+  focus_watcher elsewhere("elsewhere", 3);
+  drop_down.on_focus_lost(&elsewhere);
+  EXPECT_FALSE(drop_down.is_visible());
+  ASSERT_EQ(root()->queued_events().size(), 1u);
+  EXPECT_EQ(root()->queued_events()[0].kind(), event_kind::cancelled);
+  EXPECT_EQ(root()->queued_events()[0].type, 39);
+  EXPECT_EQ(combo.notices, 2);
+  root()->set_pop_up(nullptr);
+}
+
+TEST_F(pop_up_test, without_hide_on_focus_loss_it_stays_open_and_still_tells_parent_and_owner) {
+  focus_watcher owner("owner", 1);
+  auto* parent = new test_container("parent", 2);
+  root()->add_container(parent);
+  auto* p = new pop_up_widget(&owner);
+  parent->add_item(p);
+  focus_watcher elsewhere("elsewhere", 3);
+  p->on_focus_lost(&elsewhere);
+  EXPECT_TRUE(p->is_visible());
+  EXPECT_EQ(owner.notices, 1);
+  EXPECT_TRUE(root()->queued_events().empty());
+}
+
 }  // namespace
 }  // namespace ulra::tolvi::test

@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <thread>
 #include <vector>
 
 #include "support/report_capture.h"
 #include "ulra/gl/gfx.h"
 #include "ulra/gl/gl_test_support.h"
+#include "ulra/gl/render_target_support.h"
 #include "ulra/gl/ui/tolvi/tolvi_interface.h"
 #include "ulra/gl/ui/tolvi/widget_gl.h"
 
@@ -94,6 +96,52 @@ TEST_F(widget_gl_gl_test, misuse_is_reported_and_leaves_nothing_bound) {
   GLint bound = -1;
   glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &bound);
   EXPECT_EQ(bound, 0);
+
+  // A thread without a current context draws nothing.
+  capture.clear();
+  bool began = true;
+  std::thread([&] { began = g.begin_drawing(true); }).join();
+  EXPECT_FALSE(began);
+  EXPECT_EQ(capture.expressions(), std::vector<std::string>{"gl::gl_context::get_current_context() != nullptr"});
+  EXPECT_FALSE(g.is_drawing());
+}
+
+// The picture of a 32 x 20 GL widget: blue, with red where the owner's
+// coordinates run from (0, 0) to (16, 10).
+void paint_quarter(widget_gl& g, bool flip) {
+  g.set_size(32, 20);
+  glClearColor(0.0f, 0.0f, 1.0f, 1.0f);
+  ASSERT_TRUE(g.begin_drawing(flip));
+  gl::GFX::instance().set_color(1.0f, 0.0f, 0.0f, 1.0f);
+  gl::GFX::instance().fill_quad(0.0, 0.0, 16.0, 10.0);
+  g.end_drawing();
+}
+
+TEST_F(widget_gl_gl_test, the_picture_fills_the_content_area_unflipped) {
+  tolvi_interface::instance()->load_ui_programs();
+  ASSERT_TRUE(tolvi_interface::instance()->ui_programs_loaded());
+  widget_gl g("view", 7, true, false, false);
+  paint_quarter(g, false);
+  constexpr int w = 48, h = 40;
+  constexpr double y_down[4] = {0, w, h, 0};
+  const gl::test::rgba_image image = gl::test::render(w, h, [&] { g.draw_picture({4, 4}, 1.0f); }, y_down);
+  EXPECT_EQ(tolvi_interface::instance()->get_bound_program_kind(), program_kind::none);  // put back
+  // Window pixel (x, y), y counted down from the top.
+  const auto at = [&](int x, int y) { return image.at(x, h - 1 - y); };
+  EXPECT_EQ(at(6, 6), (std::array<int, 4>{255, 0, 0, 255}));     // the owner's y = 0 edge is at the top
+  EXPECT_EQ(at(6, 20), (std::array<int, 4>{0, 0, 255, 255}));
+  EXPECT_EQ(at(30, 6), (std::array<int, 4>{0, 0, 255, 255}));
+  EXPECT_EQ(at(35, 23), (std::array<int, 4>{0, 0, 255, 255}));   // the last content pixel
+  EXPECT_EQ(at(2, 2), (std::array<int, 4>{0, 0, 0, 0}));         // outside the content area
+  EXPECT_EQ(at(36, 24), (std::array<int, 4>{0, 0, 0, 0}));
+  tolvi_interface::instance()->unbind_program();
+}
+
+TEST_F(widget_gl_gl_test, a_picture_never_drawn_into_draws_nothing) {
+  tolvi_interface::instance()->load_ui_programs();
+  widget_gl g("view", 7, true, false, false);
+  const gl::test::rgba_image image = gl::test::render(16, 16, [&] { g.draw_picture({0, 0}, 1.0f); });
+  EXPECT_EQ(image.count(0, 0, 0, 0), 16 * 16);
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <vector>
 
 #include "tolvi_fixture.h"
+#include "ulra/gl/ui/tolvi/multipreview_widget.h"
+#include "ulra/gl/ui/tolvi/pointer_records.h"
 #include "ulra/gl/ui/tolvi/widget.h"
 #include "ulra/gl/ui/tolvi/widget_gl.h"
 
@@ -20,9 +23,14 @@ TEST_F(widget_test, a_widget_and_a_gl_widget_answer_their_type_numbers) {
   EXPECT_EQ(w.get_owner_tab_widget(), nullptr);
 }
 
-TEST_F(widget_test, without_a_title_bar_the_minimum_height_is_one_button) {
-  widget w("panel", 1, true, false, false);
-  EXPECT_EQ(w.get_min_size(), (ivec2{0, 16}));
+TEST_F(widget_test, the_minimum_size_keeps_the_title_bar_whole) {
+  const std::string title(20, 'x');  // 100 pixels in the test font
+  widget titled(title, 1, true, true, false);
+  EXPECT_EQ(titled.get_min_size(), (ivec2{140, 32}));
+  widget plain(title, 2, true, false, false);
+  EXPECT_EQ(plain.get_min_size(), (ivec2{0, 16}));
+  widget_gl gl_titled(title, 3, true, true, false);
+  EXPECT_EQ(gl_titled.get_min_size(), (ivec2{140, 32}));
 }
 
 TEST_F(widget_test, a_null_item_is_ignored_without_a_report) {
@@ -67,6 +75,191 @@ TEST_F(widget_test, a_new_gl_widget_is_320_by_240_without_margin) {
 TEST_F(widget_test, a_gl_widget_with_a_title_bar_leaves_it_out_of_the_content) {
   widget_gl g("view", 2, true, true, false);
   EXPECT_EQ(g.get_content_size(), (ivec2{320, 240 - 16}));
+}
+
+mouse_event left(pointer_code code, ivec2 at, pointer_button_code button = pointer_button_code::left) {
+  mouse_event e;
+  e.pointer_state = static_cast<std::int32_t>(code);
+  e.pointer_button = static_cast<std::int32_t>(button);
+  e.local_position = e.mouse_position = e.press_position = e.press_local = at;
+  return e;
+}
+
+TEST_F(widget_test, a_gl_widget_raises_its_press_and_double_click_events) {
+  auto* g = new widget_gl("view", 5, true, false, true);
+  root()->add_container(g);
+  struct pointer_case {
+    pointer_code code;
+    pointer_button_code button;
+    bool used;
+    event_kind raised;
+  };
+  const pointer_case cases[] = {
+      {pointer_code::press, pointer_button_code::left, true, event_kind::gl_pressed},
+      {pointer_code::double_click, pointer_button_code::left, true, event_kind::double_click},
+      {pointer_code::press, pointer_button_code::right, false, event_kind::none},
+      {pointer_code::release, pointer_button_code::left, false, event_kind::none},
+  };
+  for (const pointer_case& c : cases) {
+    mouse_event e = left(c.code, {100, 100}, c.button);
+    EXPECT_EQ(g->on_mouse(e), c.used);
+    const auto& queued = root()->queued_events();
+    if (c.raised == event_kind::none) {
+      EXPECT_TRUE(queued.empty());
+    } else {
+      ASSERT_EQ(queued.size(), 1u);
+      EXPECT_EQ(queued[0].kind(), c.raised);
+      EXPECT_EQ(queued[0].id, 5);
+      EXPECT_EQ(queued[0].type, 17);
+      EXPECT_EQ(queued[0].a_data, 320);
+      EXPECT_EQ(queued[0].b_data, 240);
+    }
+    root()->process_events();
+  }
+}
+
+TEST_F(widget_test, leaving_a_gl_widget_clears_the_hover) {
+  widget_gl g("view", 5, true, false, true);
+  g.on_mouse_enter();
+  EXPECT_TRUE(g.is_hovered());
+  g.on_mouse_leave();
+  EXPECT_FALSE(g.is_hovered());
+}
+
+TEST_F(widget_test, a_widget_element_wraps_the_containers_and_reads_back) {
+  widget saved("saved panel", 12, true, true, false);
+  std::ostringstream os;
+  saved.write_xml(os);
+  const std::string text = os.str();
+  EXPECT_TRUE(text.starts_with("<widget>\n<container_widget> ")) << text;
+  EXPECT_TRUE(text.ends_with(" </container_widget> </widget>\n")) << text;
+
+  widget read("other", 13, true, true, false);
+  std::istringstream is(text + "<next>");
+  ulra::test::report_capture capture;
+  read.read_xml(is);
+  EXPECT_TRUE(capture.asserts().empty());
+  EXPECT_EQ(read.get_label(), "saved panel");
+  EXPECT_EQ(read.get_id(), 12);
+  std::string rest;
+  is >> rest;
+  EXPECT_EQ(rest, "<next>");
+}
+
+TEST_F(widget_test, a_gl_widget_element_reads_back_and_other_elements_are_left) {
+  widget_gl saved("saved view", 21, true, false, false);
+  std::ostringstream os;
+  saved.write_xml(os);
+  EXPECT_TRUE(os.str().starts_with("<widget_gl>\n<container_widget> "));
+  widget_gl read("other", 22, true, false, false);
+  std::istringstream is(os.str());
+  read.read_xml(is);
+  EXPECT_EQ(read.get_label(), "saved view");
+
+  for (const std::string other : {"<container> </container>", "<widget> </widget>", "<item> </item>"}) {
+    widget_gl untouched("untouched", 23, true, false, false);
+    std::istringstream in(other);
+    untouched.read_xml(in);
+    std::string next;
+    in >> next;
+    EXPECT_EQ(next, other.substr(0, other.find(' '))) << other;
+    EXPECT_EQ(untouched.get_label(), "untouched");
+  }
+  widget plain("untouched", 24, true, false, false);
+  std::istringstream in("<widget_gl> </widget_gl>");
+  plain.read_xml(in);
+  std::string next;
+  in >> next;
+  EXPECT_EQ(next, "<widget_gl>");
+}
+
+TEST_F(widget_test, broken_widget_elements_are_reported_and_read_on) {
+  struct broken_case {
+    const char* name;
+    std::string text;
+    bool gl;
+    std::vector<std::string> reports;
+  };
+  const std::vector<broken_case> cases{
+      {"no container end", "<widget> <container_widget> </widget>", false,
+       {"token == \"</container_widget>\""}},
+      {"no widget end", "<widget> <container_widget> </container_widget>", false, {"token == \"</widget>\""}},
+      {"unknown tokens skipped", "<widget> junk 12 <x> </widget>", false, {}},
+      {"no gl container end", "<widget_gl> <container_widget> </widget_gl>", true,
+       {"token == \"</container_widget>\""}},
+      {"no gl widget end", "<widget_gl>", true, {"token == \"</widget_gl>\""}},
+  };
+  for (const broken_case& c : cases) {
+    std::istringstream is(c.text);
+    ulra::test::report_capture capture;
+    if (c.gl) {
+      widget_gl g("g", 1, true, false, false);
+      g.read_xml(is);
+    } else {
+      widget w("w", 1, true, false, false);
+      w.read_xml(is);
+    }
+    EXPECT_EQ(capture.expressions(), c.reports) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace ulra::tolvi::test
+
+namespace ulra::tolvi::test {
+namespace {
+
+using multipreview_test = tolvi_test;
+
+TEST_F(multipreview_test, a_new_grid_shows_names_and_captions_in_150_pixel_cells) {
+  multipreview_widget grid("previews", 60, 61, true, true, false);
+  EXPECT_EQ(grid.get_type(), 47);
+  EXPECT_EQ(grid.get_cell_size(), (ivec2{150, 150}));
+  EXPECT_TRUE(grid.get_show_names());
+  EXPECT_TRUE(grid.get_show_captions());
+  EXPECT_EQ(grid.get_item_count(), 0);
+}
+
+TEST_F(multipreview_test, cells_are_added_with_the_cell_id_and_removed_from_the_end) {
+  multipreview_widget grid("previews", 60, 61, true, true, false);
+  grid.set_cell_size({80, 60});
+  grid.set_cell_count(3);
+  const std::vector<widget_gl*> cells = grid.get_cells();
+  ASSERT_EQ(cells.size(), 3u);
+  for (const widget_gl* cell : cells) {
+    EXPECT_EQ(cell->get_id(), 61);
+    EXPECT_EQ(cell->get_label(), "");
+    EXPECT_EQ(cell->get_size(), (ivec2{80, 60}));
+    EXPECT_FALSE(cell->has_title_bar());
+    EXPECT_TRUE(cell->is_fixed());
+  }
+  grid.set_cell_count(-1);
+  EXPECT_EQ(grid.get_item_count(), 3);
+  grid.set_cell_count(1);
+  ASSERT_EQ(grid.get_item_count(), 1);
+  EXPECT_EQ(grid.get_item(0), cells[0]);
+  grid.set_cell_count(0);
+  EXPECT_EQ(grid.get_item_count(), 0);
+}
+
+TEST_F(multipreview_test, fitting_five_cells_into_400_by_300_gives_94_pixel_cells) {
+  multipreview_widget grid("previews", 60, 61, true, false, false);
+  grid.fit_cells(5, 400, 300);
+  EXPECT_EQ(grid.get_size(), (ivec2{400, 300}));
+  EXPECT_EQ(grid.get_cell_size(), (ivec2{94, 94}));
+  ASSERT_EQ(grid.get_item_count(), 5);
+  for (const widget_gl* cell : grid.get_cells()) EXPECT_EQ(cell->get_size(), (ivec2{94, 94}));
+}
+
+TEST_F(multipreview_test, an_absurd_cell_count_is_refused) {
+  multipreview_widget grid("previews", 60, 61, true, false, false);
+  grid.set_cell_count(2);
+  ulra::test::report_capture capture;
+  grid.set_cell_count(2'000'000'000);
+  grid.fit_cells(2'000'000'000, 400, 300);
+  EXPECT_EQ(capture.expressions(),
+            (std::vector<std::string>{"count <= max_cell_count", "count <= max_cell_count"}));
+  EXPECT_EQ(grid.get_item_count(), 2);
 }
 
 }  // namespace

@@ -1,0 +1,285 @@
+// The toolkit's per-frame costs:
+// - events dispatched through the root (`post_event`, then `process_events`
+//   delivering them to the application's listener) against a plain
+//   `std::function` call loop handing the same events to the same listener,
+//   both timed alternately in the same process (rounds of a fixed number of
+//   events; the side that goes first rotates every round) and printed as
+//   min / median / max of the per-round ratios (goal: within 3x);
+// - a full layout pass over a tree of 10,000 items (100 panels of 100 items
+//   in one top-level widget): every panel lays out its children, then the
+//   top-level widget lays out the panels (goal, with the draw: one 60 Hz
+//   frame, 16.7 ms);
+// - allocations per frame once the tree is built, counted by the global
+//   operator new of this binary and reported as the counter
+//   "allocs_per_frame" (goal: 0).
+//
+// What still differs between the two dispatch sides: the root copies each
+// event into its queue and destroys the copy after delivery (strings, lists
+// and sub-events are deep-copied; the events here carry short names, so the
+// copy allocates nothing, but it still moves a record of several hundred
+// bytes), stamps the pointer state on it, and checks per event the
+// page-switch type, the invalid id and whether it is an undoable record. The
+// plain loop only calls the listener on the caller's record.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "ulra/gl/ui/tolvi/tolvi_interface.h"
+#include "ulra/gl/ui/tolvi/widget.h"
+
+// --- allocation counting ---------------------------------------------------
+//
+// Every allocation of the process passes here; the benchmarks read the
+// counter around the work they measure.
+
+namespace {
+std::atomic<std::uint64_t> g_allocations{0};
+
+void* counted_allocate(std::size_t size) {
+  g_allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+
+void* counted_allocate_aligned(std::size_t size, std::align_val_t alignment) {
+  g_allocations.fetch_add(1, std::memory_order_relaxed);
+  const std::size_t a = static_cast<std::size_t>(alignment);
+  const std::size_t rounded = (std::max<std::size_t>(size, 1) + a - 1) / a * a;
+  if (void* p = std::aligned_alloc(a, rounded)) return p;
+  throw std::bad_alloc();
+}
+}  // namespace
+
+void* operator new(std::size_t size) { return counted_allocate(size); }
+void* operator new[](std::size_t size) { return counted_allocate(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  try {
+    return counted_allocate(size);
+  } catch (...) {
+    return nullptr;
+  }
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+  try {
+    return counted_allocate(size);
+  } catch (...) {
+    return nullptr;
+  }
+}
+void* operator new(std::size_t size, std::align_val_t a) { return counted_allocate_aligned(size, a); }
+void* operator new[](std::size_t size, std::align_val_t a) { return counted_allocate_aligned(size, a); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+
+namespace {
+
+using namespace ulra::tolvi;
+using clock_type = std::chrono::steady_clock;
+
+std::uint64_t allocations() { return g_allocations.load(std::memory_order_relaxed); }
+
+double seconds_of(const std::function<void()>& work) {
+  const auto start = clock_type::now();
+  work();
+  return std::chrono::duration<double>(clock_type::now() - start).count();
+}
+
+struct spread {
+  double min = 0, median = 0, max = 0;
+};
+
+spread summarise(std::vector<double> values) {
+  if (values.empty()) return {};
+  std::sort(values.begin(), values.end());
+  return {values.front(), values[values.size() / 2], values.back()};
+}
+
+// Every repetition's median ratio, for the summary over repetitions that
+// main prints at the end.
+std::vector<double>& dispatch_ratios() {
+  static std::vector<double> ratios;
+  return ratios;
+}
+
+// --- the tree ----------------------------------------------------------------
+
+// A plain item, as a button's face would be.
+class bench_item : public item {
+ public:
+  bench_item(const std::string& label, std::int32_t id) : item(label, id) {}
+  std::int32_t get_type() const override { return static_cast<std::int32_t>(item_type::button); }
+};
+
+constexpr int k_panels = 100;
+constexpr int k_items_per_panel = 100;
+
+// One top-level widget holding `k_panels` panels (grid direction) of
+// `k_items_per_panel` fixed-size items; owned by the root.
+struct bench_tree {
+  widget* top = nullptr;
+  std::vector<widget*> panels;
+
+  bench_tree() {
+    tolvi_interface* root = tolvi_interface::instance();
+    root->set_window_size(1280, 720);
+    top = new widget("bench tree", 1, true, true, false);
+    top->lock_layout();
+    std::int32_t id = 1000;
+    for (int p = 0; p < k_panels; ++p) {
+      auto* panel = new widget("panel " + std::to_string(p), 100 + p, true, true, false);
+      panel->lock_layout();
+      panel->set_layout_direction(2);  // grid
+      panel->set_max_size(620, 2147483647);
+      for (int i = 0; i < k_items_per_panel; ++i) {
+        auto* it = new bench_item("item " + std::to_string(i), id++);
+        it->set_auto_size(false);
+        it->set_size(56, 16);
+        panel->add_item(it);
+      }
+      panel->unlock_layout(false);
+      top->add_item(panel);
+      panels.push_back(panel);
+    }
+    top->unlock_layout(false);
+    top->set_auto_size(false);
+    top->set_size(1280, 720);
+    root->add_container(top);
+    layout();
+  }
+  ~bench_tree() { tolvi_interface::instance()->remove_container(top, true); }
+  bench_tree(const bench_tree&) = delete;
+  bench_tree& operator=(const bench_tree&) = delete;
+
+  // The whole tree laid out once, as after a change that touches every
+  // panel: the panels under the top-level widget's layout lock (so none of
+  // them climbs back up), then the top-level widget once.
+  void layout() {
+    top->lock_layout();
+    for (widget* panel : panels) panel->update_layout();
+    top->unlock_layout(true);
+  }
+
+  std::size_t item_count() const {
+    std::size_t n = 0;
+    for (const widget* panel : panels) n += static_cast<std::size_t>(panel->get_item_count());
+    return n;
+  }
+};
+
+// --- benchmarks --------------------------------------------------------------
+
+void BM_layout_10000_items(benchmark::State& state) {
+  bench_tree tree;
+  tree.layout();  // settles sizes and strings once
+  std::uint64_t allocs = 0;
+  std::uint64_t frames = 0;
+  for (auto _ : state) {
+    const std::uint64_t before = allocations();
+    tree.layout();
+    allocs += allocations() - before;
+    ++frames;
+    benchmark::DoNotOptimize(tree.top->get_content_size());
+  }
+  state.counters["items"] = static_cast<double>(tree.item_count());
+  state.counters["allocs_per_frame"] = frames ? static_cast<double>(allocs) / static_cast<double>(frames) : 0.0;
+}
+BENCHMARK(BM_layout_10000_items)->Unit(benchmark::kMillisecond);
+
+// The application's listener: what it reads of every event, kept so the
+// compiler cannot drop the work.
+std::uint64_t g_listener_sum = 0;
+void listener(const event& e) {
+  g_listener_sum += static_cast<std::uint64_t>(e.id) + static_cast<std::uint64_t>(e.event_type) +
+                    static_cast<std::uint64_t>(e.i_value) + e.event_name.size();
+}
+
+void BM_event_dispatch_vs_function_loop(benchmark::State& state) {
+  constexpr int k_events = 1000;
+  constexpr int k_rounds = 15;
+  tolvi_interface* root = tolvi_interface::instance();
+  std::function<void(const event&)> callback = listener;
+  // Events as buttons raise them: an activation with the item's label.
+  std::vector<event> events;
+  for (int i = 0; i < k_events; ++i) {
+    event e(static_cast<std::int32_t>(item_type::button), 1000 + i, i);
+    e.set_kind(event_kind::activated);
+    e.event_name = "item " + std::to_string(i % 100);
+    events.push_back(std::move(e));
+  }
+  root->set_event_callback(callback);
+  auto through_root = [&] {
+    for (const event& e : events) root->post_event(e);
+    root->process_events();
+  };
+  auto plain_loop = [&] {
+    for (const event& e : events) callback(e);
+  };
+  through_root();  // the queue reaches its working size
+  std::uint64_t allocs = 0;
+  std::uint64_t root_rounds = 0;
+  std::vector<double> ratios;
+  std::vector<double> root_seconds;
+  for (auto _ : state) {
+    ratios.clear();
+    root_seconds.clear();
+    for (int round = 0; round < k_rounds; ++round) {
+      double root_time = 0, loop_time = 0;
+      if (round % 2 == 0) {
+        const std::uint64_t before = allocations();
+        root_time = seconds_of(through_root);
+        allocs += allocations() - before;
+        loop_time = seconds_of(plain_loop);
+      } else {
+        loop_time = seconds_of(plain_loop);
+        const std::uint64_t before = allocations();
+        root_time = seconds_of(through_root);
+        allocs += allocations() - before;
+      }
+      ++root_rounds;
+      ratios.push_back(root_time / loop_time);
+      root_seconds.push_back(root_time);
+    }
+  }
+  root->set_event_callback(nullptr);
+  const spread s = summarise(ratios);
+  dispatch_ratios().push_back(s.median);
+  state.counters["ratio_min"] = s.min;
+  state.counters["ratio_median"] = s.median;
+  state.counters["ratio_max"] = s.max;
+  state.counters["root_events_per_s"] = static_cast<double>(k_events) / summarise(root_seconds).median;
+  state.counters["allocs_per_1000_events"] =
+      root_rounds ? static_cast<double>(allocs) / static_cast<double>(root_rounds) : 0.0;
+  benchmark::DoNotOptimize(g_listener_sum);
+}
+BENCHMARK(BM_event_dispatch_vs_function_loop)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  const spread s = summarise(dispatch_ratios());
+  if (!dispatch_ratios().empty())
+    std::printf("event dispatch through the root / plain std::function loop, median ratio of each repetition: "
+                "min %.2f / median %.2f / max %.2f over %zu repetitions\n",
+                s.min, s.median, s.max, dispatch_ratios().size());
+  benchmark::Shutdown();
+  tolvi_interface::destroy();
+  return 0;
+}

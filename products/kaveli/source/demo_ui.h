@@ -1,0 +1,68 @@
+#pragma once
+// The toolkit panel the output window shows: a widget with a title bar, two
+// lines of status and a button that opens and closes a pop-up. The pop-up
+// holds two buttons of its own ("Blackout" toggles its label, "Close" closes
+// it) and closes when the focus leaves it (a click anywhere else). Every
+// time the pop-up opens or closes, "pop-up opened" or "pop-up closed" is
+// logged once.
+//
+// Lifetime: built into the toolkit root (the widget becomes a top-level
+// container of the root, the pop-up is owned here) and taken out of it again
+// by the destructor, which must run before the root is destroyed.
+//
+// Thread contract: the UI thread, the one that pumps the window's input.
+
+#include <cstdint>
+#include <memory>
+
+namespace ulra::tolvi {
+class item;
+class pop_up_widget;
+class widget;
+}  // namespace ulra::tolvi
+
+namespace kaveli {
+
+class demo_ui {
+ public:
+  // Builds the panel at (x, y) of the UI area.
+  demo_ui(std::int32_t x, std::int32_t y);
+  ~demo_ui();
+  demo_ui(const demo_ui&) = delete;
+  demo_ui& operator=(const demo_ui&) = delete;
+
+  // Once per frame before the draw: logs an open or close that happened
+  // since the last call (through the button, the pop-up's own buttons, the
+  // focus leaving it or Escape).
+  void update();
+
+  // What the operator's clicks do, for the unattended run and the tests.
+  bool is_pop_up_open() const;
+  void open_pop_up();
+  void close_pop_up();
+  // The button's action: closes the pop-up when it was open at the last
+  // `update` (a click on the button has by then already taken the focus out
+  // of it), opens it otherwise.
+  void toggle_pop_up();
+
+  // The centre of the button, in UI pixels (for scripted clicks).
+  std::int32_t button_x() const;
+  std::int32_t button_y() const;
+  ulra::tolvi::widget* panel() const { return panel_; }
+  ulra::tolvi::pop_up_widget* pop_up() const { return pop_up_.get(); }
+
+ private:
+  ulra::tolvi::widget* panel_ = nullptr;  // owned by the root
+  ulra::tolvi::item* button_ = nullptr;   // owned by the panel
+  std::unique_ptr<ulra::tolvi::pop_up_widget> pop_up_;
+  bool logged_open_ = false;
+};
+
+// The bounded unattended run's script: with `frames` frames, opens the
+// pop-up by a click on the button a third of the way through and closes it
+// by a click beside the panel at two thirds, the way the operator would
+// (through the root's pointer entries). Runs nothing for fewer than 3
+// frames.
+void run_demo_script(demo_ui& ui, int frame, int frames);
+
+}  // namespace kaveli

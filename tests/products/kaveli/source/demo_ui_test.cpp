@@ -1,0 +1,144 @@
+// The output window's toolkit panel, driven through the root's pointer and
+// key entries as the window's input drives it (no display needed).
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "demo_ui.h"
+#include "support/log_capture.h"
+#include "ulra/gl/ui/tolvi/pointer_records.h"
+#include "ulra/gl/ui/tolvi/pop_up_widget.h"
+#include "ulra/gl/ui/tolvi/tolvi_fixture.h"
+#include "ulra/gl/ui/tolvi/widget.h"
+
+namespace kaveli {
+namespace {
+
+using namespace ulra::tolvi;
+
+class demo_ui_test : public test::tolvi_test {
+ protected:
+  void SetUp() override {
+    tolvi_test::SetUp();
+    root()->set_window_size(640, 360);
+    ui_ = std::make_unique<demo_ui>(24, 72);
+  }
+  void TearDown() override {
+    ui_.reset();
+    tolvi_test::TearDown();
+  }
+
+  static void click(std::int32_t x, std::int32_t y) {
+    root()->on_mouse_move(x, y);
+    root()->on_mouse(x, y, 0, static_cast<std::int32_t>(pointer_code::press));
+    root()->on_mouse(x, y, 0, static_cast<std::int32_t>(pointer_code::release));
+  }
+  void click_button() { click(ui_->button_x(), ui_->button_y()); }
+  // The centre of a pop-up item, by label.
+  void click_in_pop_up(const std::string& label) {
+    for (item* it : ui_->pop_up()->get_items())
+      if (it->get_label().rfind(label, 0) == 0) {
+        const ivec2 p = it->get_absolute_position();
+        click(p.x + it->get_width() / 2, p.y + it->get_height() / 2);
+        return;
+      }
+    ADD_FAILURE() << "no pop-up item " << label;
+  }
+  void click_beside_the_panel() {
+    const ivec2 p = ui_->panel()->get_absolute_position();
+    click(p.x + ui_->panel()->get_width() + 40, p.y + 10);
+  }
+  // The demo's open/close lines, in order.
+  std::vector<std::string> pop_up_lines() const {
+    std::vector<std::string> out;
+    for (const std::string& m : log_.messages())
+      if (m == "pop-up opened" || m == "pop-up closed") out.push_back(m);
+    return out;
+  }
+
+  ulra::test::log_capture log_;
+  std::unique_ptr<demo_ui> ui_;
+};
+
+TEST_F(demo_ui_test, the_panel_is_a_titled_widget_of_the_root_and_the_pop_up_starts_closed) {
+  ASSERT_EQ(root()->get_top_containers().size(), 1u);
+  EXPECT_EQ(root()->get_top_containers()[0], ui_->panel());
+  EXPECT_TRUE(ui_->panel()->has_title_bar());
+  EXPECT_EQ(ui_->panel()->get_item_count(), 3);
+  EXPECT_FALSE(ui_->is_pop_up_open());
+  EXPECT_FALSE(ui_->pop_up()->is_visible());
+  // The button lies inside the panel, below its title bar.
+  const ivec2 p = ui_->panel()->get_absolute_position();
+  EXPECT_GT(ui_->button_y(), p.y + ui_->panel()->get_title_bar_size().y);
+  EXPECT_LT(ui_->button_y(), p.y + ui_->panel()->get_height());
+}
+
+// Each way the operator closes it, after a click on the button opened it.
+TEST_F(demo_ui_test, the_button_opens_the_pop_up_and_every_way_out_closes_it_once) {
+  struct way {
+    const char* name;
+    std::function<void()> close;
+  };
+  const way ways[] = {
+      {"the button again", [this] { click_button(); }},
+      {"a click beside the panel", [this] { click_beside_the_panel(); }},
+      {"the pop-up's Close", [this] { click_in_pop_up("Close"); }},
+      {"Escape", [] { root()->on_key(27, 1); }},
+      {"the focus moving to the panel", [this] { root()->set_focus(ui_->panel()); }},
+  };
+  for (const way& w : ways) {
+    SCOPED_TRACE(w.name);
+    log_.reset();
+    click_button();
+    ui_->update();
+    ASSERT_TRUE(ui_->is_pop_up_open());
+    EXPECT_EQ(root()->get_pop_up(), ui_->pop_up());
+    // Below the button.
+    const ivec2 at = ui_->pop_up()->get_position();
+    EXPECT_GT(at.y, ui_->button_y());
+    w.close();
+    ui_->update();
+    EXPECT_FALSE(ui_->is_pop_up_open());
+    EXPECT_FALSE(ui_->pop_up()->is_visible());
+    EXPECT_EQ(pop_up_lines(), (std::vector<std::string>{"pop-up opened", "pop-up closed"}));
+  }
+}
+
+TEST_F(demo_ui_test, a_click_inside_the_pop_up_keeps_it_open_and_reaches_its_item) {
+  click_button();
+  click_in_pop_up("Blackout");
+  ui_->update();
+  EXPECT_TRUE(ui_->is_pop_up_open());
+  const auto items = ui_->pop_up()->get_items();
+  EXPECT_TRUE(std::any_of(items.begin(), items.end(), [](item* it) { return it->get_label() == "Blackout (on)"; }));
+  EXPECT_EQ(pop_up_lines(), (std::vector<std::string>{"pop-up opened"}));
+}
+
+// The unattended run's script, frame by frame as the output window runs it.
+TEST_F(demo_ui_test, the_script_opens_the_pop_up_then_closes_it_by_clicks) {
+  constexpr int frames = 9;
+  std::vector<bool> open;
+  for (int frame = 0; frame < frames; ++frame) {
+    run_demo_script(*ui_, frame, frames);
+    ui_->update();
+    open.push_back(ui_->is_pop_up_open());
+  }
+  EXPECT_EQ(open, (std::vector<bool>{false, false, false, true, true, true, false, false, false}));
+  EXPECT_EQ(pop_up_lines(), (std::vector<std::string>{"pop-up opened", "pop-up closed"}));
+}
+
+TEST_F(demo_ui_test, the_panel_leaves_the_root_with_the_demo) {
+  click_button();
+  ui_.reset();
+  EXPECT_TRUE(root()->get_top_containers().empty());
+  EXPECT_EQ(root()->get_pop_up(), nullptr);
+  EXPECT_EQ(root()->get_focus(), nullptr);
+}
+
+}  // namespace
+}  // namespace kaveli
