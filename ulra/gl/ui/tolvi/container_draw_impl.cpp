@@ -371,6 +371,11 @@ status_t container::save_image(const std::string& prefix) {
   const std::string path = prefix + "_" + string_utils::replace_all(string_utils::replace_all(label_, "/", "_"), " ", "_") + ".png";
   const ivec2 s = get_size();
   if (s.x <= 0 || s.y <= 0) return {1, "Cannot save an empty container as \"" + path + "\"."};
+  // A size read from a damaged file must not allocate gigabytes here.
+  GLint max_side = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_side);
+  if (s.x > max_side || s.y > max_side || static_cast<std::int64_t>(s.x) * s.y > 64ll * 1024 * 1024)
+    return {1, "The container is too large for a picture: \"" + path + "\"."};
   // The clip rectangles map through the root's window: for the picture the
   // window is the container alone, unscaled and unzoomed, so nothing inside
   // it is clipped away.

@@ -104,13 +104,17 @@ void tolvi_interface::set_suspended(bool flag) {
 }
 
 void tolvi_interface::set_brightness(float brightness) {
+  if (!ULRA_ASSERT(std::isfinite(brightness) && brightness >= 0.0f)) return;
   brightness_ = brightness;
   const float gain = get_brightness_gain();
   set_gain(rectangle_program_.get(), gain);
   set_gain(texture_program_.get(), gain);
 }
 
-void tolvi_interface::set_alpha(float value) { alpha_ = std::clamp(value, 0.0f, 1.0f); }
+void tolvi_interface::set_alpha(float value) {
+  if (!ULRA_ASSERT(!std::isnan(value))) return;
+  alpha_ = std::clamp(value, 0.0f, 1.0f);
+}
 
 float tolvi_interface::next_dim(float dim, bool modal) {
   if (modal) return dim < 0.7f ? dim + 0.1f : dim;
@@ -244,7 +248,11 @@ void tolvi_interface::draw() {
 
 void tolvi_interface::draw_to_texture(ivec2 target_size, const std::array<std::int32_t, 4>& rectangle, float opacity,
                                       gl::framebuffer& framebuffer, gl::texture_rectangle& texture) {
-  if (!ULRA_ASSERT(target_size.x > 0 && target_size.y > 0)) return;
+  GLint max_side = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_side);
+  if (!ULRA_ASSERT(target_size.x > 0 && target_size.y > 0 && target_size.x <= max_side &&
+                   target_size.y <= max_side))
+    return;
   const ivec2 saved = get_window_size();
   resize(target_size.x, target_size.y);
   framebuffer.bind();

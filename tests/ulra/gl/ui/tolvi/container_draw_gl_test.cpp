@@ -219,6 +219,12 @@ TEST_F(container_draw_gl_test, save_image_writes_the_container_alone_as_png) {
   EXPECT_EQ(px[0], 255);
   EXPECT_EQ(px[1], 255);
   EXPECT_EQ(root()->get_window_size(), (ivec2{k_width, k_height}));
+
+  // A size from a damaged file is refused before anything is allocated.
+  p->set_size(100000, 20);
+  const status_t refused = p->save_image(prefix);
+  EXPECT_FALSE(refused.ok());
+  EXPECT_NE(refused.message.find("too large"), std::string::npos);
 }
 
 TEST_F(container_draw_gl_test, a_drag_shows_its_picture_left_of_the_pointer) {
