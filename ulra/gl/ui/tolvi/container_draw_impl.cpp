@@ -23,6 +23,15 @@ constexpr skin_type resize_grip_skin = 41;
 
 void fill(double x, double y, double w, double h) { gl::GFX::instance().draw_rectangle(x, y, w, h); }
 
+// Window pixels as GL integers; positions read from a damaged file may lie
+// far outside any window, and converting those would be undefined.
+std::int32_t pixel(double v) { return static_cast<std::int32_t>(std::clamp(v, -1e9, 1e9)); }
+
+// A child's origin: the sum kept in range for the same reason.
+std::int32_t offset_sum(std::int32_t a, std::int32_t b) {
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(std::int64_t{a} + b, -1'000'000'000, 1'000'000'000));
+}
+
 // Draws a skin picture with the program its texture needs, putting back the
 // program kind found.
 void draw_picture(tolvi_interface* root, gl::texture* picture, const rgba& colour, colour_mode mode, float opacity,
@@ -114,11 +123,11 @@ void container::draw_and_capture(ivec2 origin, float opacity) {
   const tolvi_interface* root = tolvi_interface::instance();
   const ivec2 s = get_size();
   const auto a = to_window(origin.x, origin.y);
-  const auto b = to_window(origin.x + s.x, origin.y + s.y);
-  const auto x0 = static_cast<std::int32_t>(std::max(0.0, a[0]));
-  const auto y0 = static_cast<std::int32_t>(std::max(0.0, a[1]));
-  const auto x1 = static_cast<std::int32_t>(std::min<double>(root->get_width(), b[0]));
-  const auto y1 = static_cast<std::int32_t>(std::min<double>(root->get_height(), b[1]));
+  const auto b = to_window(static_cast<double>(origin.x) + s.x, static_cast<double>(origin.y) + s.y);
+  const std::int32_t x0 = pixel(std::max(0.0, a[0]));
+  const std::int32_t y0 = pixel(std::max(0.0, a[1]));
+  const std::int32_t x1 = pixel(std::min<double>(root->get_width(), b[0]));
+  const std::int32_t y1 = pixel(std::min<double>(root->get_height(), b[1]));
   container_draw(origin, opacity);
   const std::int32_t w = x1 - x0, h = y1 - y0;
   if (w <= 0 || h <= 0) return;
@@ -172,10 +181,11 @@ void container::draw_children(ivec2 origin, float opacity) {
   }
   for (item* child : items_) {
     if (!child->visible_) continue;
-    const ivec2 p{child->position_.x + child->offset_.x, child->position_.y + child->offset_.y};
+    const ivec2 p{offset_sum(child->position_.x, child->offset_.x), offset_sum(child->position_.y, child->offset_.y)};
     const ivec2 cs = child->get_size();
-    if (p.x > vx1 || p.y > vy1 || p.x + cs.x < vx0 || p.y + cs.y < vy0) continue;
-    child->draw({origin.x + p.x, origin.y + p.y}, child->enabled_ ? opacity : opacity * 0.5f);
+    if (p.x > vx1 || p.y > vy1 || static_cast<double>(p.x) + cs.x < vx0 || static_cast<double>(p.y) + cs.y < vy0)
+      continue;
+    child->draw({offset_sum(origin.x, p.x), offset_sum(origin.y, p.y)}, child->enabled_ ? opacity : opacity * 0.5f);
   }
 }
 
@@ -243,8 +253,8 @@ void container::container_draw(ivec2 origin, float opacity) {
     const auto a0 = to_window(ox + p, oy + T + p);
     const auto a1 = to_window(ox - p + W, oy - p + H);
     const auto height = static_cast<double>(root->get_height());
-    std::int32_t cx0 = static_cast<std::int32_t>(a0[0]), cx1 = static_cast<std::int32_t>(a1[0]);
-    std::int32_t cy0 = static_cast<std::int32_t>(height - a1[1]), cy1 = static_cast<std::int32_t>(height - a0[1]);
+    std::int32_t cx0 = pixel(a0[0]), cx1 = pixel(a1[0]);
+    std::int32_t cy0 = pixel(height - a1[1]), cy1 = pixel(height - a0[1]);
     GLint previous[4];
     glGetIntegerv(GL_SCISSOR_BOX, previous);
     const bool was_on = glIsEnabled(GL_SCISSOR_TEST) == GL_TRUE;

@@ -93,8 +93,10 @@ ivec2 tolvi_interface::ui_to_window(ivec2 p) const {
   const double product = static_cast<double>(zoom_) * ui_scale_;
   const double z = std::max(0.1, product);
   const std::int32_t extra = product != 1.0 ? 1 : 0;
-  return {static_cast<std::int32_t>((p.x + scale_offset_.x + pan_.x - cx) * z + cx) + extra,
-          static_cast<std::int32_t>((p.y + scale_offset_.y + pan_.y - cy) * z + cy) + extra};
+  // Far-away positions (a damaged file) stay convertible.
+  auto to_int = [](double v) { return static_cast<std::int32_t>(std::clamp(v, -1e9, 1e9)); };
+  return {to_int((static_cast<double>(p.x) + scale_offset_.x + pan_.x - cx) * z + cx) + extra,
+          to_int((static_cast<double>(p.y) + scale_offset_.y + pan_.y - cy) * z + cy) + extra};
 }
 
 void tolvi_interface::set_suspended(bool flag) {

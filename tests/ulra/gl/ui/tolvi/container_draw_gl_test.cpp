@@ -151,6 +151,15 @@ TEST_F(container_draw_gl_test, clipping_skips_children_outside_and_halves_disabl
   EXPECT_EQ(disabled->draws, 1);
   EXPECT_FLOAT_EQ(disabled->last_opacity, 0.5f);
 
+  // Children placed absurdly far away (a damaged file) are skipped without
+  // overflowing any coordinate.
+  auto* far = new swatch("far", 6, {1, 1, 1, 1});
+  far->set_size(2'000'000'000, 2'000'000'000);
+  p->add_item(far);
+  far->set_position(2'000'000'000, 2'000'000'000);
+  frame();
+  EXPECT_EQ(far->draws, 0);
+
   // A container of width 0 draws nothing, not even its title bar.
   auto* empty = new panel("empty", 9, true);
   empty->set_size(0, 30);
