@@ -179,7 +179,10 @@ void container::draw_children(ivec2 origin, float opacity) {
     vx1 = b[0] - origin.x;
     vy1 = b[1] - origin.y;
   }
-  for (item* child : items_) {
+  // Read afresh at every step: a child's drawing that removes items must not
+  // make the walk read freed memory.
+  for (std::size_t i = 0; i < items_.size(); ++i) {
+    item* child = items_[i];
     if (!child->visible_) continue;
     const ivec2 p{offset_sum(child->position_.x, child->offset_.x), offset_sum(child->position_.y, child->offset_.y)};
     const ivec2 cs = child->get_size();

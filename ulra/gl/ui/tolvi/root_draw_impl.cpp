@@ -189,12 +189,12 @@ void tolvi_interface::draw() {
                                                  "foreground containers"};
   for (std::int32_t layer = 0; layer < 3; ++layer) {
     gl::debug_group_scope layer_group(0, layer_names[layer]);
-    // Drawing may change the list (a listener closing a window): walk a copy
-    // and skip containers that left it.
-    const std::vector<container*> tops = top_containers_;
-    for (container* c : tops) {
+    // Drawing code that changes the list (closing a window) must not make
+    // the walk read freed memory: the list is read afresh at every step, and
+    // the frame allocates nothing for the walk.
+    for (std::size_t i = 0; i < top_containers_.size(); ++i) {
+      container* c = top_containers_[i];
       if (c->get_layer() != layer) continue;
-      if (std::find(top_containers_.begin(), top_containers_.end(), c) == top_containers_.end()) continue;
       gl::debug_group_scope container_group(0, c->get_label().c_str());
       c->draw(c->get_position(), 1.0f);
     }

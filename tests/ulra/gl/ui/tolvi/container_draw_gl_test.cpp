@@ -169,6 +169,43 @@ TEST_F(container_draw_gl_test, clipping_skips_children_outside_and_halves_disabl
   EXPECT_EQ(empty->full_draws, 1);  // called, and returned at once
 }
 
+// A child whose drawing deletes a sibling and closes another window (as a
+// careless view might).
+class destructive : public item {
+ public:
+  destructive(container* parent, item* sibling, container* window)
+      : item("destructive", 9), parent_of_(parent), sibling_(sibling), window_(window) {}
+  std::int32_t get_type() const override { return 29; }
+  void on_draw(ivec2, float) override {
+    if (sibling_) parent_of_->remove_item(std::exchange(sibling_, nullptr), true);
+    if (window_) tolvi_interface::instance()->remove_container(std::exchange(window_, nullptr), true);
+  }
+
+ private:
+  container* parent_of_;
+  item* sibling_;
+  container* window_;
+};
+
+TEST_F(container_draw_gl_test, drawing_that_deletes_items_and_windows_does_not_break_the_frame) {
+  auto* other = new panel("other", 2, true);
+  other->set_size(30, 30);
+  auto* p = new panel("p", 1, false);
+  p->set_size(60, 60);
+  auto* victim = new swatch("victim", 3, {1, 1, 1, 1});
+  victim->set_size(5, 5);
+  auto* killer = new destructive(p, victim, other);
+  killer->set_size(5, 5);
+  p->add_item(killer);
+  p->add_item(victim);
+  root()->push_container(p);
+  root()->push_container(other);
+  frame();
+  EXPECT_EQ(p->get_item_count(), 1);
+  EXPECT_EQ(root()->get_top_containers().size(), 1u);
+  frame();
+}
+
 TEST_F(container_draw_gl_test, a_container_shown_again_fades_in_over_300_ms) {
   auto* p = new panel("p", 1, true);
   p->set_size(40, 40);
