@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -78,7 +79,7 @@ status_t save(const std::string& path, const picture<std::uint8_t, Channels>& im
 
 }  // namespace
 
-status_t load_png(const std::string& path, picture<std::uint8_t, 4>& out) {
+status_t load_png(const std::string& path, picture<std::uint8_t, 4>& out, std::uint64_t max_pixels) {
   out = picture<std::uint8_t, 4>();
   std::vector<std::uint8_t> bytes;
   status_t read = read_file(path, bytes);
@@ -92,7 +93,7 @@ status_t load_png(const std::string& path, picture<std::uint8_t, 4>& out) {
   }
   png.format = PNG_FORMAT_RGBA;
   if (png.width == 0 || png.height == 0 || png.width > png_max_side || png.height > png_max_side ||
-      static_cast<std::uint64_t>(png.width) * png.height > png_max_pixels) {
+      static_cast<std::uint64_t>(png.width) * png.height > std::min(max_pixels, png_max_pixels)) {
     png_image_free(&png);
     return fail(path, "picture too large");
   }

@@ -25,7 +25,8 @@ inline constexpr std::uint64_t png_max_pixels = 64ull * 1024 * 1024;
 // Decodes the file into RGBA (any PNG colour type and depth is converted).
 // On failure (no file, not a complete PNG, a picture over the limits) the
 // picture is emptied and the result says why, naming the file. Never reports.
-status_t load_png(const std::string& path, picture<std::uint8_t, 4>& out);
+// `max_pixels` may lower the limit for callers whose pictures are small.
+status_t load_png(const std::string& path, picture<std::uint8_t, 4>& out, std::uint64_t max_pixels = png_max_pixels);
 
 // Encodes an RGB or RGBA picture and saves it without losing a previous copy
 // (safe_save.h). An empty picture is refused. Never reports.

@@ -23,6 +23,15 @@ constexpr skin_type resize_grip_skin = 41;
 
 void fill(double x, double y, double w, double h) { gl::GFX::instance().draw_rectangle(x, y, w, h); }
 
+// Window pixels as GL integers; positions read from a damaged file may lie
+// far outside any window, and converting those would be undefined.
+std::int32_t pixel(double v) { return static_cast<std::int32_t>(std::clamp(v, -1e9, 1e9)); }
+
+// A child's origin: the sum kept in range for the same reason.
+std::int32_t offset_sum(std::int32_t a, std::int32_t b) {
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(std::int64_t{a} + b, -1'000'000'000, 1'000'000'000));
+}
+
 // Draws a skin picture with the program its texture needs, putting back the
 // program kind found.
 void draw_picture(tolvi_interface* root, gl::texture* picture, const rgba& colour, colour_mode mode, float opacity,
@@ -114,11 +123,11 @@ void container::draw_and_capture(ivec2 origin, float opacity) {
   const tolvi_interface* root = tolvi_interface::instance();
   const ivec2 s = get_size();
   const auto a = to_window(origin.x, origin.y);
-  const auto b = to_window(origin.x + s.x, origin.y + s.y);
-  const auto x0 = static_cast<std::int32_t>(std::max(0.0, a[0]));
-  const auto y0 = static_cast<std::int32_t>(std::max(0.0, a[1]));
-  const auto x1 = static_cast<std::int32_t>(std::min<double>(root->get_width(), b[0]));
-  const auto y1 = static_cast<std::int32_t>(std::min<double>(root->get_height(), b[1]));
+  const auto b = to_window(static_cast<double>(origin.x) + s.x, static_cast<double>(origin.y) + s.y);
+  const std::int32_t x0 = pixel(std::max(0.0, a[0]));
+  const std::int32_t y0 = pixel(std::max(0.0, a[1]));
+  const std::int32_t x1 = pixel(std::min<double>(root->get_width(), b[0]));
+  const std::int32_t y1 = pixel(std::min<double>(root->get_height(), b[1]));
   container_draw(origin, opacity);
   const std::int32_t w = x1 - x0, h = y1 - y0;
   if (w <= 0 || h <= 0) return;
@@ -170,12 +179,16 @@ void container::draw_children(ivec2 origin, float opacity) {
     vx1 = b[0] - origin.x;
     vy1 = b[1] - origin.y;
   }
-  for (item* child : items_) {
+  // Read afresh at every step: a child's drawing that removes items must not
+  // make the walk read freed memory.
+  for (std::size_t i = 0; i < items_.size(); ++i) {
+    item* child = items_[i];
     if (!child->visible_) continue;
-    const ivec2 p{child->position_.x + child->offset_.x, child->position_.y + child->offset_.y};
+    const ivec2 p{offset_sum(child->position_.x, child->offset_.x), offset_sum(child->position_.y, child->offset_.y)};
     const ivec2 cs = child->get_size();
-    if (p.x > vx1 || p.y > vy1 || p.x + cs.x < vx0 || p.y + cs.y < vy0) continue;
-    child->draw({origin.x + p.x, origin.y + p.y}, child->enabled_ ? opacity : opacity * 0.5f);
+    if (p.x > vx1 || p.y > vy1 || static_cast<double>(p.x) + cs.x < vx0 || static_cast<double>(p.y) + cs.y < vy0)
+      continue;
+    child->draw({offset_sum(origin.x, p.x), offset_sum(origin.y, p.y)}, child->enabled_ ? opacity : opacity * 0.5f);
   }
 }
 
@@ -186,7 +199,16 @@ void container::draw_title_button(skin_type type, skin_state state, bool pressed
   tolvi_interface* root = tolvi_interface::instance();
   gl::texture* picture = root->get_skin().get_texture(type, state).second;
   if (!picture || !picture->is_valid()) return;
-  const double brightness = pressed ? 0.8 : 1.0;
+  // Darker while pressed, and again while the pointer is over it.
+  double brightness = pressed ? 0.8 : 1.0;
+  if (hovered_) {
+    const ivec2 pointer = root->get_mouse_position();
+    const ivec2 at = get_absolute_position();
+    const std::int32_t px = pointer.x - at.x, py = pointer.y - at.y;
+    if (px >= title_bar_size_.x - x && px <= title_bar_size_.x - x + button_size_.x && py >= 0 &&
+        py <= button_size_.y)
+      brightness -= 0.2;
+  }
   draw_picture(root, picture, {1, 1, 1, 1}, colour_mode::ignore_colour, opacity, brightness,
                static_cast<float>(origin.x + title_bar_size_.x - x), static_cast<float>(origin.y),
                static_cast<float>(button_size_.x), static_cast<float>(button_size_.y));
@@ -234,8 +256,8 @@ void container::container_draw(ivec2 origin, float opacity) {
     const auto a0 = to_window(ox + p, oy + T + p);
     const auto a1 = to_window(ox - p + W, oy - p + H);
     const auto height = static_cast<double>(root->get_height());
-    std::int32_t cx0 = static_cast<std::int32_t>(a0[0]), cx1 = static_cast<std::int32_t>(a1[0]);
-    std::int32_t cy0 = static_cast<std::int32_t>(height - a1[1]), cy1 = static_cast<std::int32_t>(height - a0[1]);
+    std::int32_t cx0 = pixel(a0[0]), cx1 = pixel(a1[0]);
+    std::int32_t cy0 = pixel(height - a1[1]), cy1 = pixel(height - a0[1]);
     GLint previous[4];
     glGetIntegerv(GL_SCISSOR_BOX, previous);
     const bool was_on = glIsEnabled(GL_SCISSOR_TEST) == GL_TRUE;
@@ -296,7 +318,8 @@ void container::container_draw(ivec2 origin, float opacity) {
       glVertex2d(ox + W, oy);
       glEnd();
     } else if (gl::texture* bar = root->get_skin()
-                                      .get_texture(title_bar_skin, active ? skin_state::selected : skin_state::free)
+                                      .get_texture(title_bar_skin,
+                                                   active || dragging_ ? skin_state::selected : skin_state::free)
                                       .second) {
       if (plain_title_) {
         root->set_draw_color({0.26, 0.26, 0.26, 1}, colour_mode::pure_colour, ta, 1.0, false);
@@ -318,13 +341,16 @@ void container::container_draw(ivec2 origin, float opacity) {
     root->draw_text(text_cache_, static_cast<float>(text_x), static_cast<float>(oy + T / 2 + line / 2.0),
                     displayed_label_, ta, font_);
     std::int32_t offset = button_size_.x;
-    if (closable_) draw_title_button(close_skin_type_, skin_state::free, false, origin, ta, offset);
+    if (closable_) draw_title_button(close_skin_type_, skin_state::free, close_pressed_, origin, ta, offset);
     if (maximize_button_)
-      draw_title_button(11, maximized_ ? skin_state::selected : skin_state::free, false, origin, ta, offset);
+      draw_title_button(11, maximized_ ? skin_state::selected : skin_state::free, maximize_pressed_, origin, ta,
+                        offset);
     if (minimizable_)
-      draw_title_button(10, collapsed_ ? skin_state::selected : skin_state::free, false, origin, ta, offset);
-    if (unfold_enabled_) draw_title_button(folded_ ? 144 : 145, skin_state::free, false, origin, ta, offset);
-    if (help_button_) draw_title_button(229, skin_state::free, false, origin, ta, offset);
+      draw_title_button(10, collapsed_ ? skin_state::selected : skin_state::free, minimize_pressed_, origin, ta,
+                        offset);
+    if (unfold_enabled_)
+      draw_title_button(folded_ ? 144 : 145, skin_state::free, unfold_pressed_, origin, ta, offset);
+    if (help_button_) draw_title_button(229, skin_state::free, help_pressed_, origin, ta, offset);
   }
 
   // 7. The resize grip, mirrored into its corner.
@@ -343,8 +369,13 @@ void container::container_draw(ivec2 origin, float opacity) {
         case 4: x = fx + fw + 2 - bw; y = fy + gh; h = -gh; break;  // top to bottom
         default: break;
       }
-      if (grip_corner_ == 2 || grip_corner_ == 4 || grip_corner_ == 8 || grip_corner_ == 10)
-        draw_picture(root, grip, {1, 1, 1, 1}, colour_mode::ignore_colour, a, 0.6, x, y, w, h);
+      const double brightness = (resizing_ ? 0.8 : 0.6) + (resize_hover_ ? 0.2 : 0.0);
+      if (grip_corner_ == 2 || grip_corner_ == 4 || grip_corner_ == 8 || grip_corner_ == 10) {
+        if (resizing_)
+          draw_picture(root, grip, tolvi_interface::get_accent_colour(), colour_mode::blend, a, brightness, x, y, w, h);
+        else
+          draw_picture(root, grip, {1, 1, 1, 1}, colour_mode::ignore_colour, a, brightness, x, y, w, h);
+      }
     }
   }
 }
@@ -353,6 +384,11 @@ status_t container::save_image(const std::string& prefix) {
   const std::string path = prefix + "_" + string_utils::replace_all(string_utils::replace_all(label_, "/", "_"), " ", "_") + ".png";
   const ivec2 s = get_size();
   if (s.x <= 0 || s.y <= 0) return {1, "Cannot save an empty container as \"" + path + "\"."};
+  // A size read from a damaged file must not allocate gigabytes here.
+  GLint max_side = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_side);
+  if (s.x > max_side || s.y > max_side || static_cast<std::int64_t>(s.x) * s.y > 64ll * 1024 * 1024)
+    return {1, "The container is too large for a picture: \"" + path + "\"."};
   // The clip rectangles map through the root's window: for the picture the
   // window is the container alone, unscaled and unzoomed, so nothing inside
   // it is clipped away.

@@ -7,6 +7,7 @@
 // Ownership: the grid owns its cells, like any container its children.
 // Thread contract: UI thread; drawing on the toolkit's draw thread.
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -55,12 +56,29 @@ class multipreview_widget : public widget {
   void set_downscale_mode(std::int32_t mode) { downscale_mode_ = mode; }
   std::int32_t get_downscale_mode() const { return downscale_mode_; }
 
+  // --- drawing (multipreview_draw_impl.cpp) ---
+  // Renders one picture into cell `cell_index` (named by `number` as its
+  // string id and sized to the cell size): fitted and centred keeping its
+  // aspect ratio (downscaled as `downscale_mode` says), the name at the top
+  // left and the caption (`preview_caption`) at the bottom right inverting
+  // what lies below, and an outline, red and thicker when `marked`. Nothing
+  // for a missing cell; only a cell in the visible, scrolled area is drawn.
+  // Runs on the draw thread with a context current.
+  void draw_preview(gl::texture* texture, ivec2 picture_size, double rate, const std::string& name,
+                    std::int32_t number, std::int32_t cell_index, bool marked);
+
  private:
   std::int32_t cell_id_;
   ivec2 cell_size_{150, 150};
   bool show_names_ = true;
   bool show_captions_ = true;
   std::int32_t downscale_mode_ = 0;
+  // --- drawing ---
+  // The laid-out name and caption of each cell, by cell index.
+  std::vector<std::array<text_cache, 2>> preview_texts_;
 };
+
+// "<width>x<height>", followed by "@<rate>" when the rate is positive.
+std::string preview_caption(ivec2 picture_size, double rate);
 
 }  // namespace ulra::tolvi

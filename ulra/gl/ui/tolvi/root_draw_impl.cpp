@@ -8,6 +8,7 @@
 
 #include "ulra/assert.h"
 #include "ulra/gl/framebuffer.h"
+#include "ulra/gl/gl_buffers.h"
 #include "ulra/gl/gfx.h"
 #include "ulra/gl/gl_profile.h"
 #include "ulra/gl/gl_tools.h"
@@ -32,6 +33,30 @@ constexpr std::uint32_t state_depth_test = 3;
 constexpr std::uint32_t state_current_colour = 16;
 constexpr std::uint32_t state_blend_source = 22;
 constexpr std::uint32_t state_blend_destination = 23;
+
+// The tooltip's text: one line in the item's font and the root's text
+// colour, 4 pixels in from the left.
+class tooltip_text : public item {
+ public:
+  tooltip_text() : item("tooltip label", invalid_id) {}
+  std::int32_t get_type() const override { return static_cast<std::int32_t>(item_type::label); }
+  void set_text(const std::string& text) {
+    text_ = text;
+    const std::int32_t line = font_manager::instance()->line_height(font_);
+    set_size(font_manager::instance()->text_width(text, font_) + 8, line + 4);
+  }
+  void on_draw(ivec2 origin, float opacity) override {
+    const std::int32_t line = font_manager::instance()->line_height(font_);
+    tolvi_interface::instance()->draw_text(text_cache_, static_cast<float>(origin.x + 4),
+                                           static_cast<float>(origin.y + get_height() / 2 + line / 2), text_,
+                                           opacity, font_);
+  }
+
+ private:
+  std::string text_;
+};
+
+constexpr std::uint64_t tooltip_delay_ms = 500;
 
 void set_gain(gl::program* p, float gain) {
   if (p && p->is_valid_glsl())
@@ -68,8 +93,10 @@ ivec2 tolvi_interface::ui_to_window(ivec2 p) const {
   const double product = static_cast<double>(zoom_) * ui_scale_;
   const double z = std::max(0.1, product);
   const std::int32_t extra = product != 1.0 ? 1 : 0;
-  return {static_cast<std::int32_t>((p.x + scale_offset_.x + pan_.x - cx) * z + cx) + extra,
-          static_cast<std::int32_t>((p.y + scale_offset_.y + pan_.y - cy) * z + cy) + extra};
+  // Far-away positions (a damaged file) stay convertible.
+  auto to_int = [](double v) { return static_cast<std::int32_t>(std::clamp(v, -1e9, 1e9)); };
+  return {to_int((static_cast<double>(p.x) + scale_offset_.x + pan_.x - cx) * z + cx) + extra,
+          to_int((static_cast<double>(p.y) + scale_offset_.y + pan_.y - cy) * z + cy) + extra};
 }
 
 void tolvi_interface::set_suspended(bool flag) {
@@ -79,13 +106,17 @@ void tolvi_interface::set_suspended(bool flag) {
 }
 
 void tolvi_interface::set_brightness(float brightness) {
+  if (!ULRA_ASSERT(std::isfinite(brightness) && brightness >= 0.0f)) return;
   brightness_ = brightness;
   const float gain = get_brightness_gain();
   set_gain(rectangle_program_.get(), gain);
   set_gain(texture_program_.get(), gain);
 }
 
-void tolvi_interface::set_alpha(float value) { alpha_ = std::clamp(value, 0.0f, 1.0f); }
+void tolvi_interface::set_alpha(float value) {
+  if (!ULRA_ASSERT(!std::isnan(value))) return;
+  alpha_ = std::clamp(value, 0.0f, 1.0f);
+}
 
 float tolvi_interface::next_dim(float dim, bool modal) {
   if (modal) return dim < 0.7f ? dim + 0.1f : dim;
@@ -150,17 +181,20 @@ void tolvi_interface::draw() {
   set_gain(rectangle_program_.get(), passes_gain);
   set_gain(texture_program_.get(), passes_gain);
 
+  // Vertex buffers dropped since the last frame (anywhere, any thread) are
+  // deleted here, where a context is current.
+  gl::gl_vbo::delete_pending();
   push_layer_projection(true);
   static constexpr const char* layer_names[3] = {"background containers", "normal containers",
                                                  "foreground containers"};
   for (std::int32_t layer = 0; layer < 3; ++layer) {
     gl::debug_group_scope layer_group(0, layer_names[layer]);
-    // Drawing may change the list (a listener closing a window): walk a copy
-    // and skip containers that left it.
-    const std::vector<container*> tops = top_containers_;
-    for (container* c : tops) {
+    // Drawing code that changes the list (closing a window) must not make
+    // the walk read freed memory: the list is read afresh at every step, and
+    // the frame allocates nothing for the walk.
+    for (std::size_t i = 0; i < top_containers_.size(); ++i) {
+      container* c = top_containers_[i];
       if (c->get_layer() != layer) continue;
-      if (std::find(top_containers_.begin(), top_containers_.end(), c) == top_containers_.end()) continue;
       gl::debug_group_scope container_group(0, c->get_label().c_str());
       c->draw(c->get_position(), 1.0f);
     }
@@ -172,6 +206,8 @@ void tolvi_interface::draw() {
     gl::debug_group_scope pop_up_group(0, "tolvi_interface::draw() - pop up widget");
     pop_up_->draw(pop_up_->get_position(), 1.0f);
   }
+
+  update_and_draw_tooltip();
 
   if (dragging_) {
     // The dragged thing's picture ends 4 pixels left of the pointer.
@@ -214,7 +250,11 @@ void tolvi_interface::draw() {
 
 void tolvi_interface::draw_to_texture(ivec2 target_size, const std::array<std::int32_t, 4>& rectangle, float opacity,
                                       gl::framebuffer& framebuffer, gl::texture_rectangle& texture) {
-  if (!ULRA_ASSERT(target_size.x > 0 && target_size.y > 0)) return;
+  GLint max_side = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_side);
+  if (!ULRA_ASSERT(target_size.x > 0 && target_size.y > 0 && target_size.x <= max_side &&
+                   target_size.y <= max_side))
+    return;
   const ivec2 saved = get_window_size();
   resize(target_size.x, target_size.y);
   framebuffer.bind();
@@ -234,6 +274,49 @@ void tolvi_interface::draw_to_texture(ivec2 target_size, const std::array<std::i
                static_cast<float>(rectangle[3]));
   texture.set_flip_y(flip);
   resize(saved.x, saved.y);
+}
+
+void tolvi_interface::update_and_draw_tooltip() {
+  const auto now = static_cast<std::uint64_t>(timing::get_time_ms());
+  if (!tooltip_) {
+    tooltip_ = std::make_unique<widget>(" ", invalid_id, true, false, true);
+    tooltip_->set_draw_background(true);
+    tooltip_->set_own_frame_colour(true);
+    tooltip_->set_frame_colour(0.6, 0.6, 0.6, 1.0);
+    tooltip_->set_margin(0);
+    auto* text = new tooltip_text();
+    tooltip_->add_item(text);
+    tooltip_label_ = text;
+    tooltip_->hide();
+    tooltip_time_ = now;
+  }
+  const bool alt = modifier_keys ? modifier_keys().alt : false;
+  if (!tooltip_forced_ && !alt && now - std::min(now, tooltip_time_) <= tooltip_delay_ms) {
+    tooltip_->hide();
+  } else {
+    if (!tooltip_shown_) {
+      const std::string text = hover_item_ ? hover_item_->get_tooltip() : std::string();
+      tooltip_shown_ = true;
+      if (text.empty()) {
+        // Nothing to show for this rest of the pointer.
+        tooltip_->hide();
+      } else {
+        static_cast<tooltip_text*>(tooltip_label_)->set_text(text);
+        tooltip_label_->set_position(0, 0);
+        tooltip_->set_size(tooltip_label_->get_size());
+        // Below the pointer, kept inside the window (in zoomed UI pixels).
+        const ivec2 pointer = get_mouse_position();
+        const ivec2 far = window_to_ui({width_, height_});
+        ivec2 at{pointer.x, pointer.y + 20};
+        if (at.x + tooltip_->get_width() > far.x) at.x = far.x - tooltip_->get_width();
+        if (at.y + tooltip_->get_height() > far.y) at.y = far.y - tooltip_->get_height();
+        tooltip_->set_position(at);
+        tooltip_->show();
+      }
+    }
+    if (!tooltip_forced_ && pointer_state_ != 2) tooltip_->hide();
+  }
+  tooltip_->draw(tooltip_->get_position(), 1.0f);
 }
 
 void tolvi_interface::save_screenshots(bool all) {

@@ -14,6 +14,10 @@ namespace ulra::tolvi {
 
 namespace {
 
+// Skin pictures are icons and bars drawn at a quarter of their size: a file
+// declaring more than this (16 MiB of RGBA) is not a skin picture.
+constexpr std::uint64_t max_skin_pixels = 2048ull * 2048;
+
 std::int32_t key_of(skin_type type, skin_state state) { return type * 4 + static_cast<std::int32_t>(state); }
 
 bool drawn_without_picture(skin_type type) {
@@ -51,7 +55,7 @@ void skin::load_texture(const std::string& path, skin_type type, skin_state stat
 
   picture<std::uint8_t, 4> pixels;
   // An undecodable picture is reported at the slot's first lookup.
-  if (!system::load_png(path, pixels).ok()) return;
+  if (!system::load_png(path, pixels, max_skin_pixels).ok()) return;
   auto texture = std::make_unique<gl::texture_ui>();
   texture->set_scale(scale);
   texture->put_data(pixels.width(), pixels.height(), pixels.data(), GL_RGBA, GL_RGBA, GL_UNSIGNED_BYTE);

@@ -28,6 +28,7 @@
 #include "ulra/gl/ui/tolvi/container.h"
 #include "ulra/gl/ui/tolvi/draw.h"
 #include "ulra/gl/ui/tolvi/skin.h"
+#include "ulra/gl/ui/tolvi/widget.h"
 #include "ulra/gl/ui/tolvi/event.h"
 #include "ulra/gl/ui/tolvi/pointer_records.h"
 #include "ulra/noncopyable.h"
@@ -374,6 +375,8 @@ class tolvi_interface : public undoable_object, public singleton<tolvi_interface
   // when it did; `end_gl_widget_drawing` ends a drawing that was begun.
   bool begin_gl_widget_drawing(std::int32_t container_id, std::int32_t item_id);
   bool end_gl_widget_drawing(std::int32_t container_id, std::int32_t item_id);
+  // The tooltip widget, made by the first draw (null before).
+  const widget* get_tooltip_widget() const { return tooltip_.get(); }
 
  private:
   // The top-level containers' own ids, last first.
@@ -506,6 +509,12 @@ class tolvi_interface : public undoable_object, public singleton<tolvi_interface
 
   // --- window geometry and the per-frame draw ---
   void push_layer_projection(bool zoomed) const;
+  // The tooltip's frame: made on the first call, filled from the hovered
+  // item once per rest of the pointer, placed below the pointer inside the
+  // window, drawn.
+  void update_and_draw_tooltip();
+  std::unique_ptr<widget> tooltip_;
+  item* tooltip_label_ = nullptr;  // owned by `tooltip_`
   std::uint64_t ui_shown_time_ = 0;
   bool suspended_ = false;
   float dim_ = 0.0f;

@@ -7,6 +7,7 @@
 #include "support/scoped_setting.h"
 #include "support/temp_folder.h"
 #include "ulra/gl/framebuffer.h"
+#include "ulra/gl/gl_buffers.h"
 #include "ulra/gl/gl_test_support.h"
 #include "ulra/gl/render_target_support.h"
 #include "ulra/gl/texture.h"
@@ -79,6 +80,11 @@ TEST_F(root_draw_gl_test, a_frame_draws_the_containers_and_leaves_the_gl_state_a
   EXPECT_EQ(root()->get_bound_program_kind(), program_kind::none);
   EXPECT_EQ(root()->get_frame_counter(), 1u);
   glDisable(GL_DEPTH_TEST);
+  // Vertex buffers dropped meanwhile are deleted by the next frame.
+  gl::gl_vbo::create(64, GL_STREAM_DRAW, nullptr).reset();
+  EXPECT_FALSE(gl::gl_vbo::get_pending_deletes().empty());
+  frame();
+  EXPECT_TRUE(gl::gl_vbo::get_pending_deletes().empty());
 }
 
 TEST_F(root_draw_gl_test, the_ui_scale_enlarges_everything_from_the_window_corner) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
+#include "support/report_capture.h"
 #include "tolvi_fixture.h"
 
 namespace ulra::tolvi::test {
@@ -61,6 +64,13 @@ TEST_F(root_geometry_test, settings_keep_to_their_ranges) {
   EXPECT_FLOAT_EQ(root()->get_brightness_gain(), 1.0f);
   root()->set_brightness(1.6f);
   EXPECT_FLOAT_EQ(root()->get_brightness_gain(), 1.6f);
+  ulra::test::report_capture capture;
+  root()->set_brightness(std::nanf(""));
+  root()->set_brightness(-1.0f);
+  root()->set_alpha(std::nanf(""));
+  EXPECT_EQ(capture.asserts().size(), 3u);
+  EXPECT_FLOAT_EQ(root()->get_brightness(), 1.6f);
+  EXPECT_FLOAT_EQ(root()->get_alpha(), 0.0f);
 }
 
 TEST_F(root_geometry_test, the_dimming_behind_a_modal_box_ramps_by_a_tenth_per_frame) {

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <set>
 
+#include <sys/stat.h>
+
 #include "support/report_capture.h"
 #include "support/temp_folder.h"
 #include "tolvi_fixture.h"
@@ -89,6 +91,25 @@ TEST_F(skin_test, a_missing_picture_is_reported_once_per_run_even_across_reloads
   // free entry only when a free texture exists; with none, the key has no
   // entry and counts as unknown.
   EXPECT_FALSE(s.get_texture(41, skin_state::selected).first);
+}
+
+TEST_F(skin_test, a_hostile_skin_folder_loads_without_blocking_or_allocating_much) {
+  scoped_available_skins list;
+  ulra::test::temp_folder folder;
+  // A FIFO (reading would block), a folder, an empty file and a picture of
+  // more than 4 Mi pixels, each under a skin file's name.
+  ASSERT_EQ(0, ::mkfifo((folder / "button_free.png").c_str(), 0600));
+  std::filesystem::create_directory(folder / "combo_free.png");
+  std::ofstream(folder / "widget_scroll.png").close();
+  picture<std::uint8_t, 4> big(4097, 1025);
+  std::memset(big.data(), 0, static_cast<std::size_t>(big.data_size()));
+  ASSERT_TRUE(system::save_png((folder / "error.png").string(), big).ok());
+  skin s;
+  s.load(folder.path().string());
+  EXPECT_EQ(s.texture_count(), 0u);
+  ulra::test::report_capture capture;
+  for (skin_type t : {1, 3, 6, 16}) EXPECT_EQ(s.get_texture(t, skin_state::free).second, nullptr);
+  EXPECT_EQ(capture.count("Could not find texture for skin : "), 4);
 }
 
 TEST_F(skin_test, the_file_table_has_one_entry_per_slot) {
