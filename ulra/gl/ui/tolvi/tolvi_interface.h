@@ -43,6 +43,8 @@ class framebuffer;
 
 namespace ulra::tolvi {
 
+enum class ui_state_read : std::int32_t;  // ui_state_file.h
+
 class tolvi_interface : public undoable_object, public singleton<tolvi_interface>, noncopyable {
  public:
   tolvi_interface();
@@ -317,6 +319,21 @@ class tolvi_interface : public undoable_object, public singleton<tolvi_interface
   void reset_workspaces();
   const std::string& get_workspace(std::int32_t slot) const;
   bool set_workspace(std::int32_t slot, const std::string& text);
+  // --- UI state file and snapshot ---
+  // The root's UI state as the `<tolvi_save_v2>` element (ui_state_file.h):
+  // view zoom and pan, UI scale, snap distance, alpha, the two brightness
+  // factors, the file dialogs' bookmarks and the five workspace texts.
+  void save_ui_state(std::ostream& os) const;
+  // Reads a `<tolvi_save_v2>` or older `<tolvi>` element when one comes next
+  // and applies what it held (alpha and brightnesses directly, without the
+  // setters' side effects); after a `<tolvi_save_v2>` element, workspace
+  // slot 0 is applied.
+  ui_state_read load_ui_state(std::istream& is);
+  // The `<tolvi_interface>` element sent to remote systems: the state of the
+  // listed items (of every top-level container for an empty list; ids
+  // without an item are listed but have no state), the global shortcuts and
+  // the widget opacity. Looks items up without the id cache.
+  std::ostream& write_ui_snapshot(std::ostream& os, const std::vector<std::int32_t>& ids);
 
   // --- container state ---------------------------------------------------------
 

@@ -71,9 +71,9 @@ class widget_gl : public container {
   // The content area is the size less the margins and the title bar; the
   // children are not placed.
   void layout() override;
-  // Draws the picture into the content area at the widget's window origin
-  // with the given opacity; nothing before the first picture.
-  void draw_picture(ivec2 origin, float opacity);
+  // In place of children: the picture in the content area, at the widget's
+  // window origin with the given opacity; nothing before the first picture.
+  void draw_children(ivec2 origin, float opacity) override;
 
  private:
 

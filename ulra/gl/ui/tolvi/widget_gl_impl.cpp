@@ -82,7 +82,7 @@ void widget_gl::read_xml(std::istream& is) {
   ULRA_ASSERT(token == "</widget_gl>");
 }
 
-void widget_gl::draw_picture(ivec2 origin, float opacity) {
+void widget_gl::draw_children(ivec2 origin, float opacity) {
   const float x = static_cast<float>(origin.x + margin_);
   const float y = static_cast<float>(origin.y + get_title_bar_size().y + margin_);
   if (!picture_.is_valid()) return;

@@ -124,7 +124,7 @@ TEST_F(widget_gl_gl_test, the_picture_fills_the_content_area_unflipped) {
   paint_quarter(g, false);
   constexpr int w = 48, h = 40;
   constexpr double y_down[4] = {0, w, h, 0};
-  const gl::test::rgba_image image = gl::test::render(w, h, [&] { g.draw_picture({4, 4}, 1.0f); }, y_down);
+  const gl::test::rgba_image image = gl::test::render(w, h, [&] { g.draw_children({4, 4}, 1.0f); }, y_down);
   EXPECT_EQ(tolvi_interface::instance()->get_bound_program_kind(), program_kind::none);  // put back
   // Window pixel (x, y), y counted down from the top.
   const auto at = [&](int x, int y) { return image.at(x, h - 1 - y); };
@@ -137,10 +137,25 @@ TEST_F(widget_gl_gl_test, the_picture_fills_the_content_area_unflipped) {
   tolvi_interface::instance()->unbind_program();
 }
 
+TEST_F(widget_gl_gl_test, the_containers_draw_shows_the_picture_in_place_of_children) {
+  tolvi_interface::instance()->load_ui_programs();
+  widget_gl g("view", 7, true, false, false);
+  paint_quarter(g, false);
+  g.add_item(new widget_gl("child", 8, true, false, false));  // never drawn
+  constexpr int w = 48, h = 40;
+  tolvi_interface::instance()->resize(w, h);
+  constexpr double y_down[4] = {0, w, h, 0};
+  const gl::test::rgba_image image = gl::test::render(w, h, [&] { g.draw({4, 4}, 1.0f); }, y_down);
+  const auto at = [&](int x, int y) { return image.at(x, h - 1 - y); };
+  EXPECT_EQ(at(10, 9), (std::array<int, 4>{255, 0, 0, 255}));
+  EXPECT_EQ(at(28, 18), (std::array<int, 4>{0, 0, 255, 255}));
+  tolvi_interface::instance()->unbind_program();
+}
+
 TEST_F(widget_gl_gl_test, a_picture_never_drawn_into_draws_nothing) {
   tolvi_interface::instance()->load_ui_programs();
   widget_gl g("view", 7, true, false, false);
-  const gl::test::rgba_image image = gl::test::render(16, 16, [&] { g.draw_picture({0, 0}, 1.0f); });
+  const gl::test::rgba_image image = gl::test::render(16, 16, [&] { g.draw_children({0, 0}, 1.0f); });
   EXPECT_EQ(image.count(0, 0, 0, 0), 16 * 16);
 }
 

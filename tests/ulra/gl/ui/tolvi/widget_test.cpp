@@ -146,6 +146,44 @@ TEST_F(widget_test, a_widget_element_wraps_the_containers_and_reads_back) {
   EXPECT_EQ(rest, "<next>");
 }
 
+TEST_F(widget_test, a_widget_reads_a_plain_container_element_as_its_container) {
+  test_container plain("plain panel", 14);
+  plain.add_item(new test_item("child", 15));
+  std::ostringstream os;
+  plain.write_xml(os);
+  ASSERT_TRUE(os.str().starts_with("<container>"));
+
+  widget read("other", 16, true, false, false);
+  std::istringstream is(os.str());
+  read.read_xml(is);
+  EXPECT_EQ(read.get_label(), "plain panel");
+  EXPECT_EQ(read.get_id(), 14);
+}
+
+TEST_F(widget_test, a_widget_with_children_round_trips_through_its_element) {
+  widget saved("saved", 17, true, true, false);
+  auto* inner = new widget("inner", 18, true, false, false);
+  saved.add_item(inner);
+  inner->add_item(new widget_gl("view", 19, true, false, false));
+  std::ostringstream os;
+  saved.write_xml(os);
+
+  // The toolkit's own kinds, as the container reader creates them.
+  root()->create_loaded_item = [](const std::string& tag) -> item* {
+    if (tag == "<widget>") return new widget("", invalid_id, true, false, false);
+    if (tag == "<widget_gl>") return new widget_gl("", invalid_id, true, false, false);
+    return nullptr;
+  };
+  widget read("other", 20, true, true, false);
+  std::istringstream is(os.str());
+  ulra::test::report_capture capture;
+  read.read_xml(is);
+  EXPECT_TRUE(capture.asserts().empty()) << testing::PrintToString(capture.expressions());
+  std::ostringstream again;
+  read.write_xml(again);
+  EXPECT_EQ(again.str(), os.str());
+}
+
 TEST_F(widget_test, a_gl_widget_element_reads_back_and_other_elements_are_left) {
   widget_gl saved("saved view", 21, true, false, false);
   std::ostringstream os;
