@@ -318,6 +318,7 @@ class tolvi_interface : public undoable_object, public singleton<tolvi_interface
   // Every slot takes its built-in default text.
   void reset_workspaces();
   const std::string& get_workspace(std::int32_t slot) const;
+  // A text with a line break is reported and refused.
   bool set_workspace(std::int32_t slot, const std::string& text);
   // --- UI state file and snapshot ---
   // The root's UI state as the `<tolvi_save_v2>` element (ui_state_file.h):

@@ -6,6 +6,7 @@
 #include <istream>
 #include <ostream>
 #include <sstream>
+#include <string_view>
 
 #include "ulra/assert.h"
 #include "ulra/gl/ui/tolvi/container.h"
@@ -24,6 +25,21 @@ void write_real(std::ostream& os, const char* open, float value, const char* clo
   os << open << ' ';
   xml_utils::write_value(os, value);
   os << ' ' << close << ' ';
+}
+
+// Whether one of the text's lines (a carriage return before the line feed
+// dropped) is exactly `line`.
+bool holds_line(const std::string& text, const std::string& line) {
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string_view piece(text.data() + start, end - start);
+    if (!piece.empty() && piece.back() == '\r') piece.remove_suffix(1);
+    if (piece == line) return true;
+    start = end + 1;
+  }
+  return false;
 }
 
 bool next_token(std::istream& is, std::string& token) { return xml_utils::read_token(is, token); }
@@ -212,8 +228,13 @@ void write_ui_state(std::ostream& os, const ui_state& state) {
   write_real(os, "<color_brightness_v2>", state.colour_brightness, "</color_brightness_v2>");
   os << "\n<file_dialog_bookmarks>\n";
   if (state.bookmarks)
-    for (const file_dialog_bookmark& b : *state.bookmarks)
+    for (const file_dialog_bookmark& b : *state.bookmarks) {
+      // A line that reads as the closing tag would end the text early and
+      // spill the rest into the file's structure (names and paths may hold
+      // line breaks on Linux).
+      if (!ULRA_ASSERT(!holds_line(b.name, "</name>") && !holds_line(b.path, "</path>"))) continue;
       os << "<bookmark_item>\n<name>\n" << b.name << "\n</name>\n<path>\n" << b.path << "\n</path>\n</bookmark_item>\n";
+    }
   os << "</file_dialog_bookmarks>\n ";
   for (const std::string& text : state.workspaces) os << "\n<tolvi_wp>\n" << text << "\n</tolvi_wp>\n";
   os << "</tolvi_save_v2>\n";

@@ -65,6 +65,9 @@ const std::string& tolvi_interface::get_workspace(std::int32_t slot) const {
 
 bool tolvi_interface::set_workspace(std::int32_t slot, const std::string& text) {
   if (!valid_slot(slot)) return false;
+  // A slot is one line in the UI state file: a line break would end it there
+  // and spill the rest into the file's own structure.
+  if (!ULRA_ASSERT(text.find_first_of("\r\n") == std::string::npos)) return false;
   workspaces_[static_cast<std::size_t>(slot)] = text;
   return true;
 }

@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "support/child_process.h"
 #include "support/scoped_setting.h"
 #include "support/temp_folder.h"
 #include "tolvi_fixture.h"
@@ -211,6 +216,19 @@ TEST_F(ui_state_test, every_truncation_of_a_saved_element_reads_without_harm) {
   }
 }
 
+TEST_F(ui_state_test, a_bookmark_that_would_end_its_text_early_is_left_out) {
+  ui_state s;
+  s.bookmarks = std::vector<file_dialog_bookmark>{
+      {"fine\nname", "/a"}, {"bad\n</name>\nname", "/b"}, {"c", "/c\r\n</path>\r"}, {"last", "/d"}};
+  ulra::test::report_capture capture;
+  const std::string text = written(s);
+  EXPECT_EQ(capture.asserts().size(), 2u);
+  ui_state read;
+  std::istringstream is(text);
+  EXPECT_EQ(read_ui_state(is, read, *root()), ui_state_read::complete);
+  EXPECT_EQ(read.bookmarks, (std::vector<file_dialog_bookmark>{{"fine\nname", "/a"}, {"last", "/d"}}));
+}
+
 TEST_F(ui_state_test, the_file_name_is_the_projects_with_the_uuc_extension) {
   const std::vector<std::pair<std::string, std::string>> cases{
       {"/shows/tour.kvl", "/shows/tour.uuc"},
@@ -291,6 +309,41 @@ TEST_F(ui_state_file_test, a_damaged_file_is_applied_as_far_as_it_reads_and_kept
   // A sound file is replaced in place from then on.
   ASSERT_TRUE(save(file, s).ok());
   EXPECT_FALSE(std::filesystem::exists(folder / "show.uuc.bad.1"));
+}
+
+TEST_F(ui_state_file_test, a_full_disk_fails_the_save_and_keeps_the_previous_file) {
+  ui_state_file file(path.string());
+  ASSERT_TRUE(save(file, sample_state()).ok());
+  const std::string previous = read_file(path);
+  const auto outcome = ulra::test::run_in_child([&] {
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{4096, 4096};  // as a disk that fills up half way
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 2;
+    ui_state big = sample_state();
+    big.workspaces[1] = std::string(100000, 'w');
+    const status_t saved = save(file, big);
+    return !saved.ok() && saved.code == EFBIG ? 0 : 1;
+  });
+  EXPECT_TRUE(outcome.exited(0)) << outcome.exit_code;
+  EXPECT_EQ(read_file(path), previous);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1);
+}
+
+TEST_F(ui_state_file_test, a_file_the_user_may_not_read_is_refused_and_kept) {
+  ui_state_file saving(path.string());
+  ASSERT_TRUE(save(saving, sample_state()).ok());
+  std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  std::filesystem::permissions(folder.path(), std::filesystem::perms::all);  // only the file is closed
+  const auto outcome = ulra::test::run_in_child([&] {
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return 2;
+    ui_state_file file(path.string());
+    ui_state s;
+    std::string graph;
+    const status_t loaded = load(file, s, graph);
+    if (loaded.ok() || !file.keeps_damaged_file()) return 1;
+    return loaded.message.starts_with("The UI state file \"" + path.string() + "\" cannot be read") ? 0 : 3;
+  });
+  EXPECT_TRUE(outcome.exited(0)) << outcome.exit_code;
 }
 
 TEST_F(ui_state_file_test, a_file_without_ui_state_or_that_cannot_be_read_is_refused) {

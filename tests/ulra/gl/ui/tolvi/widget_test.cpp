@@ -289,6 +289,13 @@ TEST_F(multipreview_test, fitting_five_cells_into_400_by_300_gives_94_pixel_cell
   for (const widget_gl* cell : grid.get_cells()) EXPECT_EQ(cell->get_size(), (ivec2{94, 94}));
 }
 
+TEST_F(multipreview_test, a_grid_too_small_for_its_gaps_still_gets_one_pixel_cells) {
+  multipreview_widget grid("previews", 60, 61, true, false, false);
+  grid.fit_cells(4, 0, 0);
+  EXPECT_EQ(grid.get_cell_size(), (ivec2{1, 1}));
+  EXPECT_EQ(grid.get_item_count(), 4);
+}
+
 TEST_F(multipreview_test, an_absurd_cell_count_is_refused) {
   multipreview_widget grid("previews", 60, 61, true, false, false);
   grid.set_cell_count(2);

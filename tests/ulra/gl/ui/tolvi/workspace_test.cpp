@@ -133,6 +133,15 @@ TEST_F(workspace_test, slots_outside_zero_to_four_change_nothing) {
   }
 }
 
+TEST_F(workspace_test, a_text_with_a_line_break_is_refused) {
+  root()->set_workspace(2, "kept");
+  ulra::test::report_capture capture;
+  EXPECT_FALSE(root()->set_workspace(2, "<tolvi_workspace>\n</tolvi_workspace>"));
+  EXPECT_FALSE(root()->set_workspace(2, "a\rb"));
+  EXPECT_EQ(capture.asserts().size(), 2u);
+  EXPECT_EQ(root()->get_workspace(2), "kept");
+}
+
 TEST_F(workspace_test, reset_gives_every_slot_its_default) {
   for (std::int32_t slot = 0; slot < workspace_slot_count; ++slot) root()->set_workspace(slot, "x");
   root()->reset_workspaces();
