@@ -43,7 +43,8 @@ class widget_gl : public container {
   // sets the viewport to the picture and an orthographic projection in
   // content pixels (y down with `flip`, else up), and clears colour and
   // depth. False, with nothing bound, when no GL context is current on the
-  // thread, the content area is empty or the frame buffer cannot be bound;
+  // thread, the content area is empty or larger than the driver's textures,
+  // or the frame buffer cannot be bound;
   // `end_drawing` is then not called.
   bool begin_drawing(bool flip, gl::gl_enum pixel_format = 0x8058 /* GL_RGBA8 */);
   // Pops the projection and model-view, restores the viewport, resolves the

@@ -2,6 +2,7 @@
 
 #include <GL/glew.h>
 
+#include <algorithm>
 #include <istream>
 #include <ostream>
 
@@ -100,6 +101,13 @@ bool widget_gl::begin_drawing(bool flip, gl::gl_enum pixel_format) {
   const std::int32_t w = content_size_.x;
   const std::int32_t h = content_size_.y;
   if (!ULRA_ASSERT(w > 0 && h > 0)) return false;
+  // Larger than the driver allows, the picture and its multisampled buffers
+  // cannot be made (and would take gigabytes before failing).
+  GLint max_texture = 0, max_buffer = 0;
+  glGetIntegerv(GL_MAX_RECTANGLE_TEXTURE_SIZE, &max_texture);
+  glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &max_buffer);
+  const std::int32_t max_side = std::min(max_texture, max_buffer);
+  if (!ULRA_ASSERT(w <= max_side && h <= max_side)) return false;
   picture_.ensure_size(w, h, pixel_format);
   if (!ULRA_ASSERT(picture_.is_valid())) return false;
   frame_buffer_.bind();

@@ -97,6 +97,22 @@ TEST_F(widget_gl_gl_test, misuse_is_reported_and_leaves_nothing_bound) {
   glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &bound);
   EXPECT_EQ(bound, 0);
 
+  // A content area the driver cannot hold is refused before anything is made.
+  capture.clear();
+  widget_gl huge("huge", 8, true, false, false);
+  huge.set_size(1 << 20, 64);
+  EXPECT_FALSE(huge.begin_drawing(true));
+  EXPECT_EQ(capture.expressions(), std::vector<std::string>{"w <= max_side && h <= max_side"});
+  EXPECT_FALSE(huge.get_picture().is_valid());
+
+  // A GL widget destroyed between the two calls leaves nothing bound.
+  {
+    widget_gl dropped("dropped", 9, true, false, false);
+    ASSERT_TRUE(dropped.begin_drawing(true));
+  }
+  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &bound);
+  EXPECT_EQ(bound, 0);
+
   // A thread without a current context draws nothing.
   capture.clear();
   bool began = true;
