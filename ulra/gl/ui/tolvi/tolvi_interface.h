@@ -313,7 +313,8 @@ class tolvi_interface : public undoable_object, public singleton<tolvi_interface
   bool save_workspace(std::int32_t slot);
   // Applies the slot's text, or the slot's built-in default when the text is
   // no workspace element, then delivers the events raised meanwhile; true
-  // when the element was read to its end.
+  // when the element was read to its end. A call from a listener of those
+  // events is reported and refused.
   bool load_workspace(std::int32_t slot);
   // Every slot takes its built-in default text.
   void reset_workspaces();
@@ -522,6 +523,10 @@ class tolvi_interface : public undoable_object, public singleton<tolvi_interface
 
   // --- workspace layouts ---
   std::array<std::string, 5> workspaces_;
+  // Set while a workspace is applied: a listener that applies one again from
+  // the events it delivers would recurse without end.
+  bool applying_workspace_ = false;
+  bool apply_workspace(std::int32_t slot);
 
   // --- window geometry and the per-frame draw ---
   void push_layer_projection(bool zoomed) const;

@@ -101,6 +101,14 @@ bool tolvi_interface::save_workspace(std::int32_t slot) {
 
 bool tolvi_interface::load_workspace(std::int32_t slot) {
   if (!valid_slot(slot)) return false;
+  if (!ULRA_ASSERT(!applying_workspace_)) return false;
+  applying_workspace_ = true;
+  const bool applied = apply_workspace(slot);
+  applying_workspace_ = false;
+  return applied;
+}
+
+bool tolvi_interface::apply_workspace(std::int32_t slot) {
   const std::string* text = &workspaces_[static_cast<std::size_t>(slot)];
   std::istringstream is(*text);
   std::string token;
