@@ -333,8 +333,9 @@ class tolvi_interface : public undoable_object, public singleton<tolvi_interface
   ui_state_read load_ui_state(std::istream& is);
   // The `<tolvi_interface>` element sent to remote systems: the state of the
   // listed items (of every top-level container for an empty list; ids
-  // without an item are listed but have no state), the global shortcuts and
-  // the widget opacity. Looks items up without the id cache.
+  // without an item are listed but have no state; an id listed again has no
+  // second state; past 4096 ids the list is reported and cut), the global
+  // shortcuts and the widget opacity. Looks items up without the id cache.
   std::ostream& write_ui_snapshot(std::ostream& os, const std::vector<std::int32_t>& ids);
 
   // --- container state ---------------------------------------------------------

@@ -454,6 +454,27 @@ TEST_F(root_ui_state_test, a_snapshot_lists_the_asked_items_the_shortcuts_and_th
                           "<widget_opacity_v2> 0.5 </widget_opacity_v2> </tolvi_interface>\n");
 }
 
+TEST_F(root_ui_state_test, a_peers_id_list_cannot_grow_the_snapshot_without_bound) {
+  auto* a = new test_container("a", 41);
+  root()->add_container(a);
+  std::ostringstream state;
+  a->write_xml(state);
+
+  std::ostringstream repeated;
+  root()->write_ui_snapshot(repeated, std::vector<std::int32_t>(1000, 41));
+  std::size_t states = 0;
+  for (std::size_t at = repeated.str().find("<item_base>"); at != std::string::npos;
+       at = repeated.str().find("<item_base>", at + 1))
+    ++states;
+  EXPECT_EQ(states, 1u);
+
+  ulra::test::report_capture capture;
+  std::ostringstream huge;
+  root()->write_ui_snapshot(huge, std::vector<std::int32_t>(100000, 7));
+  EXPECT_EQ(capture.expressions(), std::vector<std::string>{"ids.size() <= max_snapshot_ids"});
+  EXPECT_LT(huge.str().size(), 4096u * 20 + 1000);
+}
+
 TEST_F(root_ui_state_test, an_empty_snapshot_list_writes_every_top_level_container) {
   auto* a = new test_container("a", 41);
   root()->add_container(a);
