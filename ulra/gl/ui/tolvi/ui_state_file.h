@@ -38,6 +38,9 @@ namespace ulra::tolvi {
 class tolvi_interface;
 
 struct ui_state {
+  // Bookmarks past this many are dropped when read (reported once).
+  static constexpr std::size_t max_bookmarks = 4096;
+
   float zoom = 1.0f;
   ivec2 pan;
   float ui_scale = 1.0f;

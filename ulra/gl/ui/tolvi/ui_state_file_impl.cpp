@@ -134,6 +134,7 @@ ui_state_read read_v2(std::istream& is, ui_state& state) {
       expect_close(is, token, "</color_brightness_v2>");
     } else if (token == "<file_dialog_bookmarks>") {
       std::vector<file_dialog_bookmark> list;
+      bool list_cut = false;
       while (next_token(is, token) && token != "</file_dialog_bookmarks>") {
         if (token != "<bookmark_item>") continue;
         file_dialog_bookmark bookmark;
@@ -141,7 +142,14 @@ ui_state_read read_v2(std::istream& is, ui_state& state) {
           if (token == "<name>") reported = !read_text(is, "</name>", bookmark.name);
           else if (token == "<path>") reported = !read_text(is, "</path>", bookmark.path);
         }
-        if (token == "</bookmark_item>") list.push_back(std::move(bookmark));
+        if (token != "</bookmark_item>") continue;
+        if (list.size() < ui_state::max_bookmarks) {
+          list.push_back(std::move(bookmark));
+        } else if (!list_cut) {
+          // One report for a list past any dialog's use; the rest is dropped.
+          list_cut = true;
+          ULRA_ASSERT(list.size() < ui_state::max_bookmarks);
+        }
       }
       // A list cut short replaces nothing: the bookmarks held stay whole.
       if (token == "</file_dialog_bookmarks>") state.bookmarks = std::move(list);

@@ -229,6 +229,20 @@ TEST_F(ui_state_test, a_bookmark_that_would_end_its_text_early_is_left_out) {
   EXPECT_EQ(read.bookmarks, (std::vector<file_dialog_bookmark>{{"fine\nname", "/a"}, {"last", "/d"}}));
 }
 
+TEST_F(ui_state_test, a_bookmark_list_past_its_limit_keeps_the_first_ones) {
+  std::string text = "<tolvi_save_v2> <file_dialog_bookmarks>\n";
+  for (std::size_t i = 0; i < ui_state::max_bookmarks + 10; ++i)
+    text += "<bookmark_item>\n<name>\nb" + std::to_string(i) + "\n</name>\n</bookmark_item>\n";
+  text += "</file_dialog_bookmarks> </tolvi_save_v2>";
+  ui_state s;
+  std::istringstream is(text);
+  ulra::test::report_capture capture;
+  EXPECT_EQ(read_ui_state(is, s, *root()), ui_state_read::complete);
+  EXPECT_EQ(capture.expressions(), std::vector<std::string>{"list.size() < ui_state::max_bookmarks"});
+  ASSERT_EQ(s.bookmarks->size(), ui_state::max_bookmarks);
+  EXPECT_EQ(s.bookmarks->back().name, "b" + std::to_string(ui_state::max_bookmarks - 1));
+}
+
 TEST_F(ui_state_test, the_file_name_is_the_projects_with_the_uuc_extension) {
   const std::vector<std::pair<std::string, std::string>> cases{
       {"/shows/tour.kvl", "/shows/tour.uuc"},
