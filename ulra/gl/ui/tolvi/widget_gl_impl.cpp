@@ -12,6 +12,7 @@
 #include "ulra/gl/ui/tolvi/draw.h"
 #include "ulra/gl/ui/tolvi/tolvi_interface.h"
 #include "ulra/system/system_tools.h"
+#include "ulra/gl/ui/tolvi/state_format.h"
 #include "ulra/xml_utils.h"
 
 namespace ulra::tolvi {
@@ -73,14 +74,20 @@ void widget_gl::read_xml(std::istream& is) {
     xml_utils::restore_position(is, start);
     return;
   }
-  while (xml_utils::read_token(is, token) && token != "</widget_gl>") {
+  // Reports go through the element readers' count, so an enclosing reader
+  // knows this one said why the stream failed (one report per fault).
+  state_format::reader r(is, ULRA_DETAIL_STRINGIZE(__FILE__));
+  while (r.next(token) && token != "</widget_gl>") {
     if (token != "<container_widget>") continue;
+    const std::uint64_t before = state_format::reports_made();
     container::read_xml(is);
-    xml_utils::read_token(is, token);
-    // A missing inner end may have met the element's own end.
-    if (!ULRA_ASSERT(token == "</container_widget>") && token == "</widget_gl>") break;
+    if (is.fail() && state_format::reports_made() != before) return;
+    if (!r.next(token)) token.clear();
+    if (!r.check(token == "</container_widget>", "token == \"</container_widget>\"", __LINE__) &&
+        token == "</widget_gl>")
+      break;  // the inner end was missing, the element's own is here
   }
-  ULRA_ASSERT(token == "</widget_gl>");
+  r.finish(token, "</widget_gl>", __LINE__);
 }
 
 void widget_gl::draw_children(ivec2 origin, float opacity) {

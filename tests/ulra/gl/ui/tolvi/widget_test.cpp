@@ -211,6 +211,42 @@ TEST_F(widget_test, a_gl_widget_element_reads_back_and_other_elements_are_left) 
   EXPECT_EQ(next, "<widget_gl>");
 }
 
+TEST_F(widget_test, widgets_nested_without_end_stop_at_the_nesting_limit) {
+  root()->create_loaded_item = [](const std::string& tag) -> item* {
+    if (tag == "<widget>") return new widget("", invalid_id, true, false, false);
+    return nullptr;
+  };
+  std::string text;
+  for (int i = 0; i < 20000; ++i) text += "<widget> <container_widget> <container> <ii> ";
+  widget w("w", 1, true, false, false);
+  std::istringstream is(text);
+  ulra::test::report_capture capture;
+  w.read_xml(is);
+  EXPECT_EQ(capture.expressions(), std::vector<std::string>{"nesting <= max_nesting"});
+}
+
+TEST_F(widget_test, every_truncation_of_a_widget_element_is_reported_once) {
+  root()->create_loaded_item = [](const std::string& tag) -> item* {
+    if (tag == "<widget>") return new widget("", invalid_id, true, false, false);
+    if (tag == "<widget_gl>") return new widget_gl("", invalid_id, true, false, false);
+    return nullptr;
+  };
+  widget saved("saved", 17, true, true, false);
+  auto* inner = new widget("inner", 18, true, false, false);
+  saved.add_item(inner);
+  inner->add_item(new widget_gl("view", 19, true, false, false));
+  std::ostringstream os;
+  saved.write_xml(os);
+  const std::string text = os.str();
+  for (std::size_t n = std::string("<widget>").size(); n + 1 < text.size(); n += 7) {
+    widget read("other", 20, true, true, false);
+    std::istringstream is(text.substr(0, n));
+    ulra::test::report_capture capture;
+    read.read_xml(is);
+    EXPECT_EQ(capture.asserts().size(), 1u) << n << ": " << testing::PrintToString(capture.expressions());
+  }
+}
+
 TEST_F(widget_test, broken_widget_elements_are_reported_and_read_on) {
   struct broken_case {
     const char* name;
@@ -226,6 +262,7 @@ TEST_F(widget_test, broken_widget_elements_are_reported_and_read_on) {
       {"no gl container end", "<widget_gl> <container_widget> </widget_gl>", true,
        {"token == \"</container_widget>\""}},
       {"no gl widget end", "<widget_gl>", true, {"token == \"</widget_gl>\""}},
+      {"no container element", "<widget> <container_widget>", false, {"token == \"</container_widget>\""}},
   };
   for (const broken_case& c : cases) {
     std::istringstream is(c.text);
