@@ -284,7 +284,7 @@ class container : public item {
   virtual void container_draw(ivec2 origin, float opacity);
   // The visible children that meet the current clip rectangle; a disabled
   // child at half the opacity.
-  void draw_children(ivec2 origin, float opacity);
+  virtual void draw_children(ivec2 origin, float opacity);
   // `container_draw`, then the drawn window area into the cached picture.
   void draw_and_capture(ivec2 origin, float opacity);
   // Renders the container alone into "<prefix>_<label>.png" (every "/" and

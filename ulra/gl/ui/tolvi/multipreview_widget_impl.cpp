@@ -1,5 +1,6 @@
 #include "ulra/gl/ui/tolvi/multipreview_widget.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "ulra/assert.h"
@@ -45,6 +46,7 @@ void multipreview_widget::fit_cells(std::int32_t count, std::int32_t width, std:
     const std::int32_t gap = 20 / n;
     std::int32_t cell = get_width() / n - gap;
     if (cell * n > get_height()) cell = get_height() / n - gap;
+    cell = std::max(cell, 1);  // a grid too small for its gaps still gets cells
     set_cell_size({cell, cell});
   }
   set_cell_count(count);

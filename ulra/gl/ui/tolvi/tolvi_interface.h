@@ -44,6 +44,8 @@ class framebuffer;
 
 namespace ulra::tolvi {
 
+enum class ui_state_read : std::int32_t;  // ui_state_file.h
+
 class tolvi_interface : public undoable_object, public singleton<tolvi_interface>, noncopyable {
  public:
   tolvi_interface();
@@ -312,12 +314,30 @@ class tolvi_interface : public undoable_object, public singleton<tolvi_interface
   bool save_workspace(std::int32_t slot);
   // Applies the slot's text, or the slot's built-in default when the text is
   // no workspace element, then delivers the events raised meanwhile; true
-  // when the element was read to its end.
+  // when the element was read to its end. A call from a listener of those
+  // events is reported and refused.
   bool load_workspace(std::int32_t slot);
   // Every slot takes its built-in default text.
   void reset_workspaces();
   const std::string& get_workspace(std::int32_t slot) const;
+  // A text with a line break is reported and refused.
   bool set_workspace(std::int32_t slot, const std::string& text);
+  // --- UI state file and snapshot ---
+  // The root's UI state as the `<tolvi_save_v2>` element (ui_state_file.h):
+  // view zoom and pan, UI scale, snap distance, alpha, the two brightness
+  // factors, the file dialogs' bookmarks and the five workspace texts.
+  void save_ui_state(std::ostream& os) const;
+  // Reads a `<tolvi_save_v2>` or older `<tolvi>` element when one comes next
+  // and applies what it held (alpha and brightnesses directly, without the
+  // setters' side effects); after a `<tolvi_save_v2>` element, workspace
+  // slot 0 is applied.
+  ui_state_read load_ui_state(std::istream& is);
+  // The `<tolvi_interface>` element sent to remote systems: the state of the
+  // listed items (of every top-level container for an empty list; ids
+  // without an item are listed but have no state; an id listed again has no
+  // second state; past 4096 ids the list is reported and cut), the global
+  // shortcuts and the widget opacity. Looks items up without the id cache.
+  std::ostream& write_ui_snapshot(std::ostream& os, const std::vector<std::int32_t>& ids);
 
   // --- container state ---------------------------------------------------------
 
@@ -506,6 +526,10 @@ class tolvi_interface : public undoable_object, public singleton<tolvi_interface
 
   // --- workspace layouts ---
   std::array<std::string, 5> workspaces_;
+  // Set while a workspace is applied: a listener that applies one again from
+  // the events it delivers would recurse without end.
+  bool applying_workspace_ = false;
+  bool apply_workspace(std::int32_t slot);
 
   // --- window geometry and the per-frame draw ---
   void push_layer_projection(bool zoomed) const;

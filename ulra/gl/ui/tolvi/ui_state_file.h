@@ -38,6 +38,9 @@ namespace ulra::tolvi {
 class tolvi_interface;
 
 struct ui_state {
+  // Bookmarks past this many are dropped when read (reported once).
+  static constexpr std::size_t max_bookmarks = 4096;
+
   float zoom = 1.0f;
   ivec2 pan;
   float ui_scale = 1.0f;
@@ -54,7 +57,7 @@ struct ui_state {
 };
 
 // What the reader met.
-enum class ui_state_read {
+enum class ui_state_read : std::int32_t {
   absent,      // the next token was neither element: nothing read, stream restored
   complete,    // an element read to its closing tag
   incomplete,  // an element cut short (truncated or malformed); what was read is kept
@@ -98,6 +101,12 @@ class ui_state_file {
   // large, or whose toolkit element is damaged or absent gives an error
   // naming the file; what could be read of a damaged one has been applied.
   status_t load(const state_reader& tolvi, const content_reader& graph_ui);
+
+  // The product's calls around a project save and load: saving first stores
+  // the current layout in workspace slot 0 while the UI is shown, then writes
+  // the root's state; loading applies the root's state (and slot 0).
+  status_t save(tolvi_interface& root, const element_writer& graph_ui);
+  status_t load(tolvi_interface& root, const content_reader& graph_ui);
 
   const std::string& path() const { return path_; }
   // The last load found the file unreadable or damaged.

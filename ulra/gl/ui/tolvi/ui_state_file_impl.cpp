@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cmath>
 #include <istream>
 #include <ostream>
 #include <sstream>
+#include <string_view>
 
 #include "ulra/assert.h"
 #include "ulra/gl/ui/tolvi/container.h"
@@ -20,11 +20,26 @@ namespace ulra::tolvi {
 
 namespace {
 
-// The shortest text that reads back to the same float.
-std::string real_text(float value) {
-  char buffer[32];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  return std::string(buffer, result.ptr);
+// "<tag> ", the shortest text that reads back to the same float, " </tag> ".
+void write_real(std::ostream& os, const char* open, float value, const char* close) {
+  os << open << ' ';
+  xml_utils::write_value(os, value);
+  os << ' ' << close << ' ';
+}
+
+// Whether one of the text's lines (a carriage return before the line feed
+// dropped) is exactly `line`.
+bool holds_line(const std::string& text, const std::string& line) {
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string_view piece(text.data() + start, end - start);
+    if (!piece.empty() && piece.back() == '\r') piece.remove_suffix(1);
+    if (piece == line) return true;
+    start = end + 1;
+  }
+  return false;
 }
 
 bool next_token(std::istream& is, std::string& token) { return xml_utils::read_token(is, token); }
@@ -119,6 +134,7 @@ ui_state_read read_v2(std::istream& is, ui_state& state) {
       expect_close(is, token, "</color_brightness_v2>");
     } else if (token == "<file_dialog_bookmarks>") {
       std::vector<file_dialog_bookmark> list;
+      bool list_cut = false;
       while (next_token(is, token) && token != "</file_dialog_bookmarks>") {
         if (token != "<bookmark_item>") continue;
         file_dialog_bookmark bookmark;
@@ -126,7 +142,14 @@ ui_state_read read_v2(std::istream& is, ui_state& state) {
           if (token == "<name>") reported = !read_text(is, "</name>", bookmark.name);
           else if (token == "<path>") reported = !read_text(is, "</path>", bookmark.path);
         }
-        if (token == "</bookmark_item>") list.push_back(std::move(bookmark));
+        if (token != "</bookmark_item>") continue;
+        if (list.size() < ui_state::max_bookmarks) {
+          list.push_back(std::move(bookmark));
+        } else if (!list_cut) {
+          // One report for a list past any dialog's use; the rest is dropped.
+          list_cut = true;
+          ULRA_ASSERT(list.size() < ui_state::max_bookmarks);
+        }
       }
       // A list cut short replaces nothing: the bookmarks held stay whole.
       if (token == "</file_dialog_bookmarks>") state.bookmarks = std::move(list);
@@ -204,17 +227,22 @@ ui_state_read read_older(std::istream& is, ui_state& state, tolvi_interface& roo
 
 void write_ui_state(std::ostream& os, const ui_state& state) {
   os << "<tolvi_save_v2>\n";
-  os << "<zui_zoom> " << real_text(state.zoom) << " </zui_zoom> ";
+  write_real(os, "<zui_zoom>", state.zoom, "</zui_zoom>");
   os << "<zui_pan> " << state.pan.x << ' ' << state.pan.y << " </zui_pan> ";
-  os << "<system_zoom> " << real_text(state.ui_scale) << " </system_zoom> ";
+  write_real(os, "<system_zoom>", state.ui_scale, "</system_zoom>");
   os << "<snap_dist> " << state.snap_distance << " </snap_dist> ";
-  os << "<widget_opacity_v2> " << real_text(state.alpha) << " </widget_opacity_v2> ";
-  os << "<global_brightness_v2> " << real_text(std::max(1.0f, state.brightness)) << " </global_brightness_v2> ";
-  os << "<color_brightness_v2> " << real_text(state.colour_brightness) << " </color_brightness_v2> ";
+  write_real(os, "<widget_opacity_v2>", state.alpha, "</widget_opacity_v2>");
+  write_real(os, "<global_brightness_v2>", std::max(1.0f, state.brightness), "</global_brightness_v2>");
+  write_real(os, "<color_brightness_v2>", state.colour_brightness, "</color_brightness_v2>");
   os << "\n<file_dialog_bookmarks>\n";
   if (state.bookmarks)
-    for (const file_dialog_bookmark& b : *state.bookmarks)
+    for (const file_dialog_bookmark& b : *state.bookmarks) {
+      // A line that reads as the closing tag would end the text early and
+      // spill the rest into the file's structure (names and paths may hold
+      // line breaks on Linux).
+      if (!ULRA_ASSERT(!holds_line(b.name, "</name>") && !holds_line(b.path, "</path>"))) continue;
       os << "<bookmark_item>\n<name>\n" << b.name << "\n</name>\n<path>\n" << b.path << "\n</path>\n</bookmark_item>\n";
+    }
   os << "</file_dialog_bookmarks>\n ";
   for (const std::string& text : state.workspaces) os << "\n<tolvi_wp>\n" << text << "\n</tolvi_wp>\n";
   os << "</tolvi_save_v2>\n";
@@ -230,6 +258,53 @@ ui_state_read read_ui_state(std::istream& is, ui_state& state, tolvi_interface& 
   if (token == "<tolvi>") return read_older(is, state, root);
   xml_utils::restore_position(is, start);
   return ui_state_read::absent;
+}
+
+void tolvi_interface::save_ui_state(std::ostream& os) const {
+  ui_state state;
+  state.zoom = zoom_;
+  state.pan = pan_;
+  state.ui_scale = ui_scale_;
+  state.snap_distance = snap_distance_;
+  state.alpha = alpha_;
+  state.brightness = brightness_;
+  state.colour_brightness = colour_brightness_;
+  state.workspaces = workspaces_;
+  state.bookmarks = file_dialog_bookmarks();
+  write_ui_state(os, state);
+}
+
+ui_state_read tolvi_interface::load_ui_state(std::istream& is) {
+  ui_state state;
+  state.zoom = zoom_;
+  state.pan = pan_;
+  state.ui_scale = ui_scale_;
+  state.snap_distance = snap_distance_;
+  state.alpha = alpha_;
+  state.brightness = brightness_;
+  state.colour_brightness = colour_brightness_;
+  state.workspaces = workspaces_;
+  const xml_utils::stream_position start = xml_utils::remember_position(is);
+  std::string first;
+  xml_utils::read_token(is, first);
+  xml_utils::restore_position(is, start);
+  const ui_state_read result = read_ui_state(is, state, *this);
+  if (result == ui_state_read::absent) return result;
+  set_zoom(state.zoom);
+  set_pan(state.pan);
+  set_ui_scale(state.ui_scale);
+  set_snap_distance(state.snap_distance);
+  alpha_ = state.alpha;
+  brightness_ = state.brightness;
+  colour_brightness_ = state.colour_brightness;
+  if (state.text_colour) {
+    const auto& c = *state.text_colour;
+    set_ui_text_colour(c[0], c[1], c[2], get_ui_text_colour().a);
+  }
+  workspaces_ = state.workspaces;
+  if (state.bookmarks) file_dialog_bookmarks() = std::move(*state.bookmarks);
+  if (first == "<tolvi_save_v2>") load_workspace(0);
+  return result;
 }
 
 std::string ui_state_file_path(const std::string& project_path) {
@@ -282,6 +357,15 @@ status_t ui_state_file::load(const state_reader& tolvi, const content_reader& gr
                       (result == ui_state_read::absent
                            ? std::string("holds no UI state")
                            : std::string("is damaged; what could be read of it was applied"))};
+}
+
+status_t ui_state_file::save(tolvi_interface& root, const element_writer& graph_ui) {
+  if (root.is_ui_shown()) root.save_workspace(0);
+  return save([&root](std::ostream& os) { root.save_ui_state(os); }, graph_ui);
+}
+
+status_t ui_state_file::load(tolvi_interface& root, const content_reader& graph_ui) {
+  return load([&root](std::istream& is) { return root.load_ui_state(is); }, graph_ui);
 }
 
 }  // namespace ulra::tolvi

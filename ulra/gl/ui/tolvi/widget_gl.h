@@ -42,9 +42,9 @@ class widget_gl : public container {
   // format), binds the frame buffer with the picture as its colour target,
   // sets the viewport to the picture and an orthographic projection in
   // content pixels (y down with `flip`, else up), and clears colour and
-  // depth. False, with nothing bound, when no GL context is current on the
-  // thread, the content area is empty or the frame buffer cannot be bound;
-  // `end_drawing` is then not called.
+  // depth. False, with nothing bound and `end_drawing` not to be called, when
+  // no GL context is current on the thread, the content area is empty or
+  // larger than the driver's textures, or the frame buffer cannot be bound.
   bool begin_drawing(bool flip, gl::gl_enum pixel_format = 0x8058 /* GL_RGBA8 */);
   // Pops the projection and model-view, restores the viewport, resolves the
   // samples into the picture and unbinds the frame buffer.
@@ -55,7 +55,6 @@ class widget_gl : public container {
   void set_ignore_global_brightness(bool flag) { ignore_global_brightness_ = flag; }
   bool get_ignore_global_brightness() const { return ignore_global_brightness_; }
   const gl::texture_rectangle& get_picture() const { return picture_; }
-  ivec2 get_content_size() const { return content_size_; }
 
   // "<widget_gl>\n", the container's element inside `<container_widget>`,
   // then "</widget_gl>\n".
@@ -71,9 +70,9 @@ class widget_gl : public container {
   // The content area is the size less the margins and the title bar; the
   // children are not placed.
   void layout() override;
-  // Draws the picture into the content area at the widget's window origin
-  // with the given opacity; nothing before the first picture.
-  void draw_picture(ivec2 origin, float opacity);
+  // In place of children: the picture in the content area, at the widget's
+  // window origin with the given opacity; nothing before the first picture.
+  void draw_children(ivec2 origin, float opacity) override;
 
  private:
 

@@ -2,6 +2,7 @@
 
 #include <GL/glew.h>
 
+#include <algorithm>
 #include <istream>
 #include <ostream>
 
@@ -11,6 +12,7 @@
 #include "ulra/gl/ui/tolvi/draw.h"
 #include "ulra/gl/ui/tolvi/tolvi_interface.h"
 #include "ulra/system/system_tools.h"
+#include "ulra/gl/ui/tolvi/state_format.h"
 #include "ulra/xml_utils.h"
 
 namespace ulra::tolvi {
@@ -72,17 +74,23 @@ void widget_gl::read_xml(std::istream& is) {
     xml_utils::restore_position(is, start);
     return;
   }
-  while (xml_utils::read_token(is, token) && token != "</widget_gl>") {
+  // Reports go through the element readers' count, so an enclosing reader
+  // knows this one said why the stream failed (one report per fault).
+  state_format::reader r(is, ULRA_DETAIL_STRINGIZE(__FILE__));
+  while (r.next(token) && token != "</widget_gl>") {
     if (token != "<container_widget>") continue;
+    const std::uint64_t before = state_format::reports_made();
     container::read_xml(is);
-    xml_utils::read_token(is, token);
-    // A missing inner end may have met the element's own end.
-    if (!ULRA_ASSERT(token == "</container_widget>") && token == "</widget_gl>") break;
+    if (is.fail() && state_format::reports_made() != before) return;
+    if (!r.next(token)) token.clear();
+    if (!r.check(token == "</container_widget>", "token == \"</container_widget>\"", __LINE__) &&
+        token == "</widget_gl>")
+      break;  // the inner end was missing, the element's own is here
   }
-  ULRA_ASSERT(token == "</widget_gl>");
+  r.finish(token, "</widget_gl>", __LINE__);
 }
 
-void widget_gl::draw_picture(ivec2 origin, float opacity) {
+void widget_gl::draw_children(ivec2 origin, float opacity) {
   const float x = static_cast<float>(origin.x + margin_);
   const float y = static_cast<float>(origin.y + get_title_bar_size().y + margin_);
   if (!picture_.is_valid()) return;
@@ -100,6 +108,13 @@ bool widget_gl::begin_drawing(bool flip, gl::gl_enum pixel_format) {
   const std::int32_t w = content_size_.x;
   const std::int32_t h = content_size_.y;
   if (!ULRA_ASSERT(w > 0 && h > 0)) return false;
+  // Larger than the driver allows, the picture and its multisampled buffers
+  // cannot be made (and would take gigabytes before failing).
+  GLint max_texture = 0, max_buffer = 0;
+  glGetIntegerv(GL_MAX_RECTANGLE_TEXTURE_SIZE, &max_texture);
+  glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &max_buffer);
+  const std::int32_t max_side = std::min(max_texture, max_buffer);
+  if (!ULRA_ASSERT(w <= max_side && h <= max_side)) return false;
   picture_.ensure_size(w, h, pixel_format);
   if (!ULRA_ASSERT(picture_.is_valid())) return false;
   frame_buffer_.bind();

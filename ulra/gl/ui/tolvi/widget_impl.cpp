@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "ulra/assert.h"
+#include "ulra/gl/ui/tolvi/state_format.h"
 #include "ulra/xml_utils.h"
 
 namespace ulra::tolvi {
@@ -50,14 +51,20 @@ void widget::read_xml(std::istream& is) {
     xml_utils::restore_position(is, start);
     return;
   }
-  while (xml_utils::read_token(is, token) && token != "</widget>") {
+  // Reports go through the element readers' count, so an enclosing reader
+  // knows this one said why the stream failed (one report per fault).
+  state_format::reader r(is, ULRA_DETAIL_STRINGIZE(__FILE__));
+  while (r.next(token) && token != "</widget>") {
     if (token != "<container_widget>") continue;
+    const std::uint64_t before = state_format::reports_made();
     container::read_xml(is);
-    xml_utils::read_token(is, token);
-    // A missing inner end may have met the element's own end.
-    if (!ULRA_ASSERT(token == "</container_widget>") && token == "</widget>") break;
+    if (is.fail() && state_format::reports_made() != before) return;
+    if (!r.next(token)) token.clear();
+    if (!r.check(token == "</container_widget>", "token == \"</container_widget>\"", __LINE__) &&
+        token == "</widget>")
+      break;  // the inner end was missing, the element's own is here
   }
-  ULRA_ASSERT(token == "</widget>");
+  r.finish(token, "</widget>", __LINE__);
 }
 
 }  // namespace ulra::tolvi

@@ -65,6 +65,9 @@ const std::string& tolvi_interface::get_workspace(std::int32_t slot) const {
 
 bool tolvi_interface::set_workspace(std::int32_t slot, const std::string& text) {
   if (!valid_slot(slot)) return false;
+  // A slot is one line in the UI state file: a line break would end it there
+  // and spill the rest into the file's own structure.
+  if (!ULRA_ASSERT(text.find_first_of("\r\n") == std::string::npos)) return false;
   workspaces_[static_cast<std::size_t>(slot)] = text;
   return true;
 }
@@ -98,6 +101,14 @@ bool tolvi_interface::save_workspace(std::int32_t slot) {
 
 bool tolvi_interface::load_workspace(std::int32_t slot) {
   if (!valid_slot(slot)) return false;
+  if (!ULRA_ASSERT(!applying_workspace_)) return false;
+  applying_workspace_ = true;
+  const bool applied = apply_workspace(slot);
+  applying_workspace_ = false;
+  return applied;
+}
+
+bool tolvi_interface::apply_workspace(std::int32_t slot) {
   const std::string* text = &workspaces_[static_cast<std::size_t>(slot)];
   std::istringstream is(*text);
   std::string token;

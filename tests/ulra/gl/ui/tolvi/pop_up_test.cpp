@@ -89,6 +89,30 @@ TEST_F(pop_up_test, a_drop_down_keeps_open_when_its_own_search_box_takes_the_foc
   root()->set_pop_up(nullptr);
 }
 
+TEST_F(pop_up_test, a_pop_up_stays_open_while_a_pop_up_opened_from_inside_it_has_the_focus) {
+  focus_watcher combo_owner("owner of a", 1);
+  pop_up_widget a(&combo_owner);
+  auto* combo = new focus_watcher("combo in a", 2);
+  a.add_item(combo);
+  a.set_hide_on_focus_loss(true);
+  a.show();
+  pop_up_widget b(combo);  // b's drop-down, opened by the combo inside a
+  auto* row = new focus_watcher("row of b", 3);
+  b.add_item(row);
+  root()->set_pop_up(&b);
+
+  a.on_focus_lost(row);
+  EXPECT_TRUE(a.is_visible());
+  EXPECT_EQ(combo_owner.notices, 1);
+
+  // A pop-up opened by something outside a does not keep it open.
+  focus_watcher stranger("stranger", 4);
+  b.set_owner(&stranger);
+  a.on_focus_lost(row);
+  EXPECT_FALSE(a.is_visible());
+  root()->set_pop_up(nullptr);
+}
+
 TEST_F(pop_up_test, without_hide_on_focus_loss_it_stays_open_and_still_tells_parent_and_owner) {
   focus_watcher owner("owner", 1);
   auto* parent = new test_container("parent", 2);

@@ -1,11 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "support/child_process.h"
+#include "support/scoped_setting.h"
 #include "support/temp_folder.h"
 #include "tolvi_fixture.h"
 #include "ulra/gl/ui/tolvi/ui_state_file.h"
@@ -210,6 +216,33 @@ TEST_F(ui_state_test, every_truncation_of_a_saved_element_reads_without_harm) {
   }
 }
 
+TEST_F(ui_state_test, a_bookmark_that_would_end_its_text_early_is_left_out) {
+  ui_state s;
+  s.bookmarks = std::vector<file_dialog_bookmark>{
+      {"fine\nname", "/a"}, {"bad\n</name>\nname", "/b"}, {"c", "/c\r\n</path>\r"}, {"last", "/d"}};
+  ulra::test::report_capture capture;
+  const std::string text = written(s);
+  EXPECT_EQ(capture.asserts().size(), 2u);
+  ui_state read;
+  std::istringstream is(text);
+  EXPECT_EQ(read_ui_state(is, read, *root()), ui_state_read::complete);
+  EXPECT_EQ(read.bookmarks, (std::vector<file_dialog_bookmark>{{"fine\nname", "/a"}, {"last", "/d"}}));
+}
+
+TEST_F(ui_state_test, a_bookmark_list_past_its_limit_keeps_the_first_ones) {
+  std::string text = "<tolvi_save_v2> <file_dialog_bookmarks>\n";
+  for (std::size_t i = 0; i < ui_state::max_bookmarks + 10; ++i)
+    text += "<bookmark_item>\n<name>\nb" + std::to_string(i) + "\n</name>\n</bookmark_item>\n";
+  text += "</file_dialog_bookmarks> </tolvi_save_v2>";
+  ui_state s;
+  std::istringstream is(text);
+  ulra::test::report_capture capture;
+  EXPECT_EQ(read_ui_state(is, s, *root()), ui_state_read::complete);
+  EXPECT_EQ(capture.expressions(), std::vector<std::string>{"list.size() < ui_state::max_bookmarks"});
+  ASSERT_EQ(s.bookmarks->size(), ui_state::max_bookmarks);
+  EXPECT_EQ(s.bookmarks->back().name, "b" + std::to_string(ui_state::max_bookmarks - 1));
+}
+
 TEST_F(ui_state_test, the_file_name_is_the_projects_with_the_uuc_extension) {
   const std::vector<std::pair<std::string, std::string>> cases{
       {"/shows/tour.kvl", "/shows/tour.uuc"},
@@ -292,6 +325,41 @@ TEST_F(ui_state_file_test, a_damaged_file_is_applied_as_far_as_it_reads_and_kept
   EXPECT_FALSE(std::filesystem::exists(folder / "show.uuc.bad.1"));
 }
 
+TEST_F(ui_state_file_test, a_full_disk_fails_the_save_and_keeps_the_previous_file) {
+  ui_state_file file(path.string());
+  ASSERT_TRUE(save(file, sample_state()).ok());
+  const std::string previous = read_file(path);
+  const auto outcome = ulra::test::run_in_child([&] {
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{4096, 4096};  // as a disk that fills up half way
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 2;
+    ui_state big = sample_state();
+    big.workspaces[1] = std::string(100000, 'w');
+    const status_t saved = save(file, big);
+    return !saved.ok() && saved.code == EFBIG ? 0 : 1;
+  });
+  EXPECT_TRUE(outcome.exited(0)) << outcome.exit_code;
+  EXPECT_EQ(read_file(path), previous);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1);
+}
+
+TEST_F(ui_state_file_test, a_file_the_user_may_not_read_is_refused_and_kept) {
+  ui_state_file saving(path.string());
+  ASSERT_TRUE(save(saving, sample_state()).ok());
+  std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  std::filesystem::permissions(folder.path(), std::filesystem::perms::all);  // only the file is closed
+  const auto outcome = ulra::test::run_in_child([&] {
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return 2;
+    ui_state_file file(path.string());
+    ui_state s;
+    std::string graph;
+    const status_t loaded = load(file, s, graph);
+    if (loaded.ok() || !file.keeps_damaged_file()) return 1;
+    return loaded.message.starts_with("The UI state file \"" + path.string() + "\" cannot be read") ? 0 : 3;
+  });
+  EXPECT_TRUE(outcome.exited(0)) << outcome.exit_code;
+}
+
 TEST_F(ui_state_file_test, a_file_without_ui_state_or_that_cannot_be_read_is_refused) {
   struct refused_case {
     const char* name;
@@ -316,6 +384,159 @@ TEST_F(ui_state_file_test, a_file_without_ui_state_or_that_cannot_be_read_is_ref
     EXPECT_EQ(loaded.message, "The UI state file \"" + p.string() + "\" " + c.message) << c.name;
     EXPECT_TRUE(file.keeps_damaged_file()) << c.name;
   }
+}
+
+}  // namespace
+}  // namespace ulra::tolvi::test
+
+namespace ulra::tolvi::test {
+namespace {
+
+using root_ui_state_test = tolvi_test;
+
+TEST_F(root_ui_state_test, the_roots_state_round_trips_and_slot_zero_is_applied) {
+  auto* window = new test_container("window", 31);
+  root()->add_container(window);
+  window->set_size(200, 100);
+  const std::string element =
+      "<tolvi_save_v2>\n"
+      "<zui_zoom> 1.5 </zui_zoom> <zui_pan> 7 -8 </zui_pan> <system_zoom> 2 </system_zoom> "
+      "<snap_dist> 4 </snap_dist> <widget_opacity_v2> 0.7 </widget_opacity_v2> "
+      "<global_brightness_v2> 1.5 </global_brightness_v2> <color_brightness_v2> 0.9 </color_brightness_v2> \n"
+      "<file_dialog_bookmarks>\n<bookmark_item>\n<name>\nshows\n</name>\n<path>\n/shows\n</path>\n</bookmark_item>\n"
+      "</file_dialog_bookmarks>\n \n"
+      "<tolvi_wp>\n<tolvi_workspace> <widget_pos> 31 60 70 </widget_pos> </tolvi_workspace> \n</tolvi_wp>\n"
+      "\n<tolvi_wp>\na\n</tolvi_wp>\n\n<tolvi_wp>\nb\n</tolvi_wp>\n\n<tolvi_wp>\nc\n</tolvi_wp>\n"
+      "\n<tolvi_wp>\nd\n</tolvi_wp>\n"
+      "</tolvi_save_v2>\n";
+  auto bookmarks = ulra::test::scoped_restore([previous = file_dialog_bookmarks()] { file_dialog_bookmarks() = previous; });
+  std::istringstream is(element);
+  ulra::test::report_capture capture;
+  EXPECT_EQ(root()->load_ui_state(is), ui_state_read::complete);
+  EXPECT_TRUE(capture.asserts().empty());
+  EXPECT_EQ(root()->get_zoom(), 1.5f);
+  EXPECT_EQ(root()->get_pan(), (ivec2{7, -8}));
+  EXPECT_EQ(root()->get_ui_scale(), 2.0f);
+  EXPECT_EQ(root()->get_snap_distance(), 4);
+  EXPECT_EQ(root()->get_alpha(), 0.7f);
+  EXPECT_EQ(root()->get_brightness(), 1.5f);
+  EXPECT_EQ(root()->get_colour_brightness(), 0.9f);
+  EXPECT_EQ(file_dialog_bookmarks(), (std::vector<file_dialog_bookmark>{{"shows", "/shows"}}));
+  EXPECT_EQ(root()->get_workspace(4), "d");
+  EXPECT_EQ(window->get_position(), (ivec2{60, 70}));  // slot 0 applied
+
+  std::ostringstream os;
+  root()->save_ui_state(os);
+  EXPECT_EQ(os.str(), element);
+}
+
+TEST_F(root_ui_state_test, the_older_element_applies_without_touching_the_workspaces) {
+  auto* window = new test_container("window", 31);
+  root()->add_container(window);
+  root()->set_workspace(0, "<tolvi_workspace> <widget_pos> 31 60 70 </widget_pos> </tolvi_workspace> ");
+  std::istringstream is("<tolvi> <text_color> 0.5 0.25 0 </text_color> <widget_pos> 31 5 6 </widget_pos> </tolvi>");
+  EXPECT_EQ(root()->load_ui_state(is), ui_state_read::complete);
+  EXPECT_EQ(window->get_position(), (ivec2{5, 6}));
+  EXPECT_EQ(root()->get_ui_text_colour(), (rgba{0.5, 0.25, 0.0, 1.0}));
+}
+
+TEST_F(root_ui_state_test, a_snapshot_lists_the_asked_items_the_shortcuts_and_the_opacity) {
+  auto* a = new test_container("a", 41);
+  root()->add_container(a);
+  a->add_item(new test_item("inside", 42));
+  root()->add_container(new test_container("b", 43));
+  key_shortcut s;
+  s.key = 70;
+  s.ctrl = true;
+  s.shift = true;
+  s.command_id = 42;
+  s.key_states.set_bit_value(1, true);
+  root()->add_shortcut(s);
+  root()->set_alpha(0.5f);
+
+  std::ostringstream listed;
+  root()->write_ui_snapshot(listed, {42, 99});
+  std::ostringstream inside;
+  root()->get_item(42)->write_xml(inside);
+  EXPECT_EQ(listed.str(), "<tolvi_interface>\n"
+                          "<container_ids> <id> 42 </id> <id> 99 </id> </container_ids>\n"
+                          "<item_base> 42 " + inside.str() + " </item_base>\n"
+                          "<global_key>\n"
+                          "<gk_ski> <ski>\n</key> 70</ski_kms> <kms>\n</cd> 1</ad> 0</sd> 1\n</kms>\n"
+                          "</ei> 42</aks> 2\n</ski>\n</gk_ski>\n"
+                          "</global_key>\n"
+                          "<widget_opacity_v2> 0.5 </widget_opacity_v2> </tolvi_interface>\n");
+}
+
+TEST_F(root_ui_state_test, a_peers_id_list_cannot_grow_the_snapshot_without_bound) {
+  auto* a = new test_container("a", 41);
+  root()->add_container(a);
+  std::ostringstream state;
+  a->write_xml(state);
+
+  std::ostringstream repeated;
+  root()->write_ui_snapshot(repeated, std::vector<std::int32_t>(1000, 41));
+  std::size_t states = 0;
+  for (std::size_t at = repeated.str().find("<item_base>"); at != std::string::npos;
+       at = repeated.str().find("<item_base>", at + 1))
+    ++states;
+  EXPECT_EQ(states, 1u);
+
+  ulra::test::report_capture capture;
+  std::ostringstream huge;
+  root()->write_ui_snapshot(huge, std::vector<std::int32_t>(100000, 7));
+  EXPECT_EQ(capture.expressions(), std::vector<std::string>{"ids.size() <= max_snapshot_ids"});
+  EXPECT_LT(huge.str().size(), 4096u * 20 + 1000);
+}
+
+TEST_F(root_ui_state_test, an_empty_snapshot_list_writes_every_top_level_container) {
+  auto* a = new test_container("a", 41);
+  root()->add_container(a);
+  auto* b = new test_container("b", 43);
+  root()->add_container(b);
+  std::ostringstream all;
+  root()->write_ui_snapshot(all, {});
+  std::ostringstream state_a, state_b;
+  a->write_xml(state_a);
+  b->write_xml(state_b);
+  EXPECT_EQ(all.str(), "<tolvi_interface>\n<container_ids> </container_ids>\n"
+                       "<container_base> " + state_a.str() + " </container_base>\n"
+                       "<container_base> " + state_b.str() + " </container_base>\n"
+                       "<global_key>\n</global_key>\n"
+                       "<widget_opacity_v2> 1 </widget_opacity_v2> </tolvi_interface>\n");
+}
+
+}  // namespace
+}  // namespace ulra::tolvi::test
+
+namespace ulra::tolvi::test {
+namespace {
+
+using project_ui_state_test = tolvi_test;
+
+TEST_F(project_ui_state_test, a_project_save_keeps_the_shown_layout_in_slot_zero_and_a_load_restores_it) {
+  ulra::test::temp_folder folder;
+  const std::string path = ui_state_file_path((folder / "show.kvl").string());
+  auto* window = new test_container("window", 51);
+  root()->add_container(window);
+  window->set_position(11, 22);
+  window->set_size(200, 100);
+  root()->set_workspace(3, "kept");
+
+  ui_state_file file(path);
+  ASSERT_TRUE(file.save(*root(), [](std::ostream& os) { os << "graph"; }).ok());
+  EXPECT_TRUE(root()->get_workspace(0).starts_with("<tolvi_workspace> <widget_pos> 51 11 22 </widget_pos>"));
+
+  window->set_position(300, 300);
+  root()->set_ui_shown(false);  // a save while the UI is hidden keeps the last layout
+  root()->set_workspace(3, "changed");
+  ASSERT_TRUE(file.save(*root(), nullptr).ok());
+
+  root()->set_workspace(3, "other");
+  ui_state_file again(path);
+  EXPECT_TRUE(again.load(*root(), nullptr).ok());
+  EXPECT_EQ(window->get_position(), (ivec2{11, 22}));
+  EXPECT_EQ(root()->get_workspace(3), "changed");
 }
 
 }  // namespace

@@ -97,6 +97,22 @@ TEST_F(widget_gl_gl_test, misuse_is_reported_and_leaves_nothing_bound) {
   glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &bound);
   EXPECT_EQ(bound, 0);
 
+  // A content area the driver cannot hold is refused before anything is made.
+  capture.clear();
+  widget_gl huge("huge", 8, true, false, false);
+  huge.set_size(1 << 20, 64);
+  EXPECT_FALSE(huge.begin_drawing(true));
+  EXPECT_EQ(capture.expressions(), std::vector<std::string>{"w <= max_side && h <= max_side"});
+  EXPECT_FALSE(huge.get_picture().is_valid());
+
+  // A GL widget destroyed between the two calls leaves nothing bound.
+  {
+    widget_gl dropped("dropped", 9, true, false, false);
+    ASSERT_TRUE(dropped.begin_drawing(true));
+  }
+  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &bound);
+  EXPECT_EQ(bound, 0);
+
   // A thread without a current context draws nothing.
   capture.clear();
   bool began = true;
@@ -124,7 +140,7 @@ TEST_F(widget_gl_gl_test, the_picture_fills_the_content_area_unflipped) {
   paint_quarter(g, false);
   constexpr int w = 48, h = 40;
   constexpr double y_down[4] = {0, w, h, 0};
-  const gl::test::rgba_image image = gl::test::render(w, h, [&] { g.draw_picture({4, 4}, 1.0f); }, y_down);
+  const gl::test::rgba_image image = gl::test::render(w, h, [&] { g.draw_children({4, 4}, 1.0f); }, y_down);
   EXPECT_EQ(tolvi_interface::instance()->get_bound_program_kind(), program_kind::none);  // put back
   // Window pixel (x, y), y counted down from the top.
   const auto at = [&](int x, int y) { return image.at(x, h - 1 - y); };
@@ -137,10 +153,25 @@ TEST_F(widget_gl_gl_test, the_picture_fills_the_content_area_unflipped) {
   tolvi_interface::instance()->unbind_program();
 }
 
+TEST_F(widget_gl_gl_test, the_containers_draw_shows_the_picture_in_place_of_children) {
+  tolvi_interface::instance()->load_ui_programs();
+  widget_gl g("view", 7, true, false, false);
+  paint_quarter(g, false);
+  g.add_item(new widget_gl("child", 8, true, false, false));  // never drawn
+  constexpr int w = 48, h = 40;
+  tolvi_interface::instance()->resize(w, h);
+  constexpr double y_down[4] = {0, w, h, 0};
+  const gl::test::rgba_image image = gl::test::render(w, h, [&] { g.draw({4, 4}, 1.0f); }, y_down);
+  const auto at = [&](int x, int y) { return image.at(x, h - 1 - y); };
+  EXPECT_EQ(at(10, 9), (std::array<int, 4>{255, 0, 0, 255}));
+  EXPECT_EQ(at(28, 18), (std::array<int, 4>{0, 0, 255, 255}));
+  tolvi_interface::instance()->unbind_program();
+}
+
 TEST_F(widget_gl_gl_test, a_picture_never_drawn_into_draws_nothing) {
   tolvi_interface::instance()->load_ui_programs();
   widget_gl g("view", 7, true, false, false);
-  const gl::test::rgba_image image = gl::test::render(16, 16, [&] { g.draw_picture({0, 0}, 1.0f); });
+  const gl::test::rgba_image image = gl::test::render(16, 16, [&] { g.draw_children({0, 0}, 1.0f); });
   EXPECT_EQ(image.count(0, 0, 0, 0), 16 * 16);
 }
 

@@ -146,6 +146,44 @@ TEST_F(widget_test, a_widget_element_wraps_the_containers_and_reads_back) {
   EXPECT_EQ(rest, "<next>");
 }
 
+TEST_F(widget_test, a_widget_reads_a_plain_container_element_as_its_container) {
+  test_container plain("plain panel", 14);
+  plain.add_item(new test_item("child", 15));
+  std::ostringstream os;
+  plain.write_xml(os);
+  ASSERT_TRUE(os.str().starts_with("<container>"));
+
+  widget read("other", 16, true, false, false);
+  std::istringstream is(os.str());
+  read.read_xml(is);
+  EXPECT_EQ(read.get_label(), "plain panel");
+  EXPECT_EQ(read.get_id(), 14);
+}
+
+TEST_F(widget_test, a_widget_with_children_round_trips_through_its_element) {
+  widget saved("saved", 17, true, true, false);
+  auto* inner = new widget("inner", 18, true, false, false);
+  saved.add_item(inner);
+  inner->add_item(new widget_gl("view", 19, true, false, false));
+  std::ostringstream os;
+  saved.write_xml(os);
+
+  // The toolkit's own kinds, as the container reader creates them.
+  root()->create_loaded_item = [](const std::string& tag) -> item* {
+    if (tag == "<widget>") return new widget("", invalid_id, true, false, false);
+    if (tag == "<widget_gl>") return new widget_gl("", invalid_id, true, false, false);
+    return nullptr;
+  };
+  widget read("other", 20, true, true, false);
+  std::istringstream is(os.str());
+  ulra::test::report_capture capture;
+  read.read_xml(is);
+  EXPECT_TRUE(capture.asserts().empty()) << testing::PrintToString(capture.expressions());
+  std::ostringstream again;
+  read.write_xml(again);
+  EXPECT_EQ(again.str(), os.str());
+}
+
 TEST_F(widget_test, a_gl_widget_element_reads_back_and_other_elements_are_left) {
   widget_gl saved("saved view", 21, true, false, false);
   std::ostringstream os;
@@ -173,6 +211,42 @@ TEST_F(widget_test, a_gl_widget_element_reads_back_and_other_elements_are_left) 
   EXPECT_EQ(next, "<widget_gl>");
 }
 
+TEST_F(widget_test, widgets_nested_without_end_stop_at_the_nesting_limit) {
+  root()->create_loaded_item = [](const std::string& tag) -> item* {
+    if (tag == "<widget>") return new widget("", invalid_id, true, false, false);
+    return nullptr;
+  };
+  std::string text;
+  for (int i = 0; i < 20000; ++i) text += "<widget> <container_widget> <container> <ii> ";
+  widget w("w", 1, true, false, false);
+  std::istringstream is(text);
+  ulra::test::report_capture capture;
+  w.read_xml(is);
+  EXPECT_EQ(capture.expressions(), std::vector<std::string>{"nesting <= max_nesting"});
+}
+
+TEST_F(widget_test, every_truncation_of_a_widget_element_is_reported_once) {
+  root()->create_loaded_item = [](const std::string& tag) -> item* {
+    if (tag == "<widget>") return new widget("", invalid_id, true, false, false);
+    if (tag == "<widget_gl>") return new widget_gl("", invalid_id, true, false, false);
+    return nullptr;
+  };
+  widget saved("saved", 17, true, true, false);
+  auto* inner = new widget("inner", 18, true, false, false);
+  saved.add_item(inner);
+  inner->add_item(new widget_gl("view", 19, true, false, false));
+  std::ostringstream os;
+  saved.write_xml(os);
+  const std::string text = os.str();
+  for (std::size_t n = std::string("<widget>").size(); n + 1 < text.size(); n += 7) {
+    widget read("other", 20, true, true, false);
+    std::istringstream is(text.substr(0, n));
+    ulra::test::report_capture capture;
+    read.read_xml(is);
+    EXPECT_EQ(capture.asserts().size(), 1u) << n << ": " << testing::PrintToString(capture.expressions());
+  }
+}
+
 TEST_F(widget_test, broken_widget_elements_are_reported_and_read_on) {
   struct broken_case {
     const char* name;
@@ -188,6 +262,7 @@ TEST_F(widget_test, broken_widget_elements_are_reported_and_read_on) {
       {"no gl container end", "<widget_gl> <container_widget> </widget_gl>", true,
        {"token == \"</container_widget>\""}},
       {"no gl widget end", "<widget_gl>", true, {"token == \"</widget_gl>\""}},
+      {"no container element", "<widget> <container_widget>", false, {"token == \"</container_widget>\""}},
   };
   for (const broken_case& c : cases) {
     std::istringstream is(c.text);
@@ -249,6 +324,13 @@ TEST_F(multipreview_test, fitting_five_cells_into_400_by_300_gives_94_pixel_cell
   EXPECT_EQ(grid.get_cell_size(), (ivec2{94, 94}));
   ASSERT_EQ(grid.get_item_count(), 5);
   for (const widget_gl* cell : grid.get_cells()) EXPECT_EQ(cell->get_size(), (ivec2{94, 94}));
+}
+
+TEST_F(multipreview_test, a_grid_too_small_for_its_gaps_still_gets_one_pixel_cells) {
+  multipreview_widget grid("previews", 60, 61, true, false, false);
+  grid.fit_cells(4, 0, 0);
+  EXPECT_EQ(grid.get_cell_size(), (ivec2{1, 1}));
+  EXPECT_EQ(grid.get_item_count(), 4);
 }
 
 TEST_F(multipreview_test, an_absurd_cell_count_is_refused) {

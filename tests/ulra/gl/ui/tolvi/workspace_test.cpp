@@ -133,6 +133,15 @@ TEST_F(workspace_test, slots_outside_zero_to_four_change_nothing) {
   }
 }
 
+TEST_F(workspace_test, a_text_with_a_line_break_is_refused) {
+  root()->set_workspace(2, "kept");
+  ulra::test::report_capture capture;
+  EXPECT_FALSE(root()->set_workspace(2, "<tolvi_workspace>\n</tolvi_workspace>"));
+  EXPECT_FALSE(root()->set_workspace(2, "a\rb"));
+  EXPECT_EQ(capture.asserts().size(), 2u);
+  EXPECT_EQ(root()->get_workspace(2), "kept");
+}
+
 TEST_F(workspace_test, reset_gives_every_slot_its_default) {
   for (std::int32_t slot = 0; slot < workspace_slot_count; ++slot) root()->set_workspace(slot, "x");
   root()->reset_workspaces();
@@ -166,6 +175,30 @@ TEST_F(workspace_test, a_self_sizing_window_keeps_its_size_unless_it_has_a_maxim
   EXPECT_EQ(events[0].s_value, "button");
   EXPECT_EQ(events[0].a_data, 333);
   EXPECT_EQ(events[0].b_data, 222);
+}
+
+TEST_F(workspace_test, listeners_may_delete_windows_but_not_apply_a_workspace_again) {
+  auto* doomed = window("doomed", 1, {0, 0}, {200, 100});
+  doomed->set_maximize_button(true);
+  auto* other = window("other", 2, {0, 0}, {200, 100});
+  other->set_maximize_button(true);
+  root()->set_workspace(1,
+                        "<tolvi_workspace> <widget_size> 1 300 200 </widget_size> "
+                        "<widget_size> 2 300 200 </widget_size> </tolvi_workspace>");
+  int reloads = 0;
+  root()->set_event_callback([&](const event& e) {
+    if (e.id == 1) root()->remove_container(root()->get_top_container(1), true);
+    if (e.id == 2) {
+      ++reloads;
+      EXPECT_FALSE(root()->load_workspace(1));
+    }
+  });
+  ulra::test::report_capture capture;
+  EXPECT_TRUE(root()->load_workspace(1));
+  EXPECT_EQ(root()->get_top_container(1), nullptr);
+  EXPECT_EQ(reloads, 1);
+  EXPECT_EQ(capture.expressions(), std::vector<std::string>{"!applying_workspace_"});
+  EXPECT_TRUE(root()->load_workspace(1));  // afterwards it applies again
 }
 
 TEST_F(workspace_test, entries_apply_to_the_later_of_two_windows_with_one_id) {
