@@ -109,6 +109,7 @@ demo_ui::demo_ui(std::int32_t x, std::int32_t y) {
   close->set_callback([this](event&) { close_pop_up(); });
   pop_up_->add_item(close);
   pop_up_->unlock_layout(true);
+  pop_up_->set_draw_background(true);
   // Hidden until opened; a focus that leaves it hides it again.
   pop_up_->set_hide_on_focus_loss(true);
 }

@@ -153,11 +153,16 @@ void tolvi_interface::draw() {
   push_layer_projection(true);
   static constexpr const char* layer_names[3] = {"background containers", "normal containers",
                                                  "foreground containers"};
+  // Drawing may change the list (a listener closing a window): each pass
+  // walks a copy and skips containers that left it. The copy's buffer is
+  // kept per thread between frames, so a frame allocates nothing; a nested
+  // draw finds the spare taken and uses a buffer of its own.
+  thread_local std::vector<container*> spare_tops;
+  std::vector<container*> tops;
+  tops.swap(spare_tops);
   for (std::int32_t layer = 0; layer < 3; ++layer) {
     gl::debug_group_scope layer_group(0, layer_names[layer]);
-    // Drawing may change the list (a listener closing a window): walk a copy
-    // and skip containers that left it.
-    const std::vector<container*> tops = top_containers_;
+    tops.assign(top_containers_.begin(), top_containers_.end());
     for (container* c : tops) {
       if (c->get_layer() != layer) continue;
       if (std::find(top_containers_.begin(), top_containers_.end(), c) == top_containers_.end()) continue;
@@ -165,6 +170,8 @@ void tolvi_interface::draw() {
       c->draw(c->get_position(), 1.0f);
     }
   }
+  tops.clear();
+  spare_tops.swap(tops);
   set_gain(rectangle_program_.get(), get_brightness_gain());
   set_gain(texture_program_.get(), get_brightness_gain());
 
