@@ -84,6 +84,9 @@ demo_ui::demo_ui(std::int32_t x, std::int32_t y) {
 
   panel_ = new widget("Kaveli", panel_id, true, true, false, {x, y});
   panel_->lock_layout();
+  // The output window's only panel: it folds into its title bar but is never
+  // closed, so the operator cannot lose it.
+  panel_->set_closable(false, 12);
   panel_->set_margin(6);
   panel_->set_item_spacing(4);
   panel_->add_item(new demo_item("Output 1 : 640 x 360", invalid_id, false, 200));

@@ -1,5 +1,6 @@
 #pragma once
-// The toolkit panel the output window shows: a widget with a title bar, two
+// The toolkit panel the output window shows: a widget with a title bar (it
+// folds into it but has no close button), two
 // lines of status and a button that opens and closes a pop-up. The pop-up
 // holds two buttons of its own ("Blackout" toggles its label, "Close" closes
 // it) and closes when the focus leaves it (a click anywhere else). Every
