@@ -353,8 +353,8 @@ int main(int argc, char** argv) {
   else std::fprintf(stderr, "bench_gl_ui_tolvi: could not write the default skin; drawing without pictures\n");
   g_window = new ulra::gl::gl_window("bench_gl_ui_tolvi", 0, 0, k_window_width, k_window_height,
                                      ulra::gl::window_style_popup, false);
-  g_window->create_context(false, 0, true);
-  if (!g_window->get_context().get_render_context()) {
+  if (g_window->is_created()) g_window->create_context(false, 0, true);
+  if (!g_window->is_created() || !g_window->get_context().get_render_context()) {
     std::fprintf(stderr, "bench_gl_ui_tolvi: no GL context (run it under scripts/with-display); no draw\n");
     delete g_window;
     g_window = nullptr;
