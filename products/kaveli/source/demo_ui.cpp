@@ -1,5 +1,6 @@
 #include "demo_ui.h"
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <utility>
@@ -133,10 +134,18 @@ bool demo_ui::is_pop_up_open() const {
 
 void demo_ui::open_pop_up() {
   if (is_pop_up_open()) return;
-  // Below the button, in the UI area.
+  // Below the button, or above it when the window is too short; kept inside
+  // the UI area as far as it fits.
+  tolvi_interface* root = tolvi_interface::instance();
   const ivec2 at = button_->get_absolute_position();
-  pop_up_->set_position(at.x + 40, at.y + button_->get_height() + 2);
-  tolvi_interface::instance()->set_pop_up(pop_up_.get());
+  const ivec2 size = pop_up_->get_size();
+  std::int32_t x = at.x + 40;
+  std::int32_t y = at.y + button_->get_height() + 2;
+  if (y + size.y > root->get_height()) y = at.y - size.y - 2;
+  x = std::max(0, std::min(x, root->get_width() - size.x));
+  y = std::max(0, y);
+  pop_up_->set_position(x, y);
+  root->set_pop_up(pop_up_.get());
   update();
 }
 

@@ -119,6 +119,18 @@ TEST_F(demo_ui_test, the_button_opens_the_pop_up_and_every_way_out_closes_it_onc
   }
 }
 
+// In a window cut short below the button, or narrow, it stays in view.
+TEST_F(demo_ui_test, the_pop_up_opens_inside_a_small_window) {
+  root()->resize(200, ui_->button_y() + 20);
+  click_button();
+  ASSERT_TRUE(ui_->is_pop_up_open());
+  const ivec2 at = ui_->pop_up()->get_position();
+  const ivec2 size = ui_->pop_up()->get_size();
+  EXPECT_LT(at.y + size.y, ui_->button_y());
+  EXPECT_GE(at.x, 0);
+  EXPECT_LE(at.x + size.x, 200);
+}
+
 TEST_F(demo_ui_test, a_click_inside_the_pop_up_keeps_it_open_and_reaches_its_item) {
   click_button();
   click_in_pop_up("Blackout");
