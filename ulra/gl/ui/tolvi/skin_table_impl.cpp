@@ -1,4 +1,4 @@
-#include <array>
+#include <iterator>
 
 #include "ulra/gl/ui/tolvi/skin.h"
 
@@ -13,7 +13,9 @@ constexpr skin_state S = skin_state::selected;
 // Some rows pair names crosswise on purpose (type 40 shows "eye_selected"
 // when free; 109, 110 and 140 likewise): the pictures are content, the slots
 // are what controls ask for.
-constexpr std::array k_files = {
+// A plain array: a deduced std::array of this length exceeds some compilers' fold
+// expression limits.
+constexpr skin_file k_files[] = {
     skin_file{1, F, "button_free.png"},
     skin_file{1, H, "button_hover.png"},
     skin_file{1, S, "button_selected.png"},
@@ -390,7 +392,7 @@ constexpr std::array k_files = {
     skin_file{262, F, "clip_creator_off.png"},
     skin_file{262, S, "clip_creator_on.png"},
 };
-static_assert(k_files.size() == 375);
+static_assert(std::size(k_files) == 375);
 
 }  // namespace
 
