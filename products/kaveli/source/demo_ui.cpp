@@ -1,5 +1,6 @@
 #include "demo_ui.h"
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <utility>
@@ -84,6 +85,9 @@ demo_ui::demo_ui(std::int32_t x, std::int32_t y) {
 
   panel_ = new widget("Kaveli", panel_id, true, true, false, {x, y});
   panel_->lock_layout();
+  // The output window's only panel: it folds into its title bar but is never
+  // closed, so the operator cannot lose it.
+  panel_->set_closable(false, 12);
   panel_->set_margin(6);
   panel_->set_item_spacing(4);
   panel_->add_item(new demo_item("Output 1 : 640 x 360", invalid_id, false, 200));
@@ -109,6 +113,7 @@ demo_ui::demo_ui(std::int32_t x, std::int32_t y) {
   close->set_callback([this](event&) { close_pop_up(); });
   pop_up_->add_item(close);
   pop_up_->unlock_layout(true);
+  pop_up_->set_draw_background(true);
   // Hidden until opened; a focus that leaves it hides it again.
   pop_up_->set_hide_on_focus_loss(true);
 }
@@ -129,10 +134,18 @@ bool demo_ui::is_pop_up_open() const {
 
 void demo_ui::open_pop_up() {
   if (is_pop_up_open()) return;
-  // Below the button, in the UI area.
+  // Below the button, or above it when the window is too short; kept inside
+  // the UI area as far as it fits.
+  tolvi_interface* root = tolvi_interface::instance();
   const ivec2 at = button_->get_absolute_position();
-  pop_up_->set_position(at.x + 40, at.y + button_->get_height() + 2);
-  tolvi_interface::instance()->set_pop_up(pop_up_.get());
+  const ivec2 size = pop_up_->get_size();
+  std::int32_t x = at.x + 40;
+  std::int32_t y = at.y + button_->get_height() + 2;
+  if (y + size.y > root->get_height()) y = at.y - size.y - 2;
+  x = std::max(0, std::min(x, root->get_width() - size.x));
+  y = std::max(0, y);
+  pop_up_->set_position(x, y);
+  root->set_pop_up(pop_up_.get());
   update();
 }
 

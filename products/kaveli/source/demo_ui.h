@@ -1,10 +1,10 @@
 #pragma once
-// The toolkit panel the output window shows: a widget with a title bar, two
-// lines of status and a button that opens and closes a pop-up. The pop-up
-// holds two buttons of its own ("Blackout" toggles its label, "Close" closes
-// it) and closes when the focus leaves it (a click anywhere else). Every
-// time the pop-up opens or closes, "pop-up opened" or "pop-up closed" is
-// logged once.
+// The toolkit panel the output window shows: a widget with a title bar (it
+// folds into it but has no close button), two lines of status and a button
+// that opens and closes a pop-up. The pop-up holds two buttons of its own
+// ("Blackout" toggles its label, "Close" closes it) and closes when the
+// focus leaves it (a click anywhere else). Every time the pop-up opens or
+// closes, "pop-up opened" or "pop-up closed" is logged once.
 //
 // Lifetime: built into the toolkit root (the widget becomes a top-level
 // container of the root, the pop-up is owned here) and taken out of it again

@@ -14,7 +14,6 @@
 #include "ulra/gl/tex_manager.h"
 #include "ulra/gl/text_mesh.h"
 #include "ulra/gl/ui/tolvi/tolvi_interface.h"
-#include "ulra/gl/ui/tolvi/pop_up_widget.h"
 #include "ulra/gl/ui/tolvi/widget.h"
 #include "ulra/gl/ui/tolvi/window_input.h"
 #include "ulra/log_stream.h"
@@ -57,25 +56,6 @@ void pixel_projection(int width, int height) {
   glLoadIdentity();
 }
 
-// The toolkit's frame. Until the root draws its whole tree itself: the
-// queued events, then the items of the panel and of the open pop-up.
-void draw_toolkit(demo_ui& ui, int width, int height) {
-  ulra::tolvi::tolvi_interface* root = ulra::tolvi::tolvi_interface::instance();
-  root->process_events();
-  pixel_projection(width, height);
-  glEnable(GL_BLEND);
-  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-  root->bind_program(ulra::tolvi::program_kind::texture_2d);
-  for (ulra::tolvi::container* c : {static_cast<ulra::tolvi::container*>(ui.panel()),
-                                    static_cast<ulra::tolvi::container*>(ui.pop_up())}) {
-    if (!c->is_visible()) continue;
-    for (ulra::tolvi::item* it : c->get_items())
-      if (it->is_visible()) it->draw(it->get_absolute_position(), 1.0f);
-  }
-  root->unbind_program();
-  glDisable(GL_BLEND);
-}
-
 }  // namespace
 
 int run_output_window(const demo_window_options& options, const std::string& skin_folder) {
@@ -98,12 +78,11 @@ int run_output_window(const demo_window_options& options, const std::string& ski
   }
 
   ulra::tolvi::tolvi_interface* root = ulra::tolvi::tolvi_interface::instance();
-  root->get_skin().load(skin_folder);
-  root->load_ui_programs();
+  root->set_skin_folder(skin_folder);
   ulra::tolvi::connect_window_input(&window);
   int x = 0, y = 0, w = 0, h = 0;
   window.get_position(x, y, w, h);
-  root->set_window_size(w, h);
+  root->resize(w, h);
   int drawn = 0;
   int text_pixels = 0;
   int toolkit_pixels = 0;
@@ -121,7 +100,7 @@ int run_output_window(const demo_window_options& options, const std::string& ski
       if (nw != w || nh != h) {
         w = nw;
         h = nh;
-        root->set_window_size(w, h);
+        root->resize(w, h);
       }
       glViewport(0, 0, w, h);
       glClearColor(options.red, options.green, options.blue, options.alpha);
@@ -145,7 +124,7 @@ int run_output_window(const demo_window_options& options, const std::string& ski
       }
       run_demo_script(ui, drawn, frames);
       ui.update();
-      draw_toolkit(ui, w, h);
+      root->draw();
       if (last) {
         const ulra::tolvi::ivec2 p = ui.panel()->get_absolute_position();
         toolkit_pixels = count_changed_pixels(p.x, p.y, ui.panel()->get_width(), ui.panel()->get_height(), h, options);

@@ -69,6 +69,16 @@ TEST_F(demo_ui_test, the_panel_is_a_titled_widget_of_the_root_and_the_pop_up_sta
   ASSERT_EQ(root()->get_top_containers().size(), 1u);
   EXPECT_EQ(root()->get_top_containers()[0], ui_->panel());
   EXPECT_TRUE(ui_->panel()->has_title_bar());
+  // It folds but has no close button: the operator cannot lose it.
+  const std::int32_t right = ui_->panel()->get_width() - 4;
+  EXPECT_EQ(ui_->panel()->title_button_at({right - ui_->panel()->get_title_bar_size().y + 8, 8}),
+            container::title_button::minimize);
+  root()->set_focus(ui_->panel());
+  modifiers.ctrl = true;
+  root()->on_key(115, 1);  // Ctrl+F4
+  root()->on_key(115, 3);
+  modifiers.ctrl = false;
+  EXPECT_TRUE(ui_->panel()->is_visible());
   EXPECT_EQ(ui_->panel()->get_item_count(), 3);
   EXPECT_FALSE(ui_->is_pop_up_open());
   EXPECT_FALSE(ui_->pop_up()->is_visible());
@@ -107,6 +117,18 @@ TEST_F(demo_ui_test, the_button_opens_the_pop_up_and_every_way_out_closes_it_onc
     EXPECT_FALSE(ui_->pop_up()->is_visible());
     EXPECT_EQ(pop_up_lines(), (std::vector<std::string>{"pop-up opened", "pop-up closed"}));
   }
+}
+
+// In a window cut short below the button, or narrow, it stays in view.
+TEST_F(demo_ui_test, the_pop_up_opens_inside_a_small_window) {
+  root()->resize(200, ui_->button_y() + 20);
+  click_button();
+  ASSERT_TRUE(ui_->is_pop_up_open());
+  const ivec2 at = ui_->pop_up()->get_position();
+  const ivec2 size = ui_->pop_up()->get_size();
+  EXPECT_LT(at.y + size.y, ui_->button_y());
+  EXPECT_GE(at.x, 0);
+  EXPECT_LE(at.x + size.x, 200);
 }
 
 TEST_F(demo_ui_test, a_click_inside_the_pop_up_keeps_it_open_and_reaches_its_item) {

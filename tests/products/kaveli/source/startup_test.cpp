@@ -111,7 +111,7 @@ TEST_F(kaveli_startup, output_window_draws_a_line_of_text) {
 // and closes it by a click beside it; the panel is drawn over the clear
 // colour.
 TEST_F(kaveli_startup, output_window_shows_the_toolkit_panel_and_its_pop_up_opens_and_closes) {
-  const run_result r = run_kaveli({"--data-dir", dir_.string(), "--frames", "24"}, true);
+  const run_result r = run_kaveli({"--data-dir", dir_.string(), "--frames", "9"}, true);
   ASSERT_EQ(r.exit_code, 0) << r.out;
   const std::string prefix = "Log file : ";
   const auto at = r.out.rfind(prefix);
@@ -132,7 +132,7 @@ TEST_F(kaveli_startup, output_window_shows_the_toolkit_panel_and_its_pop_up_open
   const auto found = log.find(marker);
   ASSERT_NE(found, std::string::npos) << log;
   EXPECT_GT(std::stoi(log.substr(found + marker.size())), 1000) << log;
-  EXPECT_NE(log.find("24 frames drawn"), std::string::npos) << log;
+  EXPECT_NE(log.find("9 frames drawn"), std::string::npos) << log;
 }
 
 TEST_F(kaveli_startup, unknown_option_is_refused_without_creating_logs) {

@@ -69,9 +69,13 @@ vec4 read_texel(vec2 uv) {
 void main() {
   vec4 vc = gl_Color;
   vec2 uv = gl_TexCoord[0].xy;
+  // One texel read for every mode (the two colour modes ignore it): a
+  // software rasteriser runs every branch of a uniform condition under a
+  // mask, so a read in each branch would be paid for in every mode.
+  vec4 t = read_texel(uv);
   vec4 c;
   if (colorize > 5.5) {
-    float d = read_texel(uv).a;
+    float d = t.a;
     float w = abs(dFdx(uv.x)) + abs(dFdy(uv.x));
 #if !ULRA_USE_TEXTURE_2D
     w /= float(textureSize(tolvi_texture).x);
@@ -81,16 +85,15 @@ void main() {
     c.a = vc.a * f;
     c.rgb = sdf_premultiplied > 0.0 ? vc.rgb * c.a : vc.rgb;
   } else if (colorize > 4.5) {
-    c = vec4(vc.rgb, read_texel(uv).a * vc.a);
+    c = vec4(vc.rgb, t.a * vc.a);
   } else if (colorize > 3.5) {
     c = vc;
   } else if (colorize > 2.5) {
     c = vec4(vc.rgb * color_brightness, vc.a);
   } else if (colorize > 1.5) {
-    c = read_texel(uv) * vc;
+    c = t * vc;
     c.rgb *= color_brightness;
   } else if (colorize > 0.5) {
-    vec4 t = read_texel(uv);
     float m = 0.333 * (t.r + t.g + t.b);
     vec3 tint = t.rgb * vc.rgb * color_brightness;
     vec3 rgb = t.rgb;
@@ -102,7 +105,7 @@ void main() {
     }
     c = vec4(rgb, t.a * vc.a);
   } else {
-    c = read_texel(uv);
+    c = t;
     c.a *= vc.a;
   }
   if (ignore_global_brightness < 0.5) c.rgb *= global_brightness;

@@ -7,8 +7,12 @@
 //   min / median / max of the per-round ratios (goal: within 3x);
 // - a full layout pass over a tree of 10,000 items (100 panels of 100 items
 //   in one top-level widget): every panel lays out its children, then the
-//   top-level widget lays out the panels (goal, with the draw: one 60 Hz
-//   frame, 16.7 ms);
+//   top-level widget lays out the panels;
+// - the same layout followed by the root's draw of the tree into a hidden
+//   1280 x 720 window with the default skin (button pictures and labels),
+//   finished on the GPU (glFinish) each frame (goal: one 60 Hz frame,
+//   16.7 ms, on llvmpipe); needs a display (scripts/with-display), and the
+//   other cases run without one;
 // - allocations per frame once the tree is built, counted by the global
 //   operator new of this binary and reported as the counter
 //   "allocs_per_frame" (goal: 0).
@@ -21,6 +25,7 @@
 // page-switch type, the invalid id and whether it is an undoable record. The
 // plain loop only calls the listener on the caller's record.
 
+#include <GL/glew.h>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -28,11 +33,15 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <new>
 #include <string>
 #include <vector>
 
+#include "ulra/gl/gl_window.h"
+#include "ulra/gl/tex_manager.h"
+#include "ulra/gl/ui/tolvi/skin_generator.h"
 #include "ulra/gl/ui/tolvi/tolvi_interface.h"
 #include "ulra/gl/ui/tolvi/widget.h"
 
@@ -118,12 +127,32 @@ std::vector<double>& dispatch_ratios() {
 
 // --- the tree ----------------------------------------------------------------
 
-// A plain item, as a button's face would be.
+// A button's face: the skin's button picture with the label over it.
 class bench_item : public item {
  public:
   bench_item(const std::string& label, std::int32_t id) : item(label, id) {}
   std::int32_t get_type() const override { return static_cast<std::int32_t>(item_type::button); }
+  void on_draw(ivec2 origin, float opacity) override {
+    tolvi_interface* root = tolvi_interface::instance();
+    const program_kind found = root->get_bound_program_kind();
+    const auto [known, picture] = root->get_skin().get_texture(skin_type_, skin_state::free);
+    if (known && picture && picture->is_valid()) {
+      root->bind_texture_program(picture);
+      root->set_draw_color({1, 1, 1, 1}, colour_mode::ignore_colour, opacity, 1.0, false);
+      picture->draw(static_cast<float>(origin.x), static_cast<float>(origin.y), static_cast<float>(size_.x),
+                    static_cast<float>(size_.y));
+    }
+    root->draw_text(text_, static_cast<float>(origin.x + 4), static_cast<float>(origin.y + 12), displayed_label_,
+                    opacity, font_);
+    root->bind_program(found);
+  }
+
+ private:
+  text_cache text_;
 };
+
+constexpr int k_window_width = 1280;
+constexpr int k_window_height = 720;
 
 constexpr int k_panels = 100;
 constexpr int k_items_per_panel = 100;
@@ -136,7 +165,6 @@ struct bench_tree {
 
   bench_tree() {
     tolvi_interface* root = tolvi_interface::instance();
-    root->set_window_size(1280, 720);
     top = new widget("bench tree", 1, true, true, false);
     top->lock_layout();
     std::int32_t id = 1000;
@@ -157,7 +185,7 @@ struct bench_tree {
     }
     top->unlock_layout(false);
     top->set_auto_size(false);
-    top->set_size(1280, 720);
+    top->set_size(k_window_width, k_window_height);
     root->add_container(top);
     layout();
   }
@@ -177,6 +205,15 @@ struct bench_tree {
   std::size_t item_count() const {
     std::size_t n = 0;
     for (const widget* panel : panels) n += static_cast<std::size_t>(panel->get_item_count());
+    return n;
+  }
+  // Items the last frame drew (the others lie outside the top-level
+  // widget's view and are skipped).
+  std::size_t drawn_count() const {
+    const std::uint64_t frame = tolvi_interface::instance()->get_frame_counter();
+    std::size_t n = 0;
+    for (const widget* panel : panels)
+      for (const item* it : panel->get_items()) n += it->get_last_drawn_frame() == frame ? 1 : 0;
     return n;
   }
 };
@@ -199,6 +236,43 @@ void BM_layout_10000_items(benchmark::State& state) {
   state.counters["allocs_per_frame"] = frames ? static_cast<double>(allocs) / static_cast<double>(frames) : 0.0;
 }
 BENCHMARK(BM_layout_10000_items)->Unit(benchmark::kMillisecond);
+
+// The hidden window the draw runs into; null without a display or GL
+// context (the draw benchmark then reports an error and the others run).
+ulra::gl::gl_window* g_window = nullptr;
+std::string g_skin_folder;
+
+void BM_layout_and_draw_10000_items(benchmark::State& state) {
+  if (!g_window) {
+    state.SkipWithError("no GL context (run under scripts/with-display)");
+    return;
+  }
+  tolvi_interface* root = tolvi_interface::instance();
+  root->set_skin_folder(g_skin_folder);
+  bench_tree tree;
+  root->resize(k_window_width, k_window_height);
+  glViewport(0, 0, k_window_width, k_window_height);
+  auto frame = [&] {
+    tree.layout();
+    glClear(GL_COLOR_BUFFER_BIT);
+    root->draw();
+    glFinish();
+  };
+  // Text runs, pictures and vertex buffers are made by the first frames.
+  for (int i = 0; i < 3; ++i) frame();
+  std::uint64_t allocs = 0;
+  std::uint64_t frames = 0;
+  for (auto _ : state) {
+    const std::uint64_t before = allocations();
+    frame();
+    allocs += allocations() - before;
+    ++frames;
+  }
+  state.counters["items"] = static_cast<double>(tree.item_count());
+  state.counters["items_drawn"] = static_cast<double>(tree.drawn_count());
+  state.counters["allocs_per_frame"] = frames ? static_cast<double>(allocs) / static_cast<double>(frames) : 0.0;
+}
+BENCHMARK(BM_layout_and_draw_10000_items)->Unit(benchmark::kMillisecond);
 
 // The application's listener: what it reads of every event, kept so the
 // compiler cannot drop the work.
@@ -273,6 +347,18 @@ BENCHMARK(BM_event_dispatch_vs_function_loop)->Unit(benchmark::kMillisecond)->It
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  // The default skin, drawn into a folder of this run.
+  char folder[] = "/tmp/bench_tolvi_skin_XXXXXX";
+  if (mkdtemp(folder) && write_default_skin(folder).ok()) g_skin_folder = folder;
+  else std::fprintf(stderr, "bench_gl_ui_tolvi: could not write the default skin; drawing without pictures\n");
+  g_window = new ulra::gl::gl_window("bench_gl_ui_tolvi", 0, 0, k_window_width, k_window_height,
+                                     ulra::gl::window_style_popup, false);
+  if (g_window->is_created()) g_window->create_context(false, 0, true);
+  if (!g_window->is_created() || !g_window->get_context().get_render_context()) {
+    std::fprintf(stderr, "bench_gl_ui_tolvi: no GL context (run it under scripts/with-display); no draw\n");
+    delete g_window;
+    g_window = nullptr;
+  }
   benchmark::RunSpecifiedBenchmarks();
   const spread s = summarise(dispatch_ratios());
   if (!dispatch_ratios().empty())
@@ -280,6 +366,10 @@ int main(int argc, char** argv) {
                 "min %.2f / median %.2f / max %.2f over %zu repetitions\n",
                 s.min, s.median, s.max, dispatch_ratios().size());
   benchmark::Shutdown();
+  // The root's pictures and programs go while the context is current.
   tolvi_interface::destroy();
+  if (ulra::gl::tex_manager::exists()) ulra::gl::tex_manager::instance()->collect();
+  delete g_window;
+  if (!g_skin_folder.empty()) std::filesystem::remove_all(g_skin_folder);
   return 0;
 }
