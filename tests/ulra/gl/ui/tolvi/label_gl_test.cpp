@@ -15,6 +15,7 @@
 #include "ulra/gl/gl_window.h"
 #include "ulra/gl/render_target_support.h"
 #include "ulra/gl/ui/tolvi/label.h"
+#include "ulra/gl/ui/tolvi/pointer_records.h"
 #include "ulra/gl/ui/tolvi/skin_generator.h"
 #include "ulra/gl/ui/tolvi/window_input.h"
 #include "ulra/system/message_pump.h"
@@ -60,7 +61,7 @@ class label_draw_gl_test : public gl::test::gl_fixture {
   static tolvi_interface* root() { return tolvi_interface::instance(); }
 
   label* add(label_panel* p, const std::string& text, ivec2 at, ivec2 size) {
-    auto* l = new label(text, invalid_id);
+    auto* l = new label(text, next_id_++);
     l->set_font(k_font);
     l->set_auto_size(false);
     l->set_placement(0);
@@ -73,6 +74,7 @@ class label_draw_gl_test : public gl::test::gl_fixture {
 
   timing::manual_clock clock{1'000'000'000};
   timing::scoped_clock_source clock_source{clock};
+  std::int32_t next_id_ = 10;
   static inline ulra::test::temp_folder* folder_ = nullptr;
 };
 
@@ -104,6 +106,46 @@ TEST_F(label_draw_gl_test, plain_framed_and_editing_labels_draw_the_reference_pi
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
   EXPECT_EQ(plain->get_lines().size(), 1u);
   EXPECT_EQ(multi->get_lines().size(), 3u);
+}
+
+TEST_F(label_draw_gl_test, the_search_box_shows_its_placeholder_and_clears_with_one_event) {
+  auto* p = new label_panel();
+  p->set_font(k_font);
+  p->set_auto_size(false);
+  p->set_size(k_width, k_height);
+  auto* empty = add(p, "", {4, 4}, {120, 20});
+  empty->set_skin_type(label::search_skin);
+  empty->set_text_mode(text_mode::search, "Search item");
+  auto* filled = add(p, "lamp", {4, 40}, {120, 20});
+  filled->set_skin_type(label::search_skin);
+  filled->set_text_mode(text_mode::search);
+  filled->set_editable(true);
+  root()->push_container(p);
+  p->set_position(0, 0);
+  const auto shot = gl::test::render(k_width, k_height, [] { root()->draw(); });
+  EXPECT_TRUE(matches_reference(shot, "label_search_box", 8, 40));
+
+  gl::texture* clear = root()->get_skin().get_texture(label::clear_icon_skin, skin_state::free).second;
+  gl::texture* magnifier = root()->get_skin().get_texture(label::search_icon_skin, skin_state::free).second;
+  ASSERT_TRUE(clear && magnifier);
+  const std::int32_t clear_x = 120 - magnifier->width() - 3 - clear->width() / 2;
+  EXPECT_EQ(filled->search_hit({clear_x, 10}), 1);
+  EXPECT_EQ(filled->search_hit({120 - magnifier->width() / 2, 10}), 2);
+  EXPECT_EQ(filled->search_hit({10, 10}), 3);
+
+  std::vector<event> events;
+  root()->set_event_callback([&](const event& e) { events.push_back(e); });
+  mouse_event e;
+  e.pointer_state = static_cast<std::int32_t>(pointer_code::press);
+  e.local_position = {clear_x, 10};
+  EXPECT_TRUE(filled->on_mouse(e));
+  root()->process_events();
+  EXPECT_EQ(filled->get_label(), "");
+  EXPECT_FALSE(filled->is_editing());
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].s_value, "");
+  EXPECT_EQ(events[0].s_data, "lamp");
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
 namespace {
