@@ -5,6 +5,8 @@
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdint>
 #include <vector>
 
 #include "reference_image.h"
@@ -129,6 +131,41 @@ TEST_F(button_gl_test, a_held_button_sends_one_event_per_drawn_frame_while_press
   root()->process_events();
   ASSERT_EQ(events.size(), 5u);  // the release's own click
   for (const event& e : events) EXPECT_EQ(e.id, 9);
+}
+
+// Top row first, as the window shows it.
+std::array<int, 4> pixel(const gl::test::rgba_image& shot, int x, int y) { return shot.at(x, shot.height - 1 - y); }
+
+TEST_F(button_gl_test, an_icon_letterboxes_its_texture_and_shows_the_placeholder_without_one) {
+  // A 200 x 100 red texture in a 100 x 100 icon at (10, 0) keeping its
+  // aspect: 100 x 50, 25 pixels from the top.
+  std::vector<std::uint8_t> red(200 * 100 * 4);
+  for (std::size_t i = 0; i < red.size(); i += 4) red[i] = red[i + 3] = 255;
+  gl::texture_2d texture;
+  texture.put_data(200, 100, red.data(), GL_RGBA, GL_RGBA8, GL_UNSIGNED_BYTE);
+  auto* picture = place(new icon("", 10), {10, 0}, {100, 100});
+  picture->set_texture(texture, false);
+  picture->set_keep_aspect(true);
+  ASSERT_TRUE(picture->has_picture());
+  root()->set_ui_colour(1.0, 1.0, 1.0, 1.0);
+  frame();
+  auto shot = frame();
+  EXPECT_EQ(pixel(shot, 60, 50)[0], 255);
+  EXPECT_EQ(pixel(shot, 60, 26)[0], 255);
+  EXPECT_EQ(pixel(shot, 60, 74)[0], 255);
+  EXPECT_EQ(pixel(shot, 60, 22)[0], 0);
+  EXPECT_EQ(pixel(shot, 60, 78)[0], 0);
+
+  // A provider without a texture: the framed placeholder in the item's
+  // colours.
+  picture->set_texture_provider([] { return nullptr; });
+  picture->set_auto_colour(false);
+  picture->set_colours({0.0, 0.0, 1.0, 1.0}, {0.0, 1.0, 0.0, 1.0});
+  frame();
+  shot = frame();
+  EXPECT_FALSE(picture->has_picture());
+  EXPECT_EQ(pixel(shot, 60, 50), (std::array<int, 4>{0, 255, 0, 255}));
+  EXPECT_GT(pixel(shot, 10, 50)[2], 150);
 }
 
 }  // namespace

@@ -131,6 +131,20 @@ TEST_F(button_test, skin_types_choose_whether_the_text_shows) {
   EXPECT_EQ(b.get_size(), (ivec2{50, 20}));
 }
 
+TEST_F(button_test, a_container_adds_a_member_wise_copy) {
+  button b("Go", 6);
+  b.set_action_on_mouse_down(true);
+  b.set_send_event_on_button_hold(true);
+  test_container panel("panel", 1);
+  auto* copy = new button(b);
+  panel.add_item(copy);
+  EXPECT_EQ(copy->get_parent(), &panel);
+  EXPECT_EQ(b.get_parent(), nullptr);
+  EXPECT_TRUE(copy->get_action_on_mouse_down());
+  EXPECT_TRUE(copy->get_send_event_on_button_hold());
+  EXPECT_EQ(copy->get_id(), 6);
+}
+
 // --- state in the tag format ---
 
 std::string text_of(const item& it) {
