@@ -40,6 +40,13 @@ icon::icon(const icon& other)
 icon::~icon() = default;
 
 void icon::take_view(const gl::texture* texture) {
+  // A provider hands a texture every frame: the handle held is reused when
+  // it is of the same kind, so drawing allocates nothing.
+  if (texture && texture_ && gl::is_rectangle_texture(*texture) == gl::is_rectangle_texture(*texture_)) {
+    texture_->share_handle_of(*texture);
+    return;
+  }
+  if (!texture && texture_ && !texture_->block()) return;
   if (texture) texture_ = view_of(*texture);
   else texture_ = std::make_unique<gl::texture_2d>();
 }
