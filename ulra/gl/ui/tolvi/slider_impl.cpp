@@ -643,3 +643,75 @@ void slider::on_draw(ivec2 origin, float opacity) {
 }
 
 }  // namespace ulra::tolvi
+
+// --- containers' scroll bars ------------------------------------------------------------
+
+namespace ulra::tolvi {
+
+container::scroll_bar_holder::~scroll_bar_holder() {
+  // A bar's parent is the container being destroyed: it must not try to
+  // leave that container's child list.
+  for (std::unique_ptr<item>& bar : bars)
+    if (bar) container::detach_scroll_bar(*bar);
+}
+
+void container::sync_scroll_bars() {
+  for (int axis = 0; axis < 2; ++axis) {
+    const bool vertical = axis == 1;
+    if (!(vertical ? vertical_scroll_shown_ : horizontal_scroll_shown_)) continue;
+    std::unique_ptr<item>& held = scroll_bars_.bars[axis];
+    if (!held) {
+      auto bar = std::make_unique<slider>("", invalid_id, 0.0, 0.0, 1.0);
+      bar->set_wheel_edit(true);
+      bar->set_skin_type_value(6);
+      bar->set_show_value(false);
+      bar->set_editable(false);
+      bar->set_vertical(vertical);
+      bar->parent_ = this;
+      bar->set_callback([this, alive = std::weak_ptr<int>(scroll_bars_.alive), vertical](event& e) {
+        if (alive.expired() || e.kind() != event_kind::value_changed) return;
+        vertical ? set_vertical_scroll(e.d_value) : set_horizontal_scroll(e.d_value);
+        refresh_pending_ = true;
+      });
+      held = std::move(bar);
+    }
+    auto* bar = static_cast<slider*>(held.get());
+    bar->position_ = vertical ? vertical_scroll_position_ : horizontal_scroll_position_;
+    bar->placement_ = 0;
+    // In the bar's own frame: the length first, then the thickness.
+    bar->size_ = {vertical ? vertical_scroll_length_ : horizontal_scroll_length_, scroll_bar_thickness};
+    bar->set_value(vertical ? vertical_scroll_value_ : horizontal_scroll_value_);
+  }
+}
+
+bool container::scroll_bar_mouse(mouse_event& e) {
+  item* target = scroll_bars_.pressed;
+  if (!target) {
+    const bool wheel = e.is(pointer_code::wheel_forward) || e.is(pointer_code::wheel_backward);
+    if (!wheel && !e.is(pointer_code::press) && !e.is(pointer_code::double_click)) return false;
+    for (int axis = 0; axis < 2 && !target; ++axis) {
+      item* bar = scroll_bars_.bars[axis].get();
+      if (!bar || !(axis == 1 ? vertical_scroll_shown_ : horizontal_scroll_shown_)) continue;
+      const ivec2 local{e.local_position.x - bar->position_.x, e.local_position.y - bar->position_.y};
+      if (bar->contains(local)) target = bar;
+    }
+    if (!target) return false;
+  }
+  mouse_event forwarded = e;
+  forwarded.local_position = {e.local_position.x - target->position_.x, e.local_position.y - target->position_.y};
+  forwarded.press_local = {e.press_local.x - target->position_.x, e.press_local.y - target->position_.y};
+  const bool used = target->on_mouse(forwarded);
+  if (e.is(pointer_code::press) && e.is_left() && used) scroll_bars_.pressed = target;
+  if (e.is(pointer_code::release) || e.is(pointer_code::double_click)) scroll_bars_.pressed = nullptr;
+  return used || scroll_bars_.pressed != nullptr;
+}
+
+void container::draw_scroll_bars(ivec2 origin, float opacity) {
+  for (int axis = 0; axis < 2; ++axis) {
+    item* bar = scroll_bars_.bars[axis].get();
+    if (!bar || !(axis == 1 ? vertical_scroll_shown_ : horizontal_scroll_shown_)) continue;
+    bar->draw({origin.x + bar->position_.x, origin.y + bar->position_.y}, opacity);
+  }
+}
+
+}  // namespace ulra::tolvi

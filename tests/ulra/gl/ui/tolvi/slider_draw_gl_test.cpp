@@ -99,5 +99,29 @@ TEST_F(slider_draw_gl_test, the_three_looks_and_a_vertical_bar_draw_the_referenc
   EXPECT_TRUE(matches_reference(shot, "sliders"));
 }
 
+TEST_F(slider_draw_gl_test, a_scrolled_container_draws_its_slider_bar) {
+  auto* panel = new test_container("", 1);
+  panel->set_auto_size(false);
+  panel->set_size(100, 60);
+  auto* content = new test_item("content", 2);
+  content->set_auto_size(false);
+  content->set_size(50, 200);
+  panel->add_item(content);
+  root()->push_container(panel);
+  panel->set_position(0, 0);
+  panel->update_layout();
+  ASSERT_TRUE(panel->is_vertical_scroll_shown());
+
+  const gl::test::rgba_image shot = gl::test::render(k_width, k_height, [] { root()->draw(); });
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+  // The bar at (90, 2), 10 x 56: the thumb (grey 0.4) right below the back
+  // button, the track (grey 0.1764) further down, each at alpha 0.8.
+  const int thumb = pixel(shot, 95, 19)[0];
+  const int track = pixel(shot, 95, 35)[0];
+  EXPECT_NEAR(thumb, 89, 4);  // over the whole bar's dark grey
+  EXPECT_NEAR(track, 36, 4);
+  EXPECT_EQ(pixel(shot, 80, 35)[0], 0);  // nothing left of the bar
+}
+
 }  // namespace
 }  // namespace ulra::tolvi::test

@@ -452,5 +452,66 @@ TEST_F(slider_test, a_container_copy_has_no_editor) {
   s_->close_value_editor();
 }
 
+// A 100 x 60 panel holding a 50 x 200 item scrolls vertically through a
+// slider bar at (90, 2), 56 long.
+TEST_F(slider_test, a_container_scrolls_through_its_slider_bar) {
+  auto panel = std::make_unique<test_container>("panel", 1);
+  panel->set_auto_size(false);
+  panel->set_size(100, 60);
+  auto* content = new test_item("content", 2);
+  content->set_auto_size(false);
+  content->set_size(50, 200);
+  panel->add_item(content);
+  panel->update_layout();
+  ASSERT_TRUE(panel->is_vertical_scroll_shown());
+  auto* bar = dynamic_cast<slider*>(panel->get_scroll_bar(true));
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(panel->get_scroll_bar(false), nullptr);
+  EXPECT_EQ(bar->get_skin_type(), 6);
+  EXPECT_TRUE(bar->is_vertical());
+  EXPECT_EQ(bar->get_size(), (ivec2{10, 56}));
+  EXPECT_EQ(bar->get_position(), (ivec2{90, 2}));
+  const double content_height = panel->get_content_size().y;
+  EXPECT_NEAR(bar->visible_fraction(), 60.0 / content_height, 1e-12);
+
+  auto at = [](pointer_code code, ivec2 p, ivec2 press) {
+    mouse_event e;
+    e.pointer_state = static_cast<std::int32_t>(code);
+    e.pointer_button = 0;
+    e.local_position = e.mouse_position = p;
+    e.press_local = e.press_position = press;
+    return e;
+  };
+  // A press on the track after the thumb pages forward by a tenth.
+  mouse_event e = at(pointer_code::press, {95, 32}, {95, 32});
+  EXPECT_TRUE(panel->on_mouse(e));
+  e = at(pointer_code::release, {95, 32}, {95, 32});
+  EXPECT_TRUE(panel->on_mouse(e));
+  root()->process_events();
+  EXPECT_NEAR(panel->get_vertical_scroll_value(), 0.1, 1e-12);
+  EXPECT_EQ(content->get_offset().y, static_cast<std::int32_t>(-(content_height - 60) * 0.1));
+
+  // Dragging the thumb moves by the hidden share of the content.
+  panel->set_vertical_scroll(0.0);
+  e = at(pointer_code::press, {95, 20}, {95, 20});
+  panel->on_mouse(e);
+  e = at(pointer_code::drag, {95, 30}, {95, 20});
+  EXPECT_TRUE(panel->on_mouse(e));  // the press's gesture, wherever the pointer is
+  e = at(pointer_code::release, {40, 30}, {95, 20});
+  panel->on_mouse(e);
+  root()->process_events();
+  EXPECT_NEAR(panel->get_vertical_scroll_value(), 10.0 / (56.0 * (content_height - 60) / content_height), 1e-9);
+  EXPECT_EQ(bar->value(), panel->get_vertical_scroll_value());
+
+  // Elsewhere the container's own handling goes on; the bar is never saved.
+  e = at(pointer_code::press, {40, 30}, {40, 30});
+  panel->on_mouse(e);
+  std::ostringstream saved;
+  panel->write_xml(saved);
+  EXPECT_EQ(saved.str().find("<slider>"), std::string::npos);
+  panel.reset();
+  root()->process_events();  // callbacks of a destroyed container do nothing
+}
+
 }  // namespace
 }  // namespace ulra::tolvi::test
