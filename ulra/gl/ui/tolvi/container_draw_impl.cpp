@@ -284,6 +284,9 @@ void container::container_draw(ivec2 origin, float opacity) {
   // 3. The overlay.
   if (overlay_) overlay_->draw({origin.x + overlay_->position_.x, origin.y + overlay_->position_.y}, a);
 
+  // 4. The shown scroll bars.
+  draw_scroll_bars(origin, a * 0.2f);
+
   // 5. The frame of the active window, or of a container with its own.
   if ((!parent_ && active) || own_frame_colour_) {
     rgba c = own_frame_colour_ ? frame_colour_ : rgba{root->ui_colour(1).r, root->ui_colour(1).g, root->ui_colour(1).b, 0.5};
