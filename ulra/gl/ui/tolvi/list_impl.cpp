@@ -622,7 +622,17 @@ void list::read_xml(std::istream& is) {
       r.expect("</auto_size_mode>", __LINE__);
     } else if (token == "<items_size>") {
       ivec2 size;
-      if (r.read(size, "items_size", 1, state_format::max_pixels, __LINE__)) set_items_size(size.x, size.y);
+      // In auto-size mode the rows' texts set the width again, so the saved
+      // size keeps the mode instead of turning it off as a caller's
+      // `set_items_size` does: a list comes back as it was saved.
+      if (r.read(size, "items_size", 1, state_format::max_pixels, __LINE__)) {
+        if (auto_size_mode_) {
+          items_size_ = size;
+          update_layout();
+        } else {
+          set_items_size(size.x, size.y);
+        }
+      }
       r.expect("</items_size>", __LINE__);
     }
     if (is.fail()) break;
