@@ -21,6 +21,7 @@
 // Thread contract: UI thread only. The pointer gesture flags and the drag
 // rest time stamp are process-wide (one pointer, one drag at a time).
 
+#include <array>
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
@@ -229,6 +230,7 @@ class list : public container {
   void toggle_row(std::int32_t row);
   std::int32_t row_axis_position(std::int32_t position) const;
   std::int32_t row_axis_size(std::int32_t position) const;
+  std::array<double, 4> view_rectangle(ivec2 origin) const;
 
   std::vector<row_record> rows_;
   std::int32_t column_x_ = 256;
@@ -251,6 +253,10 @@ class list : public container {
   std::int32_t indent_ = 20;
   bool keyboard_navigation_ = true;
   bool show_insert_marker_ = true;
+  // The rows the last layout showed, in order (kept by `layout`, read by
+  // every frame's drawing without allocating).
+  std::vector<std::int32_t> shown_rows_;
+  std::unique_ptr<gl::gl_vertex_array<gl::gl_vertex_c4f_v2f>> marker_buffer_;
 };
 
 }  // namespace ulra::tolvi

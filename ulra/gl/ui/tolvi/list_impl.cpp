@@ -512,6 +512,7 @@ void list::layout() {
     items_size_.x = auto_width_;
   }
   const std::int32_t h = items_size_.y;
+  shown_rows_.clear();
   std::int32_t hiding = no_depth;  // depth of the innermost collapsed ancestor
   for (std::int32_t i = 0; i < count; ++i) {
     item* row = items_[static_cast<std::size_t>(i)];
@@ -537,6 +538,7 @@ void list::layout() {
     it->set_position(x, 0);
     row->set_size(x + width, h);
     if (row->is_visible() != shown) row->set_visible(shown);
+    if (shown) shown_rows_.push_back(i);
   }
   container::layout();
 }

@@ -1,10 +1,14 @@
 // The list's pointer and key handling, dragging the selection out, and
 // drops: reordering and nesting its own rows, reporting foreign payloads.
+#include <GL/glew.h>
+
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <utility>
 
 #include "ulra/assert.h"
+#include "ulra/gl/ui/tolvi/draw.h"
 #include "ulra/gl/ui/tolvi/list.h"
 #include "ulra/gl/ui/tolvi/pointer_records.h"
 #include "ulra/gl/ui/tolvi/tolvi_interface.h"
@@ -452,11 +456,86 @@ void list::on_drop(const drag_record& drag, ivec2 point) {
   on_drag_leave();
 }
 
+// The view rectangle in list coordinates: the clip rectangle the drawing
+// set, taken back through the same zoom the container draws with.
+std::array<double, 4> list::view_rectangle(ivec2 origin) const {
+  const ivec2 s = get_size();
+  std::array<double, 4> view{0, 0, static_cast<double>(s.x), static_cast<double>(s.y)};
+  if (!glIsEnabled(GL_SCISSOR_TEST)) return view;
+  GLint box[4];
+  glGetIntegerv(GL_SCISSOR_BOX, box);
+  const tolvi_interface* root = tolvi_interface::instance();
+  const double cx = root->get_width() / 2, cy = root->get_height() / 2;
+  const ivec2 so = root->get_scale_offset();
+  const double scale = zoomable_ ? std::max(0.1, static_cast<double>(root->get_zoom(true)))
+                                 : std::max(1.0, static_cast<double>(root->get_ui_scale()));
+  const ivec2 pan = zoomable_ ? root->get_pan() : ivec2{};
+  const double extra = scale != 1.0 ? 1.0 : 0.0;
+  auto back = [&](double x, double y) {
+    return std::array<double, 2>{(x - extra - cx) / scale + cx - so.x - pan.x,
+                                 (y - extra - cy) / scale + cy - so.y - pan.y};
+  };
+  const double height = root->get_height();
+  const auto a = back(box[0], height - (box[1] + box[3]));
+  const auto b = back(box[0] + box[2], height - box[1]);
+  return {a[0] - origin.x, a[1] - origin.y, b[0] - origin.x, b[1] - origin.y};
+}
+
 void list::draw_children(ivec2 origin, float opacity) {
-  container::draw_children(origin, opacity);
-  // The insertion marker is drawn by the line item, which this build does
-  // not have yet; the drop place is exposed through
-  // `drop_marker_position`.
+  // Only the rows that meet the view are visited: the shown rows are
+  // stacked downwards in row order, so the first one is found by halving.
+  const bool indexed = layout_direction_ == 0 && rows_.size() == items_.size() &&
+                       std::all_of(shown_rows_.begin(), shown_rows_.end(),
+                                   [&](std::int32_t i) { return i < get_item_count(); });
+  if (!indexed) {
+    container::draw_children(origin, opacity);
+  } else {
+    const std::array<double, 4> view = view_rectangle(origin);
+    auto top_of = [&](std::int32_t i) {
+      const item* row = items_[static_cast<std::size_t>(i)];
+      return static_cast<double>(row->get_position().y) + row->get_offset().y;
+    };
+    auto first = std::partition_point(shown_rows_.begin(), shown_rows_.end(), [&](std::int32_t i) {
+      return top_of(i) + items_[static_cast<std::size_t>(i)]->get_height() < view[1];
+    });
+    for (auto it = first; it != shown_rows_.end(); ++it) {
+      // Read afresh at every step: a row's drawing may change the rows.
+      if (*it >= get_item_count()) break;
+      item* row = items_[static_cast<std::size_t>(*it)];
+      const double top = top_of(*it);
+      if (top > view[3]) break;
+      if (!row->is_visible()) continue;
+      const std::int64_t x = std::int64_t{row->get_position().x} + row->get_offset().x;
+      if (x > view[2] || x + row->get_width() < view[0]) continue;
+      row->draw({static_cast<std::int32_t>(origin.x + x), static_cast<std::int32_t>(origin.y + top)},
+                row->is_enabled() ? opacity : opacity * 0.5f);
+    }
+  }
+
+  // The insertion line of an internal drag: white, two pixels across the
+  // rows.
+  if (!drop_hover_ || !dragging_over_self_ || rows_.empty() || !show_insert_marker_) return;
+  if (nest_on_ctrl_drop_ && ctrl_held()) return;
+  const std::optional<ivec2> at = drop_marker_position();
+  if (!at) return;
+  if (!marker_buffer_) {
+    marker_buffer_ = std::make_unique<gl::gl_vertex_array<gl::gl_vertex_c4f_v2f>>(true);
+    marker_buffer_->init(4, GL_STREAM_DRAW);
+  }
+  const ivec2 size = layout_direction_ == 0 ? ivec2{items_size_.x, 2} : ivec2{2, items_size_.y};
+  const auto x0 = static_cast<float>(origin.x + at->x), y0 = static_cast<float>(origin.y + at->y);
+  const auto x1 = x0 + static_cast<float>(size.x), y1 = y0 + static_cast<float>(size.y);
+  tolvi_interface* root = tolvi_interface::instance();
+  const auto a = static_cast<float>(opacity * root->get_alpha());
+  root->set_draw_color({1, 1, 1, a}, colour_mode::pure_colour, 1.0, 1.0, false);
+  if (gl::gl_vertex_c4f_v2f* v = marker_buffer_->map_buffer()) {
+    v[0] = {1, 1, 1, a, x0, y0};
+    v[1] = {1, 1, 1, a, x0, y1};
+    v[2] = {1, 1, 1, a, x1, y0};
+    v[3] = {1, 1, 1, a, x1, y1};
+  }
+  marker_buffer_->unmap_buffer();
+  marker_buffer_->draw_arrays(GL_TRIANGLE_STRIP, 0, 4);
 }
 
 }  // namespace ulra::tolvi
