@@ -196,6 +196,43 @@ TEST_F(message_box_test, the_confirmation_box_answers_yes_and_no_with_the_caller
   }
 }
 
+// An item that counts the pointer presses it gets.
+class press_counter : public test_item {
+ public:
+  using test_item::test_item;
+  bool on_mouse(mouse_event& e) override {
+    if (e.pointer_state == 0) ++presses;
+    return true;
+  }
+  int presses = 0;
+};
+
+TEST_F(message_box_test, a_modal_box_keeps_pointer_presses_from_the_panels_behind) {
+  root()->set_window_size(400, 300);
+  auto* panel = new test_container("panel", 1);
+  auto* behind = new press_counter("behind", 2);
+  panel->add_item(behind);
+  root()->push_container(panel);
+  panel->set_position(0, 0);
+  behind->set_auto_size(false);
+  behind->set_position(0, 0);
+  behind->set_size(400, 300);
+  root()->on_mouse(5, 5, 0, 0);
+  root()->on_mouse(5, 5, 0, 1);
+  EXPECT_EQ(behind->presses, 1);
+
+  for (const bool modal : {true, false}) {
+    auto* box = new message_box("Box", "", invalid_id, {200, 200}, modal, {"Ok", 0, {}, 13});
+    root()->show_message_box(box);
+    root()->on_mouse(5, 5, 0, 0);
+    root()->on_mouse(5, 5, 0, 1);
+    EXPECT_EQ(behind->presses, modal ? 1 : 2) << modal;
+    EXPECT_EQ(root()->pick({}, false) == nullptr, modal);
+    box->on_key(13, 1);
+    root()->remove_answered_message_boxes();
+  }
+}
+
 TEST_F(message_box_test, content_is_a_child_and_goes_with_the_box) {
   auto* content = new widget("content", 300, true, false, true);
   auto* box = new message_box("With content", "", invalid_id, {0, 0}, false, {"Ok", 0, {}, 13}, content);
