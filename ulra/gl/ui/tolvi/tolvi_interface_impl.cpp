@@ -184,6 +184,7 @@ std::vector<item*> tolvi_interface::get_items(std::int32_t id, std::int32_t type
   take(menu_bar_);
   take(context_pop_up_);
   take(status_bar_);
+  for (const container* c : message_boxes_) take(c);
   take(pop_up_);
   for (const container* c : top_containers_) take(c);
   if (type != 0) {

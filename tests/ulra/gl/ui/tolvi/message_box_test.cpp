@@ -241,6 +241,7 @@ TEST_F(message_box_test, content_is_a_child_and_goes_with_the_box) {
   EXPECT_EQ(box->get_item(0), content);
   root()->show_message_box(box);
   EXPECT_EQ(root()->get_item(300), content);
+  EXPECT_EQ(root()->get_items(300), std::vector<item*>{content});
   box->on_key(13, 1);
   root()->remove_answered_message_boxes();
   EXPECT_EQ(root()->get_item(300), nullptr);
