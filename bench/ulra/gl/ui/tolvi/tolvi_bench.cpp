@@ -28,6 +28,8 @@
 // root's cost. "copying_ratio_median" is the root given const records,
 // which it copies (with the short names here a copy allocates nothing, so it
 // costs about as much as a move; longer names or lists would allocate).
+// "plain_queue_ratio_median" is the floor the record sets: the same records
+// moved into a plain vector, handed to the listener and destroyed.
 
 #include <GL/glew.h>
 #include <benchmark/benchmark.h>
@@ -318,19 +320,31 @@ void BM_event_dispatch_vs_function_loop(benchmark::State& state) {
   auto plain_loop = [&] {
     for (const event& e : events) callback(e);
   };
+  // The floor the record itself sets: the same records moved into a plain
+  // vector, handed to the listener and destroyed, with none of the root's
+  // checks.
+  std::vector<event> plain_queue_storage;
+  plain_queue_storage.reserve(events.size());
+  auto plain_queue = [&] {
+    for (event& e : posted) plain_queue_storage.push_back(std::move(e));
+    for (const event& e : plain_queue_storage) callback(e);
+    plain_queue_storage.clear();
+  };
   through_root();  // the queue reaches its working size
   refill();
   std::uint64_t allocs = 0;
   std::uint64_t root_rounds = 0;
   std::vector<double> ratios;
   std::vector<double> copying_ratios;
+  std::vector<double> queue_ratios;
   std::vector<double> root_seconds;
   for (auto _ : state) {
     ratios.clear();
     copying_ratios.clear();
+    queue_ratios.clear();
     root_seconds.clear();
     for (int round = 0; round < k_rounds; ++round) {
-      double root_time = 0, loop_time = 0, copying_time = 0;
+      double root_time = 0, loop_time = 0, copying_time = 0, queue_time = 0;
       auto root_side = [&] {
         const std::uint64_t before = allocations();
         root_time = seconds_of(through_root);
@@ -340,7 +354,11 @@ void BM_event_dispatch_vs_function_loop(benchmark::State& state) {
         root_side();
         loop_time = seconds_of(plain_loop);
         copying_time = seconds_of(through_root_copying);
+        refill();
+        queue_time = seconds_of(plain_queue);
       } else {
+        queue_time = seconds_of(plain_queue);
+        refill();
         copying_time = seconds_of(through_root_copying);
         loop_time = seconds_of(plain_loop);
         root_side();
@@ -349,6 +367,7 @@ void BM_event_dispatch_vs_function_loop(benchmark::State& state) {
       ++root_rounds;
       ratios.push_back(root_time / loop_time);
       copying_ratios.push_back(copying_time / loop_time);
+      queue_ratios.push_back(queue_time / loop_time);
       root_seconds.push_back(root_time);
     }
   }
@@ -359,6 +378,7 @@ void BM_event_dispatch_vs_function_loop(benchmark::State& state) {
   state.counters["ratio_median"] = s.median;
   state.counters["ratio_max"] = s.max;
   state.counters["copying_ratio_median"] = summarise(copying_ratios).median;
+  state.counters["plain_queue_ratio_median"] = summarise(queue_ratios).median;
   state.counters["root_events_per_s"] = static_cast<double>(k_events) / summarise(root_seconds).median;
   state.counters["allocs_per_1000_events"] =
       root_rounds ? static_cast<double>(allocs) / static_cast<double>(root_rounds) : 0.0;
