@@ -125,8 +125,10 @@ class tolvi_interface : public undoable_object, public singleton<tolvi_interface
 
   // --- events ------------------------------------------------------------------
 
-  // Queues a copy for the listeners, with the current pointer state.
+  // Queues the event (a copy, or the moved record) for the listeners, with
+  // the current pointer state.
   void post_event(const event& e);
+  void post_event(event&& e);
   // Queues an item's callback with its event (run at the next processing).
   void post_internal_event(event e, std::function<void(event&)> callback);
   const std::vector<event>& queued_events() const { return event_queue_; }

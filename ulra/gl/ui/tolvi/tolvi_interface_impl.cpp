@@ -379,6 +379,11 @@ void tolvi_interface::post_event(const event& e) {
   event_queue_.back().mouse_state = pointer_state_;
 }
 
+void tolvi_interface::post_event(event&& e) {
+  event_queue_.push_back(std::move(e));
+  event_queue_.back().mouse_state = pointer_state_;
+}
+
 void tolvi_interface::post_internal_event(event e, std::function<void(event&)> callback) {
   e.mouse_state = pointer_state_;
   internal_events_.emplace_back(std::move(e), std::move(callback));
@@ -415,11 +420,8 @@ void tolvi_interface::process_events() {
       }
       std::vector<std::pair<event, std::function<void(event&)>>> later;
       later.swap(internal_events_);
-      for (auto& [le, lc] : later) {
-        if (!lc) continue;
-        event copy(le);
-        lc(copy);
-      }
+      for (auto& [le, lc] : later)
+        if (lc) lc(le);
     }
     if (cut_short) break;
   }
@@ -462,7 +464,7 @@ void tolvi_interface::dispatch_event(const event& e) {
   maximise_or_restore(e);
   if (event_function_) event_function_(e);
   else if (event_callback_) event_callback_(e);
-  record_undo(e);
+  if (e.is_undoable()) record_undo(e);
 }
 
 void tolvi_interface::apply_event(const event& e) {
