@@ -11,10 +11,19 @@
 
 #include "demo_ui.h"
 #include "support/log_capture.h"
+#include "ulra/gl/ui/tolvi/button.h"
+#include "ulra/gl/ui/tolvi/check_box.h"
+#include "ulra/gl/ui/tolvi/combo.h"
+#include "ulra/gl/ui/tolvi/label.h"
+#include "ulra/gl/ui/tolvi/list.h"
+#include "ulra/gl/ui/tolvi/message_box.h"
 #include "ulra/gl/ui/tolvi/pointer_records.h"
 #include "ulra/gl/ui/tolvi/pop_up_widget.h"
 #include "ulra/gl/ui/tolvi/tolvi_fixture.h"
+#include "ulra/gl/ui/tolvi/slider.h"
+#include "ulra/gl/ui/tolvi/toggle.h"
 #include "ulra/gl/ui/tolvi/widget.h"
+#include "ulra/undo_manager.h"
 
 namespace kaveli {
 namespace {
@@ -61,13 +70,26 @@ class demo_ui_test : public test::tolvi_test {
     return out;
   }
 
+  // The controls' change lines, in order.
+  std::vector<std::string> control_lines() const {
+    std::vector<std::string> out;
+    for (const std::string& m : log_.messages())
+      if (!m.starts_with("pop-up") && !m.starts_with("demo :")) out.push_back(m);
+    return out;
+  }
+  static void click_centre(const item* it) {
+    const ivec2 p = it->get_absolute_position();
+    click(p.x + it->get_width() / 2, p.y + it->get_height() / 2);
+  }
+
   ulra::test::log_capture log_;
   std::unique_ptr<demo_ui> ui_;
 };
 
 TEST_F(demo_ui_test, the_panel_is_a_titled_widget_of_the_root_and_the_pop_up_starts_closed) {
-  ASSERT_EQ(root()->get_top_containers().size(), 1u);
+  ASSERT_EQ(root()->get_top_containers().size(), 2u);
   EXPECT_EQ(root()->get_top_containers()[0], ui_->panel());
+  EXPECT_EQ(root()->get_top_containers()[1], ui_->controls());
   EXPECT_TRUE(ui_->panel()->has_title_bar());
   // It folds but has no close button: the operator cannot lose it.
   const std::int32_t right = ui_->panel()->get_width() - 4;
@@ -160,6 +182,128 @@ TEST_F(demo_ui_test, the_panel_leaves_the_root_with_the_demo) {
   EXPECT_TRUE(root()->get_top_containers().empty());
   EXPECT_EQ(root()->get_pop_up(), nullptr);
   EXPECT_EQ(root()->get_focus(), nullptr);
+}
+
+}  // namespace
+}  // namespace kaveli
+
+namespace kaveli {
+namespace {
+
+// One of each basic control, inside the window and clear of the place the
+// unattended run clicks to close the pop-up.
+TEST_F(demo_ui_test, the_controls_panel_holds_one_of_each_control_inside_the_window) {
+  widget* c = ui_->controls();
+  ASSERT_TRUE(c->has_title_bar());
+  std::vector<std::int32_t> types;
+  for (item* it : c->get_items()) types.push_back(it->get_type());
+  std::sort(types.begin(), types.end());
+  std::vector<std::int32_t> expected;
+  for (item_type t : {item_type::label, item_type::button, item_type::check_box, item_type::toggle,
+                      item_type::slider, item_type::line, item_type::icon, item_type::list, item_type::combo})
+    expected.push_back(static_cast<std::int32_t>(t));
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(types, expected);
+  const ivec2 p = c->get_absolute_position();
+  EXPECT_GE(p.x, 0);
+  EXPECT_GE(p.y, 0);
+  EXPECT_LE(p.x + c->get_width(), 640);
+  EXPECT_LE(p.y + c->get_height(), 360);
+  const ivec2 panel = ui_->panel()->get_absolute_position();
+  EXPECT_GT(p.x, panel.x + ui_->panel()->get_width() + 40);
+  EXPECT_EQ(ui_->cue_list()->get_row_count(), 4);
+}
+
+// What the operator does to each control is logged once per committed
+// change.
+TEST_F(demo_ui_test, each_control_logs_its_committed_changes_once) {
+  struct action_case {
+    const char* name;
+    std::function<void()> act;
+    std::vector<std::string> lines;
+  };
+  const action_case cases[] = {
+      {"check box", [this] { click_centre(ui_->loop_box()); }, {"check box on"}},
+      {"toggle", [this] { click_centre(ui_->mute_toggle()); }, {"toggle on"}},
+      {"slider drag",
+       [this] {
+         const ivec2 at = ui_->level_slider()->get_absolute_position();
+         const std::int32_t x = at.x + 40, y = at.y + ui_->level_slider()->get_height() / 2;
+         root()->on_mouse_move(x, y);
+         root()->on_mouse(x, y, 0, static_cast<std::int32_t>(pointer_code::press));
+         root()->on_mouse(x + 20, y, 0, static_cast<std::int32_t>(pointer_code::drag));
+         root()->process_events();
+         root()->on_mouse(x + 20, y, 0, static_cast<std::int32_t>(pointer_code::release));
+       },
+       {"slider value 0.6"}},
+      {"list row",
+       [this] { click_centre(ui_->cue_list()->row_widget_at(1)); },
+       {"list row Act one"}},
+      {"combo choice",
+       [this] {
+         ui_->output_combo()->set_selected_index(2);
+         ui_->output_combo()->notify_selection();
+       },
+       {"combo choice Right"}},
+      {"typed arithmetic",
+       [this] {
+         label* l = ui_->value_label();
+         l->set_editing(true);
+         for (char ch : std::string("2*(3+4)")) {
+           l->on_key(0, 1);
+           l->on_char(static_cast<unsigned char>(ch));
+         }
+         l->on_key(13, 1);
+         l->on_key(13, 3);
+       },
+       {"label value 14.0000"}},
+  };
+  for (const action_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    log_.reset();
+    ulra::undo_manager::instance()->clear();
+    c.act();
+    root()->process_events();
+    EXPECT_EQ(control_lines(), c.lines);
+    // The slider's drag, with all its moves, is one undo action.
+    if (c.lines[0].starts_with("slider")) {
+      EXPECT_EQ(ulra::undo_manager::instance()->undo_stack().size(), 1u);
+    }
+  }
+  EXPECT_DOUBLE_EQ(ui_->level_slider()->value(), 0.6);
+}
+
+TEST_F(demo_ui_test, the_ask_button_shows_a_question_answered_by_its_keys) {
+  struct answer_case {
+    const char* name;
+    std::function<void()> answer;
+    const char* line;
+  };
+  const answer_case cases[] = {
+      {"key Y", [] { root()->on_key('Y', 1), root()->on_key('Y', 3); }, "message box answered Yes"},
+      {"key N", [] { root()->on_key('N', 1), root()->on_key('N', 3); }, "message box answered No"},
+  };
+  for (const answer_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    log_.reset();
+    click_centre(ui_->ask_button());
+    root()->process_events();
+    ASSERT_TRUE(ui_->is_asking());
+    message_box* box = root()->get_front_message_box();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->get_text(), "Blackout the output?");
+    // A second press while the question shows asks nothing more.
+    ui_->ask();
+    EXPECT_EQ(root()->get_message_boxes().size(), 1u);
+    c.answer();
+    root()->process_events();
+    EXPECT_FALSE(ui_->is_asking());
+    EXPECT_EQ(control_lines(), (std::vector<std::string>{"button pressed", c.line}));
+    // The answered box goes once it has faded out.
+    clock.advance_ns(5'000'000'000);
+    root()->remove_answered_message_boxes();
+    EXPECT_TRUE(root()->get_message_boxes().empty());
+  }
 }
 
 }  // namespace

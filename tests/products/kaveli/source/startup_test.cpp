@@ -108,8 +108,8 @@ TEST_F(kaveli_startup, output_window_draws_a_line_of_text) {
 }
 
 // The bounded run opens the toolkit panel's pop-up by a click on its button
-// and closes it by a click beside it; the panel is drawn over the clear
-// colour.
+// and closes it by a click beside it, drags the slider of the controls panel
+// and answers its question; the panel is drawn over the clear colour.
 TEST_F(kaveli_startup, output_window_shows_the_toolkit_panel_and_its_pop_up_opens_and_closes) {
   const run_result r = run_kaveli({"--data-dir", dir_.string(), "--frames", "9"}, true);
   ASSERT_EQ(r.exit_code, 0) << r.out;
@@ -133,6 +133,14 @@ TEST_F(kaveli_startup, output_window_shows_the_toolkit_panel_and_its_pop_up_open
   ASSERT_NE(found, std::string::npos) << log;
   EXPECT_GT(std::stoi(log.substr(found + marker.size())), 1000) << log;
   EXPECT_NE(log.find("9 frames drawn"), std::string::npos) << log;
+  // The run also drags the slider once and answers the question by its key:
+  // one line per committed change.
+  for (const char* line : {"slider value 0.6", "button pressed", "message box answered Yes"}) {
+    const auto first = log.find(line);
+    EXPECT_NE(first, std::string::npos) << line << "\n" << log;
+    EXPECT_EQ(log.find(line, first + 1), std::string::npos) << line << "\n" << log;
+  }
+  EXPECT_LT(log.find("button pressed"), log.find("message box answered Yes")) << log;
 }
 
 TEST_F(kaveli_startup, unknown_option_is_refused_without_creating_logs) {

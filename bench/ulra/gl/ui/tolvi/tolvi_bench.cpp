@@ -45,6 +45,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_shared.h"
 #include "ulra/gl/gl_window.h"
 #include "ulra/gl/tex_manager.h"
 #include "ulra/gl/ui/tolvi/skin_generator.h"
@@ -387,6 +388,12 @@ void BM_event_dispatch_vs_function_loop(benchmark::State& state) {
 BENCHMARK(BM_event_dispatch_vs_function_loop)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
+
+namespace ulra::tolvi::bench {
+std::uint64_t allocations() { return ::allocations(); }
+ulra::gl::gl_window* window() { return g_window; }
+const std::string& skin_folder() { return g_skin_folder; }
+}  // namespace ulra::tolvi::bench
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);

@@ -1,0 +1,99 @@
+// The state readers of the basic controls on arbitrary text. The first byte
+// picks the kind, counted from 'A' (and wrapping, so every byte picks one):
+//
+//   A label, B button, C check box, D line, E icon, F toggle, G list item,
+//   H slider, I list, J combo box, K message box, L a panel of any of them
+//   through the container reader.
+//
+// The rest is read by a fresh control of that kind, written, and the writing
+// read back by another fresh one. Truncated, hostile or foreign elements may
+// be reported but never crash, hang or grow without bound. The seeds in
+// fuzz/corpus/tolvi_widget_state/ are written by the controls' own writers
+// (tests/ulra/gl/ui/tolvi/widget_state_seeds_test.cpp).
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "fuzz_support.h"
+#include "ulra/gl/ui/tolvi/button.h"
+#include "ulra/gl/ui/tolvi/check_box.h"
+#include "ulra/gl/ui/tolvi/combo.h"
+#include "ulra/gl/ui/tolvi/icon.h"
+#include "ulra/gl/ui/tolvi/label.h"
+#include "ulra/gl/ui/tolvi/line.h"
+#include "ulra/gl/ui/tolvi/list.h"
+#include "ulra/gl/ui/tolvi/list_item.h"
+#include "ulra/gl/ui/tolvi/message_box.h"
+#include "ulra/gl/ui/tolvi/slider.h"
+#include "ulra/gl/ui/tolvi/toggle.h"
+#include "ulra/gl/ui/tolvi/tolvi_interface.h"
+#include "ulra/gl/ui/tolvi/widget.h"
+
+namespace {
+
+using namespace ulra::tolvi;
+
+constexpr int kinds = 12;
+
+std::unique_ptr<item> make(int kind) {
+  switch (kind) {
+    case 0: return std::make_unique<label>("", invalid_id);
+    case 1: return std::make_unique<button>("", invalid_id);
+    case 2: return std::make_unique<check_box>("", invalid_id, false);
+    case 3: return std::make_unique<line>("", invalid_id);
+    case 4: return std::make_unique<icon>("", invalid_id);
+    case 5: return std::make_unique<toggle>("", invalid_id, false);
+    case 6: return std::make_unique<list_item>("", 0);
+    case 7: return std::make_unique<slider>("", invalid_id, 0.0, 0.0, 1.0);
+    case 8: return std::make_unique<list>("", invalid_id, true, false, false);
+    case 9: return std::make_unique<combo>("", invalid_id);
+    case 10: return std::make_unique<message_box>("", "", invalid_id, ivec2{}, false, message_box_button{"Ok", 0, {}, -1});
+    default: return std::make_unique<widget>("", invalid_id, true, false, false);
+  }
+}
+
+// Kinds the container reader does not build itself are made by the root's
+// loader, as the application's loader would.
+item* load(const std::string& tag) {
+  static const char* const tags[] = {"<label>", "<button>", "<check_box>", "<line>", "<icon>", "<toggle>",
+                                     "<list_item>", "<slider>", "<list>", "<combo>", "<message_box>"};
+  for (int k = 0; k < kinds - 1; ++k)
+    if (tag == tags[k]) return make(k).release();
+  return nullptr;
+}
+
+// Text is measured in a synthetic font, so no font file is looked up for
+// the default font (names read from the input still are).
+void set_up() {
+  const ulra::font_descriptor font{"fuzz font", 10, 1.0f, false};
+  ulra::font_metrics m;
+  m.advances.fill(5.0f);
+  m.line_height = 12;
+  ulra::font_manager::instance()->add_font(font, m);
+  ulra::font_manager::instance()->set_default_font(font);
+  tolvi_interface::instance()->create_loaded_item = load;
+}
+
+std::string read_and_write(int kind, const std::string& text) {
+  std::unique_ptr<item> it = make(kind);
+  std::istringstream in(text);
+  it->read_xml(in);
+  std::ostringstream out;
+  it->write_xml(out);
+  return out.str();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const bool ready = (set_up(), true);
+  (void)ready;
+  if (size == 0) return 0;
+  const int kind = static_cast<std::uint8_t>(data[0] - 'A') % kinds;
+  const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
+  read_and_write(kind, read_and_write(kind, text));
+  return 0;
+}
