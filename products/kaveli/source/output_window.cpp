@@ -86,6 +86,7 @@ int run_output_window(const demo_window_options& options, const std::string& ski
   int drawn = 0;
   int text_pixels = 0;
   int toolkit_pixels = 0;
+  int controls_pixels = 0;
   std::uint8_t centre[4] = {0, 0, 0, 0};
   {
     demo_ui ui(panel_x, panel_y);
@@ -128,6 +129,9 @@ int run_output_window(const demo_window_options& options, const std::string& ski
       if (last) {
         const ulra::tolvi::ivec2 p = ui.panel()->get_absolute_position();
         toolkit_pixels = count_changed_pixels(p.x, p.y, ui.panel()->get_width(), ui.panel()->get_height(), h, options);
+        const ulra::tolvi::ivec2 c = ui.controls()->get_absolute_position();
+        controls_pixels =
+            count_changed_pixels(c.x, c.y, ui.controls()->get_width(), ui.controls()->get_height(), h, options);
       }
       context.swap_buffers();
     }
@@ -135,7 +139,7 @@ int run_output_window(const demo_window_options& options, const std::string& ski
   }
   ulra::log_info << "output window : " << drawn << " frames drawn, centre colour " << int(centre[0]) << " "
                  << int(centre[1]) << " " << int(centre[2]) << ", text pixels " << text_pixels << ", toolkit pixels "
-                 << toolkit_pixels << ".";
+                 << toolkit_pixels << ", controls pixels " << controls_pixels << ".";
   // The toolkit's pictures, programs and text runs, the atlas and the mesh
   // go while the context is current.
   ulra::tolvi::tolvi_interface::destroy();

@@ -133,6 +133,10 @@ TEST_F(kaveli_startup, output_window_shows_the_toolkit_panel_and_its_pop_up_open
   ASSERT_NE(found, std::string::npos) << log;
   EXPECT_GT(std::stoi(log.substr(found + marker.size())), 1000) << log;
   EXPECT_NE(log.find("9 frames drawn"), std::string::npos) << log;
+  const std::string controls_marker = ", controls pixels ";
+  const auto controls_found = log.find(controls_marker);
+  ASSERT_NE(controls_found, std::string::npos) << log;
+  EXPECT_GT(std::stoi(log.substr(controls_found + controls_marker.size())), 1000) << log;
   // The run also drags the slider once and answers the question by its key:
   // one line per committed change.
   for (const char* line : {"slider value 0.6", "button pressed", "message box answered Yes"}) {
