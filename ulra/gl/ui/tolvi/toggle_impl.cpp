@@ -427,7 +427,9 @@ std::int32_t put_capsule(gl::gl_vertex_c4f_v2f* v, std::int32_t first, float x0,
 }  // namespace
 
 void toggle::refresh(ivec2 origin, float opacity) {
-  item::refresh(origin, opacity);
+  // Rebuilt at every draw: the runs are emptied in place, so their storage
+  // is reused and a drawn toggle allocates nothing per frame.
+  for (std::vector<draw_run>& runs : draw_runs_) runs.clear();
   if (!vertex_array_) return;
   if (build_custom_geometry(origin, opacity)) return;
   const look l = look_of(skin_type_, draw_style_);

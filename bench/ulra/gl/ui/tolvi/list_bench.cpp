@@ -5,7 +5,9 @@
 // - range selection: a frame selects a range of 10,000 rows (moving by 1,000
 //   rows every frame, as a Shift+click at another row does), lays the list
 //   out and draws it.
-// Both count allocations per frame once the list is built and has drawn a
+// - a still frame: layout and draw with nothing changed, the floor of the
+//   two above.
+// All count allocations per frame once the list is built and has drawn a
 // few frames ("allocs_per_frame"; goal: 0) and report the rows the frame
 // drew. Needs a display (scripts/with-display).
 
@@ -105,6 +107,22 @@ void BM_list_100000_rows_scroll_frame(benchmark::State& state) {
   report(state, b, allocs, frames);
 }
 BENCHMARK(BM_list_100000_rows_scroll_frame)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(false);
+
+void BM_list_100000_rows_still_frame(benchmark::State& state) {
+  if (!prepare(state)) return;
+  bench_list b;
+  container::scroll_to_row(b.rows, k_rows / 2, k_rows);
+  for (int i = 0; i < 3; ++i) draw_frame(b.rows);
+  std::uint64_t allocs = 0, frames = 0;
+  for (auto _ : state) {
+    const std::uint64_t before = bench::allocations();
+    draw_frame(b.rows);
+    allocs += bench::allocations() - before;
+    ++frames;
+  }
+  report(state, b, allocs, frames);
+}
+BENCHMARK(BM_list_100000_rows_still_frame)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(false);
 
 void BM_list_100000_rows_select_range_frame(benchmark::State& state) {
   if (!prepare(state)) return;
