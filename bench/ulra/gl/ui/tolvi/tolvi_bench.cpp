@@ -29,7 +29,10 @@
 // which it copies (with the short names here a copy allocates nothing, so it
 // costs about as much as a move; longer names or lists would allocate).
 // "plain_queue_ratio_median" is the floor the record sets: the same records
-// moved into a plain vector, handed to the listener and destroyed.
+// moved into a plain vector, handed to the listener and destroyed. Here a
+// move measures slower than a copy: the sources are 1000 records in one
+// array, and a move writes every one of them back (emptied strings and
+// lists); an item moves a record from its own stack frame instead.
 
 #include <GL/glew.h>
 #include <benchmark/benchmark.h>
