@@ -26,6 +26,21 @@ namespace {
 // longest text.
 constexpr std::size_t max_read_lines = label::max_text_bytes;
 
+// One line of a state stream into `line`, at most `limit` bytes: a longer
+// line fails the stream (false) instead of growing without bound.
+bool read_line(std::istream& is, std::string& line, std::size_t limit) {
+  line.clear();
+  for (int c = is.get(); c != std::char_traits<char>::eof(); c = is.get()) {
+    if (c == '\n') return true;
+    if (line.size() >= limit) {
+      is.setstate(std::ios::failbit);
+      return false;
+    }
+    line.push_back(static_cast<char>(c));
+  }
+  return !line.empty();
+}
+
 bool has_texture(std::int32_t skin) {
   return !(skin == 15 || skin == 16 || skin == 18 || skin == label::default_skin || skin == 95 ||
            skin == label::search_skin);
@@ -366,17 +381,22 @@ void label::read_xml(std::istream& is) {
         // The name is the first non-empty line; a line "</label_name>"
         // there means an empty name.
         std::string line;
-        std::getline(is, line);  // the rest of the tag's line
+        read_line(is, line, max_text_bytes);  // the rest of the tag's line
         bool closed = false;
-        while (std::getline(is, line)) {
+        while (!is.fail() && read_line(is, line, max_text_bytes)) {
           if (!line.empty() && line.back() == '\r') line.pop_back();
           if (line.empty()) continue;
           if (line == "</label_name>") closed = true;
           else l.label_string_ = line;
           break;
         }
-        if (!closed && !is.fail()) r.expect("</label_name>", __LINE__);
-        if (is.fail()) break;
+        if (is.fail()) {
+          // A name longer than any label holds; a cut stream is reported
+          // at the element's end.
+          if (!is.eof()) r.check(false, "label_name within limits", __LINE__);
+          break;
+        }
+        if (!closed) r.expect("</label_name>", __LINE__);
         if (!r.next(t)) break;
       }
       if (t == "<label_width>") {

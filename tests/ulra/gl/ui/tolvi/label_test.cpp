@@ -462,6 +462,18 @@ TEST_F(label_test, hostile_state_is_reported_and_read_on) {
     EXPECT_LE(static_cast<int>(l.get_text_mode()), 8) << h.name;
   }
 
+  // A name longer than any label is refused while it is read.
+  {
+    ulra::test::report_capture reports;
+    label l("before", 6);
+    std::istringstream is("<label> <label_info_item>\n<label_name>\n" + std::string(label::max_text_bytes + 10, 'n') +
+                          "\n</label_name>\n</label_info_item> </label>");
+    l.read_xml(is);
+    EXPECT_EQ(reports.asserts().size(), 1u);
+    ASSERT_EQ(l.get_lines().size(), 1u);
+    EXPECT_EQ(l.get_lines()[0].label_string_, "before");
+  }
+
   // Many lines: bounded by the limit, never an unbounded allocation.
   std::string many = "<label> ";
   for (int i = 0; i < 2000; ++i) many += "<label_info_item>\n<label_name>\nx\n</label_name>\n</label_info_item>\n";
@@ -470,6 +482,19 @@ TEST_F(label_test, hostile_state_is_reported_and_read_on) {
   std::istringstream is(many);
   l.read_xml(is);
   EXPECT_EQ(l.get_lines().size(), 2000u);
+}
+
+TEST_F(label_test, a_copy_has_its_own_lines_and_state) {
+  label l("a\nb", 3);
+  l.set_text_mode(text_mode::multi_line);
+  l.set_editable(true);
+  const label copy(l);
+  EXPECT_EQ(copy.get_label(), "a\nb");
+  EXPECT_EQ(copy.get_text_mode(), text_mode::multi_line);
+  EXPECT_TRUE(copy.is_editable());
+  ASSERT_EQ(copy.get_lines().size(), 2u);
+  EXPECT_EQ(copy.get_lines()[1].label_string_, "b");
+  EXPECT_EQ(copy.get_type(), 21);
 }
 
 TEST_F(label_test, expression_evaluator) {
