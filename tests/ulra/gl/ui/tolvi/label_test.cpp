@@ -516,3 +516,73 @@ TEST_F(label_test, expression_evaluator) {
 }
 
 }  // namespace ulra::tolvi::test
+
+namespace ulra::tolvi::test {
+
+namespace {
+
+class title_edit_test : public label_test {
+ protected:
+  void SetUp() override {
+    label_test::SetUp();
+    panel_ = new test_container("Panel", 30);
+    panel_->set_title_editable(true);
+    root()->push_container(panel_);
+    root()->set_event_callback([this](const event& e) { events_.push_back(e); });
+  }
+  label* editor_label() const {
+    container* editor = panel_->get_title_editor();
+    if (!editor || editor->get_items().empty()) return nullptr;
+    return dynamic_cast<label*>(editor->get_items().front());
+  }
+  test_container* panel_ = nullptr;
+  std::vector<event> events_;
+};
+
+}  // namespace
+
+TEST_F(title_edit_test, a_committed_title_renames_the_container_and_raises_kind_7) {
+  panel_->edit_title();
+  label* title = editor_label();
+  ASSERT_NE(title, nullptr);
+  EXPECT_EQ(root()->get_pop_up(), panel_->get_title_editor());
+  EXPECT_EQ(root()->get_focus(), title);
+  EXPECT_TRUE(title->is_editing());
+  EXPECT_EQ(title->get_label(), "Panel");
+  panel_->edit_title();  // already open: nothing
+  play(*title, "Lights{Enter}");
+  root()->process_events();
+  EXPECT_EQ(panel_->get_label(), "Lights");
+  EXPECT_FALSE(panel_->is_title_editing());
+  EXPECT_EQ(panel_->get_title_editor(), nullptr);
+  EXPECT_EQ(root()->get_pop_up(), nullptr);
+  ASSERT_EQ(events_.size(), 1u);
+  EXPECT_EQ(events_[0].id, 30);
+  EXPECT_EQ(events_[0].event_type, 7);
+  EXPECT_EQ(events_[0].s_value, "Lights");
+}
+
+TEST_F(title_edit_test, another_pop_up_closes_the_title_editor) {
+  panel_->edit_title();
+  ASSERT_NE(editor_label(), nullptr);
+  play(*editor_label(), "x");
+  // Another pop-up takes over: the editor is dismissed (kind 23) and its
+  // label loses the focus.
+  test_container other("other", 31);
+  root()->set_pop_up(&other);
+  root()->process_events();
+  EXPECT_FALSE(panel_->is_title_editing());
+  EXPECT_EQ(panel_->get_title_editor(), nullptr);
+  root()->set_pop_up(nullptr);
+  root()->process_events();
+}
+
+TEST_F(title_edit_test, closing_the_container_during_an_edit_is_safe) {
+  panel_->edit_title();
+  ASSERT_NE(editor_label(), nullptr);
+  root()->remove_container(panel_, true);
+  root()->process_events();
+  EXPECT_EQ(root()->get_pop_up(), nullptr);
+}
+
+}  // namespace ulra::tolvi::test
