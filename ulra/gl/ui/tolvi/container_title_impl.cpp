@@ -46,6 +46,8 @@ void container::end_title_edit(const event& e) {
   if (!title_editing_ || (kind != event_kind::text_validated && kind != event_kind::cancelled)) return;
   tolvi_interface* root = tolvi_interface::instance();
   if (root->get_pop_up() == label_editor_w_.get()) root->set_pop_up(nullptr);
+  // The pop-up no longer tells this container of focus moves while it goes.
+  static_cast<pop_up_widget*>(label_editor_w_.get())->set_owner(nullptr);
   label_editor_w_.reset();
   if (!root->get_focus()) root->set_focus(this);
   title_editing_ = false;

@@ -426,6 +426,25 @@ TEST_F(label_test, state_round_trips_with_its_lines) {
   EXPECT_EQ(again.str(), os.str());
 }
 
+TEST_F(label_test, a_panel_saves_and_loads_its_labels) {
+  test_container panel("panel", 40);
+  auto* l = new label("one\ntwo", 41);
+  l->set_text_mode(text_mode::multi_line);
+  panel.add_item(l);
+  std::ostringstream os;
+  panel.write_xml(os);
+
+  test_container back("panel", 40);
+  std::istringstream is(os.str());
+  back.read_xml(is);
+  ASSERT_EQ(back.get_items().size(), 1u);
+  auto* loaded = dynamic_cast<label*>(back.get_items()[0]);
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(loaded->get_id(), 41);
+  EXPECT_EQ(loaded->get_label(), "one\ntwo");
+  EXPECT_EQ(loaded->get_lines().size(), 2u);
+}
+
 TEST_F(label_test, reading_probes_and_puts_back) {
   label l("keep", 6);
   std::istringstream is("<slider> 1 </slider>");
