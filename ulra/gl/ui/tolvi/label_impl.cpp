@@ -12,6 +12,7 @@
 
 #include "ulra/assert.h"
 #include "ulra/gl/gl_tools.h"
+#include "ulra/gl/ui/tolvi/button.h"
 #include "ulra/gl/ui/tolvi/container.h"
 #include "ulra/gl/ui/tolvi/label.h"
 #include "ulra/gl/ui/tolvi/state_format.h"
@@ -515,6 +516,15 @@ void label::on_draw(ivec2 origin, float opacity) {
     fill_quad(0, frame, colour_mode::pure_colour, opacity, 1.0);
     const double level = text_mode_ == text_mode::search ? 1.0 : 0.6;
     fill_quad(4, first_colour_, colour_mode::colour, static_cast<float>(opacity * first_colour_.a), level);
+    if (skin_type_ != 15) {
+      if (!end_button_ || end_button_skin_ != skin_type_) {
+        end_button_ = std::make_unique<button>("", invalid_id);
+        end_button_->set_skin_type(skin_type_);
+        end_button_skin_ = skin_type_;
+      }
+      const ivec2 b = end_button_->get_size();
+      end_button_->draw({origin.x + size.x - b.x - 5, origin.y + size.y / 2 - b.y / 2}, opacity);
+    }
   } else if (skin_type_ == search_skin) {
     draw_search_look(origin, opacity);
   } else if (skin_type_ != default_skin && skin_type_ != 95) {

@@ -94,6 +94,9 @@ TEST_F(label_draw_gl_test, plain_framed_and_editing_labels_draw_the_reference_pi
   auto* multi = add(p, "one\ntwo", {4, 26}, {70, 46});
   multi->set_text_mode(text_mode::multi_line);
   multi->set_label("one\n\ntwo");
+  auto* alert = add(p, "Alert", {80, 56}, {76, 20});
+  alert->set_skin_type(16);
+  alert->set_colours({0.3, 0.3, 0.3, 1}, {1, 1, 1, 1});
   auto* editing = add(p, "edit", {80, 30}, {76, 18});
   editing->set_editable(true);
   editing->set_editing(true);
