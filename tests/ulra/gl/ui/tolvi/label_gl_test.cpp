@@ -139,6 +139,13 @@ TEST_F(label_draw_gl_test, the_search_box_shows_its_placeholder_and_clears_with_
   std::vector<event> events;
   root()->set_event_callback([&](const event& e) { events.push_back(e); });
   mouse_event e;
+  e.pointer_state = static_cast<std::int32_t>(pointer_code::hover);
+  e.local_position = {clear_x, 10};
+  EXPECT_FALSE(filled->on_mouse(e));
+  EXPECT_EQ(filled->get_search_region(), 1);
+  e.local_position = {10, 10};
+  filled->on_mouse(e);
+  EXPECT_EQ(filled->get_search_region(), 3);
   e.pointer_state = static_cast<std::int32_t>(pointer_code::press);
   e.local_position = {clear_x, 10};
   EXPECT_TRUE(filled->on_mouse(e));
