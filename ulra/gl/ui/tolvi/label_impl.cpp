@@ -480,6 +480,8 @@ void label::fill_quad(std::int32_t first, const rgba& colour, colour_mode mode, 
 
 void label::on_draw(ivec2 origin, float opacity) {
   gl::debug_group_scope group(0, "label::on_draw()");
+  // A copy of a drawn label counts as initialised but has no array yet.
+  if (!geometry_) init_draw(origin, opacity);
   tolvi_interface* root = tolvi_interface::instance();
   const ivec2 size = get_size();
   const auto x0 = static_cast<float>(origin.x), y0 = static_cast<float>(origin.y);
