@@ -27,6 +27,7 @@
 
 #include "ulra/assert.h"
 #include "ulra/gl/ui/tolvi/container.h"
+#include "ulra/gl/ui/tolvi/label.h"
 #include "ulra/gl/ui/tolvi/state_format.h"
 #include "ulra/gl/ui/tolvi/tolvi_interface.h"
 #include "ulra/gl/ui/tolvi/widget.h"
@@ -95,6 +96,8 @@ item* make_child(const std::string& tag) {
   // --- toggles and list items ---
   if (tag == "<toggle>") return new toggle("", invalid_id, false);
   if (tag == "<list_item>") return new list_item("", 0);
+  // --- labels ---
+  if (tag == "<label>") return new label("", invalid_id);
   return nullptr;
 }
 
