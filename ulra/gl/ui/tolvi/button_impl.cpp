@@ -330,7 +330,9 @@ void sub_list_button::on_draw(ivec2 origin, float opacity) {
   tolvi_interface* root = tolvi_interface::instance();
   const ivec2 s = get_size();
   const double cx = origin.x + s.x / 2.0, cy = origin.y + s.y / 2.0;
-  const double angle = expanded_ ? -M_PI / 4.0 : 0.0;
+  // Collapsed the arrow points to the lower right; expanded it turns a
+  // half a right angle clockwise on the screen (y down) to point down.
+  const double angle = expanded_ ? M_PI / 4.0 : 0.0;
   const double ca = std::cos(angle), sa = std::sin(angle);
   auto corner = [&](double dx, double dy) {
     glVertex2d(cx + dx * ca - dy * sa, cy + dx * sa + dy * ca);
