@@ -200,5 +200,20 @@ TEST_F(toggle_input_gl_test, a_real_click_flips_the_toggle_and_the_side_button_o
   EXPECT_TRUE(events_[1].b_value);
 }
 
+TEST_F(toggle_input_gl_test, a_real_double_click_opens_the_editor_and_typing_renames_the_toggle) {
+  toggle_->set_editable(true);
+  ASSERT_TRUE(xdotool({"mousemove", "--sync", "--window", std::to_string(window_->get_hwnd()), "70", "55"}));
+  ASSERT_TRUE(xdotool({"click", "--repeat", "2", "--delay", "40", "1"}));
+  ASSERT_TRUE(pump_until([&] { return toggle_->is_editing(); }));
+  ASSERT_TRUE(xdotool({"type", "--delay", "20", "Solo"}));
+  ASSERT_TRUE(xdotool({"key", "--clearmodifiers", "Return"}));
+  ASSERT_TRUE(pump_until([&] { return !events_.empty() && events_.back().event_type == 7; }));
+  EXPECT_EQ(toggle_->get_label(), "Solo");
+  EXPECT_EQ(events_.back().s_value, "Solo");
+  EXPECT_EQ(events_.back().s_data, "Mute");
+  EXPECT_FALSE(toggle_->is_editing());
+  EXPECT_EQ(root()->get_pop_up(), nullptr);
+}
+
 }  // namespace
 }  // namespace ulra::tolvi::test
