@@ -89,7 +89,7 @@ TEST_F(toggle_draw_gl_test, toggles_in_their_looks_and_striped_rows_draw_the_ref
   const look looks[] = {
       {15, toggle_style::by_skin, false}, {15, toggle_style::by_skin, true},  {123, toggle_style::by_skin, true},
       {46, toggle_style::by_skin, true},  {57, toggle_style::by_skin, true},  {78, toggle_style::by_skin, true},
-      {181, toggle_style::by_skin, true}, {16, toggle_style::by_skin, false}, {15, toggle_style::capsule, false},
+      {181, toggle_style::by_skin, true}, {16, toggle_style::by_skin, false}, {113, toggle_style::by_skin, true},
   };
   std::vector<toggle*> toggles;
   int n = 0;
@@ -101,11 +101,13 @@ TEST_F(toggle_draw_gl_test, toggles_in_their_looks_and_striped_rows_draw_the_ref
     toggles.push_back(t);
     ++n;
   }
-  for (int i = 0; i < 3; ++i) {
+  // Striped rows, then a selected row in the check-box look.
+  for (int i = 0; i < 4; ++i) {
     auto* row = new list_item("", 100 + i);
     row->set_row_index(i);
-    row->set_state(i == 2);
-    place(p, row, {4, 72 + i * 14}, {150, 14});
+    row->set_state(i == 3);
+    if (i == 3) row->set_skin_type(113);
+    place(p, row, {4, 72 + i * 12}, {150, 10});
   }
 
   const auto shot = gl::test::render(k_width, k_height, [] { root()->draw(); });
@@ -115,8 +117,8 @@ TEST_F(toggle_draw_gl_test, toggles_in_their_looks_and_striped_rows_draw_the_ref
   // An "on" face differs from an "off" one of the same look, and striped
   // rows alternate.
   EXPECT_NE(pixel(shot, 28, 12), pixel(shot, 80, 12));
-  EXPECT_NE(pixel(shot, 80, 78), pixel(shot, 80, 92));
-  EXPECT_EQ(pixel(shot, 80, 78), pixel(shot, 80, 106 - 28));
+  EXPECT_NE(pixel(shot, 80, 77), pixel(shot, 80, 89));
+  EXPECT_EQ(pixel(shot, 80, 77), pixel(shot, 80, 101));
 }
 
 // Runs xdotool with the arguments; true when it ended with exit code 0.
