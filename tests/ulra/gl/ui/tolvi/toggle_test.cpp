@@ -263,6 +263,19 @@ TEST_F(toggle_test, deleting_a_toggle_while_renaming_leaves_no_pop_up_and_no_sta
   EXPECT_TRUE(take_events().empty());
 }
 
+TEST_F(toggle_test, the_root_ends_while_a_toggle_in_its_panel_is_renaming) {
+  auto* panel = new test_container("panel", 1);
+  auto* t = new toggle("Mute", 31, false);
+  panel->add_item(t);
+  root()->push_container(panel);
+  t->set_editable(true);
+  t->start_label_edit();
+  ASSERT_TRUE(t->is_editing());
+  tolvi_interface::destroy();  // deletes the panel, the toggle and its editor
+  root()->process_events();
+  EXPECT_TRUE(take_events().empty());
+}
+
 TEST_F(toggle_test, editor_events_other_than_commit_and_dismissal_and_late_ones_are_ignored) {
   auto t = make_toggle(false);
   t->set_editable(true);
