@@ -69,6 +69,7 @@ std::int32_t to_pixel(double v) {
 
 // Where the value lies along a length of `span` pixels, within [0, span].
 double fill_length(double value, double min_value, double max_value, double span) {
+  span = std::max(0.0, span);
   if (!(max_value > min_value) || value >= max_value) return span;
   const double f = (value - min_value) / (max_value - min_value) * span;
   if (std::isnan(f)) return 0.0;

@@ -112,6 +112,20 @@ TEST_F(slider_test, drag_steps_by_modifier) {
     EXPECT_NEAR(s_->value(), c.expected, 1e-9) << c.name;
     take_events();
   }
+  // A bar without length makes the step infinite: a bound without Ctrl,
+  // the value kept with Ctrl; never a value that is not a number.
+  slider flat("", 3, 50.0, 0.0, 100.0);
+  flat.set_size(0, 20);
+  for (const bool ctrl : {true, false}) {
+    mouse_event e = pointer(pointer_code::press, 10);
+    flat.on_mouse(e);
+    e = pointer(pointer_code::drag, 12, 10, ctrl);
+    flat.on_mouse(e);
+    e = pointer(pointer_code::release, 12, 10, ctrl);
+    flat.on_mouse(e);
+    EXPECT_EQ(flat.value(), ctrl ? 50.0 : 100.0);
+  }
+  take_events();
   // The next plain drag brings a value past the range back into it.
   s_->set_value(250.0, true);
   send(pointer(pointer_code::press, 10));
