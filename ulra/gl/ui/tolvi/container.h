@@ -293,7 +293,8 @@ class container : public item {
   // The container's rectangle at `position` in a colour, corners rounded
   // (radius 15% of the width), each pixel coloured once.
   void fill_rounded(ivec2 position, const rgba& colour);
-  // The last top-level container (no message box is open in this build).
+  // The front message box, or the last top-level container while no box is
+  // open.
   bool is_active() const;
   void set_draw_background(bool flag) { draw_background_ = flag; }
   void set_plain_title(bool flag) { plain_title_ = flag; }
