@@ -8,6 +8,7 @@
 
 #include "ulra/assert.h"
 #include "ulra/gl/gl_tools.h"
+#include "ulra/gl/ui/tolvi/label.h"
 #include "ulra/gl/ui/tolvi/pop_up_widget.h"
 #include "ulra/gl/ui/tolvi/slider.h"
 #include "ulra/gl/ui/tolvi/state_format.h"
@@ -380,15 +381,29 @@ void slider::open_value_editor() {
   if (slider_edit_precision_ >= 0) text << std::fixed << std::setprecision(std::min(slider_edit_precision_, 17));
   text << value_;
 
+  tolvi_interface* root = tolvi_interface::instance();
+  auto* editor = new label(text.str(), invalid_id);
+  editor->set_editable(true);
+  editor->set_cursor(text_cursor);
+  font_descriptor font = root->get_default_font();
+  font.size = font_.size;
+  editor->set_font(font);
+  editor->set_auto_size(false);
+  editor->set_text_mode(text_mode::expression);
+  editor->set_placement(6);
+  editor->set_callback(editor_callback());
+  editor->set_size(size_.x, std::max(editor->get_height(), 1));
+
   value_editor_w_ = std::make_unique<pop_up_widget>(this);
   value_editor_w_->set_callback(editor_callback());
-  value_editor_w_->set_auto_size(false);
   value_editor_w_->set_min_width(size_.x);
   const ivec2 origin = get_absolute_position();
-  const std::int32_t editor_height = std::max(value_editor_w_->get_min_size().y, size_.y);
-  value_editor_w_->set_size(size_.x, editor_height);
+  value_editor_w_->add_item(editor);
+  const std::int32_t editor_height = std::max(value_editor_w_->get_min_size().y, value_editor_w_->get_height());
   value_editor_w_->set_position(origin.x, origin.y + size_.y / 2 - editor_height / 2);
-  tolvi_interface::instance()->set_pop_up(value_editor_w_.get());
+  root->set_pop_up(value_editor_w_.get());
+  root->set_focus(editor);
+  editor->set_editing(true);
   start_value_ = value_;
 }
 

@@ -9,6 +9,7 @@
 
 #include "support/report_capture.h"
 #include "tolvi_fixture.h"
+#include "ulra/gl/ui/tolvi/label.h"
 #include "ulra/gl/ui/tolvi/pointer_records.h"
 #include "ulra/gl/ui/tolvi/slider.h"
 #include "ulra/undo_manager.h"
@@ -359,6 +360,34 @@ TEST_F(slider_test, the_editor_is_opened_by_f2_and_closed_by_dismissal) {
   s_.reset();
   EXPECT_EQ(root()->get_pop_up(), nullptr);
   root()->process_events();
+}
+
+// F2 opens a numeric label over the slider; Enter commits what it evaluated.
+TEST_F(slider_test, typed_arithmetic_in_the_editor_sets_the_value) {
+  struct typed_case {
+    const char* typed;
+    double expected;
+  };
+  const typed_case cases[] = {{"2*3+4", 10.0}, {"1/0", 50.0}, {"(1+1)^3", 8.0}, {"-2.5", -2.5}};
+  s_->set_edit_precision(1);
+  for (const typed_case& c : cases) {
+    s_->set_value(50.0);
+    s_->on_key(0x71, 1);
+    ASSERT_TRUE(s_->is_editing());
+    auto* editor = dynamic_cast<label*>(root()->get_focus());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->get_text_mode(), text_mode::expression);
+    EXPECT_EQ(editor->get_label(), "50.0");
+    EXPECT_TRUE(editor->is_editing());
+    EXPECT_TRUE(editor->insert_text(c.typed));
+    editor->on_key(13, 1);
+    root()->process_events();
+    EXPECT_EQ(s_->value(), c.expected) << c.typed;
+    EXPECT_FALSE(s_->is_editing());
+    EXPECT_EQ(root()->get_pop_up(), nullptr);
+    EXPECT_EQ(root()->get_focus(), s_.get());
+    take_events();
+  }
 }
 
 TEST_F(slider_test, an_undoable_typed_value_carries_both_states) {
