@@ -92,6 +92,16 @@ TEST_F(slider_test, construction_and_set_value) {
   EXPECT_TRUE(take_events().empty());  // set_value sends nothing
 }
 
+TEST_F(slider_test, the_tooltip_shows_value_and_range) {
+  slider gain("Gain", 2, 1.0 / 3.0, 0.0, 1.0);
+  const item& as_item = gain;
+  EXPECT_EQ(as_item.get_tooltip_text(), "Gain\nvalue : 0.33333333\nmin : 0\nmax : 1");
+  gain.set_tooltip("Input level");
+  EXPECT_EQ(as_item.get_tooltip_text(), "Gain\nvalue : 0.33333333\nmin : 0\nmax : 1\nInput level");
+  gain.set_skin_type(6);
+  EXPECT_EQ(as_item.get_tooltip_text(), "");
+}
+
 // 200 pixels for a range of 100: half a unit per pixel.
 TEST_F(slider_test, drag_steps_by_modifier) {
   struct drag_case {
