@@ -35,6 +35,8 @@
 // --- toggles and list items ---
 #include "ulra/gl/ui/tolvi/list_item.h"
 #include "ulra/gl/ui/tolvi/toggle.h"
+// --- sliders ---
+#include "ulra/gl/ui/tolvi/slider.h"
 
 namespace ulra::tolvi {
 
@@ -95,6 +97,8 @@ item* make_child(const std::string& tag) {
   // --- toggles and list items ---
   if (tag == "<toggle>") return new toggle("", invalid_id, false);
   if (tag == "<list_item>") return new list_item("", 0);
+  // --- sliders ---
+  if (tag == "<slider>") return new slider("", invalid_id, 0.0, 0.0, 1.0);
   return nullptr;
 }
 

@@ -453,6 +453,27 @@ TEST_F(slider_test, state_round_trips_through_the_tag_format) {
   EXPECT_EQ(rest, "<next>");
 }
 
+TEST_F(slider_test, a_saved_panel_brings_its_slider_back) {
+  test_container panel("panel", 1);
+  auto* saved = new slider("Gain", 5, 0.1, 0.0, 2.0);
+  saved->set_precision(3);
+  panel.add_item(saved);
+  std::ostringstream os;
+  panel.write_xml(os);
+  test_container loaded("", 2);
+  ulra::test::report_capture capture;
+  std::istringstream is(os.str());
+  loaded.read_xml(is);
+  EXPECT_TRUE(capture.asserts().empty());
+  ASSERT_EQ(loaded.get_item_count(), 1);
+  auto* back = dynamic_cast<slider*>(loaded.get_item(0));
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->get_id(), 5);
+  EXPECT_EQ(back->value(), 0.1);
+  EXPECT_EQ(back->get_max(), 2.0);
+  EXPECT_EQ(back->get_value_text(), "Gain: 0.100");
+}
+
 TEST_F(slider_test, read_xml_probes_and_puts_back) {
   for (const char* text : {"<item> </item>", "<toggle> <value> 1 </value> </toggle>", "", "</slider>"}) {
     slider s("", 1, 0.5, 0.0, 1.0);
