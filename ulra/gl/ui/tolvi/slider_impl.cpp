@@ -30,34 +30,36 @@ constexpr std::int32_t f2_key = 0x71;
 constexpr std::int32_t key_down = 1;
 
 // One pointer, one gesture: the drag's anchor (where the pointer goes back
-// to at the release), whether the gesture has moved the value, and whether
-// the press hid the pointer.
+// to at the release) and whether the gesture has moved the value.
 struct drag_state {
   ivec2 anchor;
   bool moved = false;
-  bool cursor_hidden = false;
 };
 drag_state& gesture() {
   static drag_state state;
   return state;
 }
 
+// The platform keeps a display counter (shown while 0 or more), and the
+// root shows a hidden pointer at every release before the item hears of
+// it: hide and show only across that boundary, so the counts never drift.
 void hide_pointer() {
-  if (gesture().cursor_hidden) return;
-  system::system_tools::instance()->hide_cursor();
-  gesture().cursor_hidden = true;
+  system::system_tools* tools = system::system_tools::instance();
+  if (tools->cursor_display_counter() >= 0) tools->hide_cursor();
 }
 
 void show_pointer() {
-  if (!gesture().cursor_hidden) return;
-  system::system_tools::instance()->show_cursor();
-  gesture().cursor_hidden = false;
+  system::system_tools* tools = system::system_tools::instance();
+  if (tools->cursor_display_counter() < 0) tools->show_cursor();
 }
 
-// Client pixels of the root's input window (no window: nothing moves).
-void warp_pointer(ivec2 window_pixel) {
+// UI-area pixels to the input window's client pixels (no window: nothing
+// moves).
+void warp_pointer(ivec2 ui_area_pixel) {
   const tolvi_interface* root = tolvi_interface::instance();
-  system::system_tools::instance()->set_cursor_position_in_window(window_pixel.x, window_pixel.y,
+  const ivec2 origin = root->get_window_origin();
+  system::system_tools::instance()->set_cursor_position_in_window(ui_area_pixel.x + origin.x,
+                                                                  ui_area_pixel.y + origin.y,
                                                                   root->get_input_window());
 }
 
@@ -114,6 +116,11 @@ slider::slider(const slider& other)
 }
 
 slider::~slider() {
+  // Destroyed in the middle of a gesture: the pointer shows again.
+  if (pressed_) {
+    show_pointer();
+    gesture().moved = false;
+  }
   if (value_editor_w_) {
     tolvi_interface* root = tolvi_interface::instance();
     if (root->get_pop_up() == value_editor_w_.get()) root->set_pop_up(nullptr);

@@ -12,6 +12,7 @@
 #include "ulra/gl/ui/tolvi/label.h"
 #include "ulra/gl/ui/tolvi/pointer_records.h"
 #include "ulra/gl/ui/tolvi/slider.h"
+#include "ulra/system/system_tools.h"
 #include "ulra/undo_manager.h"
 
 namespace ulra::tolvi::test {
@@ -166,6 +167,22 @@ TEST_F(slider_test, a_gesture_marks_its_first_and_final_events) {
   EXPECT_DOUBLE_EQ(events[1].d_value, 55.0);
   EXPECT_FALSE(events[2].b_value);
   EXPECT_TRUE(events[2].need_remote_update);
+
+  // The pointer hides for every gesture and shows again after it, even when
+  // the root showed it at the release first.
+  system::system_tools* tools = system::system_tools::instance();
+  if (tools->display() != nullptr) {
+    const int shown = tools->cursor_display_counter();
+    for (int round = 0; round < 2; ++round) {
+      send(pointer(pointer_code::press, 10));
+      EXPECT_LT(tools->cursor_display_counter(), 0);
+      send(pointer(pointer_code::drag, 12));
+      if (round == 1) tools->show_cursor();  // as the root does at a release
+      send(pointer(pointer_code::release, 12));
+      EXPECT_EQ(tools->cursor_display_counter(), shown);
+    }
+    take_events();
+  }
 
   // A click without movement: one final event, first step true.
   send(pointer(pointer_code::press, 10));
