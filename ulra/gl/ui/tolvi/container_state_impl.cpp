@@ -36,6 +36,8 @@
 // --- toggles and list items ---
 #include "ulra/gl/ui/tolvi/list_item.h"
 #include "ulra/gl/ui/tolvi/toggle.h"
+// --- sliders ---
+#include "ulra/gl/ui/tolvi/slider.h"
 
 namespace ulra::tolvi {
 
@@ -98,6 +100,8 @@ item* make_child(const std::string& tag) {
   if (tag == "<list_item>") return new list_item("", 0);
   // --- labels ---
   if (tag == "<label>") return new label("", invalid_id);
+  // --- sliders ---
+  if (tag == "<slider>") return new slider("", invalid_id, 0.0, 0.0, 1.0);
   return nullptr;
 }
 
