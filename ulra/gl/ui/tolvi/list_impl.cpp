@@ -42,7 +42,10 @@ class row_widget : public widget {
 }  // namespace
 
 list::list(const std::string& label, std::int32_t id, bool visible, bool has_title_bar, bool fixed, ivec2 position)
-    : container(label, id, visible, has_title_bar, fixed, position) {}
+    : container(label, id, visible, has_title_bar, fixed, position) {
+  // Rows line up on the left edge, so their indentation shows the depth.
+  horizontal_alignment_ = 1;
+}
 
 
 // --- rows ---------------------------------------------------------------------------

@@ -122,6 +122,11 @@ std::optional<ivec2> list::drop_marker_position() const {
   if (place.index < 0 || place.index >= get_row_count()) return std::nullopt;
   const item* row = items_[static_cast<std::size_t>(place.index)];
   ivec2 at{row->get_position().x + row->get_offset().x, row->get_position().y + row->get_offset().y};
+  // The line starts where the row's item does, past its indentation.
+  if (const item* it = item_at(place.index)) {
+    at.x += it->get_position().x;
+    at.y += it->get_position().y;
+  }
   std::int32_t& axis = layout_direction_ == 0 ? at.y : at.x;
   if (place.after) axis += row_axis_size(place.index) - 2;
   else if (place.index > 0) axis -= item_spacing_ / 2 + 2;
