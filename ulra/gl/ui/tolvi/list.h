@@ -214,6 +214,10 @@ class list : public container {
   // list coordinates; nullopt when there is no valid place.
   std::optional<ivec2> drop_marker_position() const;
   bool is_dragging_over_self() const { return dragging_over_self_; }
+  // While an internal drag hovers (every frame): a pointer within one row
+  // of the bottom or top edge of the scrolling container scrolls it by a
+  // tenth of a row's share of the content.
+  void auto_scroll_step(ivec2 pointer);
 
  private:
   // The row widget's item (its last child), or null.

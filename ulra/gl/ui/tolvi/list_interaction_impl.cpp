@@ -461,6 +461,20 @@ void list::on_drop(const drag_record& drag, ivec2 point) {
   on_drag_leave();
 }
 
+void list::auto_scroll_step(ivec2 pointer) {
+  container* scroller = find_scrolled_ancestor();
+  if (!scroller || rows_.empty()) return;
+  const std::int32_t top = scroller->get_absolute_position().y;
+  const std::int32_t bottom = top + scroller->get_height();
+  const std::int32_t h = items_size_.y;
+  const double step = 0.1 / static_cast<double>(rows_.size());
+  double value = scroller->get_vertical_scroll_value();
+  if (pointer.y <= bottom && pointer.y > bottom - h) value += step;
+  else if (pointer.y >= top && pointer.y < top + h) value -= step;
+  else return;
+  scroller->set_vertical_scroll(std::clamp(value, 0.0, 1.0));
+}
+
 // The view rectangle in list coordinates: the clip rectangle the drawing
 // set, taken back through the same zoom the container draws with.
 std::array<double, 4> list::view_rectangle(ivec2 origin) const {
@@ -517,9 +531,11 @@ void list::draw_children(ivec2 origin, float opacity) {
     }
   }
 
+  if (!drop_hover_ || !dragging_over_self_ || rows_.empty()) return;
+  auto_scroll_step(tolvi_interface::instance()->get_mouse_position());
   // The insertion line of an internal drag: white, two pixels across the
   // rows.
-  if (!drop_hover_ || !dragging_over_self_ || rows_.empty() || !show_insert_marker_) return;
+  if (!show_insert_marker_) return;
   if (nest_on_ctrl_drop_ && ctrl_held()) return;
   const std::optional<ivec2> at = drop_marker_position();
   if (!at) return;

@@ -440,6 +440,30 @@ TEST_F(list_test, resting_an_internal_drag_on_a_row_expands_it) {
   l->on_drag_leave();
 }
 
+TEST_F(list_test, a_drag_near_the_edges_of_a_scrolled_list_scrolls_it) {
+  list* l = make_list(std::vector<std::int32_t>(40, 0), 2);
+  l->set_auto_size(false);
+  l->set_size(140, 100);
+  l->set_position(0, 0);
+  ASSERT_TRUE(l->is_vertical_scroll_shown());
+  const std::int32_t top = l->get_absolute_position().y;
+  l->auto_scroll_step({10, top + 100 - 4});
+  EXPECT_DOUBLE_EQ(l->get_vertical_scroll_value(), 0.1 / 40);
+  l->auto_scroll_step({10, top + 50});  // the middle: nothing moves
+  EXPECT_DOUBLE_EQ(l->get_vertical_scroll_value(), 0.1 / 40);
+  for (int i = 0; i < 3; ++i) l->auto_scroll_step({10, top + 4});
+  EXPECT_EQ(l->get_vertical_scroll_value(), 0.0);
+  EXPECT_EQ(l->row_widget_at(0)->get_offset().y, 0);
+
+  // The down key keeps the new current row in view.
+  l->set_selected(0);
+  for (int i = 0; i < 20; ++i) l->on_key(0x28, 1);
+  EXPECT_EQ(l->get_selected(), 20);
+  EXPECT_GT(l->get_vertical_scroll_value(), 0.0);
+  const container* row = l->row_widget_at(20);
+  EXPECT_LE(row->get_position().y + row->get_offset().y + row->get_height(), 100);
+}
+
 // --- state ----------------------------------------------------------------------------
 
 class list_state_test : public list_test {
