@@ -171,6 +171,10 @@ class list : public container {
   // An event of the kind carrying the selection fields.
   event make_selection_event(event_kind kind) const;
   void raise_selection_event(event_kind kind);
+  // An event a row's item raised: kinds 7, 0 and 10 are raised again as the
+  // list's, with `i_value` the row's position; others are dropped, and so is
+  // any event of a row removed meanwhile.
+  void on_row_event(const item* source, const event& e);
   // Replays kinds 13, 14 and 7 addressed to the list; raises nothing.
   void apply_event(const event& e) override;
 
@@ -260,7 +264,11 @@ class list : public container {
   // The rows the last layout showed, in order (kept by `layout`, read by
   // every frame's drawing without allocating).
   std::vector<std::int32_t> shown_rows_;
+  std::size_t shown_rows_rows_ = 0;  // the row count `shown_rows_` was made for
   std::unique_ptr<gl::gl_vertex_array<gl::gl_vertex_c4f_v2f>> marker_buffer_;
+  // Held only by the list; the rows' callbacks keep weak references, so a
+  // callback queued before the list's destruction finds it gone.
+  std::shared_ptr<list*> alive_;
 };
 
 }  // namespace ulra::tolvi

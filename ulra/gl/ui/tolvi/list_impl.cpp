@@ -45,6 +45,7 @@ list::list(const std::string& label, std::int32_t id, bool visible, bool has_tit
     : container(label, id, visible, has_title_bar, fixed, position) {
   // Rows line up on the left edge, so their indentation shows the depth.
   horizontal_alignment_ = 1;
+  alive_ = std::make_shared<list*>(this);
 }
 
 
@@ -98,6 +99,11 @@ void list::insert_row(item* row_item_ptr, std::int32_t position, std::int32_t de
   auto* row = new row_widget(row_item_ptr->get_label());
   row_item_ptr->set_placement(fixed_placement);
   row_item_ptr->set_contextual_menu(rows_contextual_menu_);
+  // The root runs item callbacks later, from its queue: the list may be gone
+  // by then, and the row too (its address is only compared, never used).
+  row_item_ptr->set_callback([alive = std::weak_ptr<list*>(alive_), source = row_item_ptr](event& e) {
+    if (const std::shared_ptr<list*> owner = alive.lock()) (*owner)->on_row_event(source, e);
+  });
 
   // Row width: in auto-size mode the widest row sets every row's width.
   std::int32_t width = items_size_.x;
@@ -226,6 +232,23 @@ void list::set_row_has_sub_list(std::int32_t position, bool flag) {
 void list::set_row_draggable(std::int32_t position, bool flag) {
   if (position < 0 || position >= get_row_count()) return;
   rows_[static_cast<std::size_t>(position)].draggable = flag;
+}
+
+void list::on_row_event(const item* source, const event& e) {
+  if (e.event_type != static_cast<std::int32_t>(event_kind::text_validated) &&
+      e.event_type != static_cast<std::int32_t>(event_kind::activated) &&
+      e.event_type != static_cast<std::int32_t>(event_kind::dropped))
+    return;
+  std::int32_t position = -1;
+  for (std::int32_t i = 0; i < get_item_count() && position < 0; ++i)
+    if (row_item(items_[static_cast<std::size_t>(i)]) == source) position = i;
+  if (position < 0) return;  // the row was removed meanwhile
+  event out = e;
+  out.type = get_type();
+  out.id = id_;
+  out.string_id = str_id_;
+  out.i_value = position;
+  raise_event(std::move(out));
 }
 
 // --- tree ---------------------------------------------------------------------------
@@ -543,6 +566,7 @@ void list::layout() {
     if (row->is_visible() != shown) row->set_visible(shown);
     if (shown) shown_rows_.push_back(i);
   }
+  shown_rows_rows_ = static_cast<std::size_t>(count) == items_.size() ? items_.size() : 0;
   container::layout();
 }
 

@@ -49,6 +49,7 @@ constexpr std::int64_t hover_expand_ms = 500;
 }  // namespace
 
 list::~list() {
+  alive_.reset();
   // A list destroyed while its rows are dragged must not be taken for the
   // source by a list later made at the same address.
   if (gesture().drag_source == this) gesture().drag_source = nullptr;
@@ -197,6 +198,7 @@ void list::move_selected_items(std::int32_t target, bool after, bool nest) {
   }
   const std::vector<std::int32_t> old_selection = multi_selection_;
   items_ = std::move(new_items);
+  shown_rows_rows_ = 0;
   rows_ = std::move(new_rows);
   update_max_depth();
   multi_selection_.clear();
@@ -503,9 +505,9 @@ std::array<double, 4> list::view_rectangle(ivec2 origin) const {
 void list::draw_children(ivec2 origin, float opacity) {
   // Only the rows that meet the view are visited: the shown rows are
   // stacked downwards in row order, so the first one is found by halving.
-  const bool indexed = layout_direction_ == 0 && rows_.size() == items_.size() &&
-                       std::all_of(shown_rows_.begin(), shown_rows_.end(),
-                                   [&](std::int32_t i) { return i < get_item_count(); });
+  // The index is the last layout's; rows added or removed since (under a
+  // held layout lock) make the plain walk draw instead.
+  const bool indexed = layout_direction_ == 0 && rows_.size() == items_.size() && shown_rows_rows_ == items_.size();
   if (!indexed) {
     container::draw_children(origin, opacity);
   } else {

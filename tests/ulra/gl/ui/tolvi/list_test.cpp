@@ -440,6 +440,43 @@ TEST_F(list_test, resting_an_internal_drag_on_a_row_expands_it) {
   l->on_drag_leave();
 }
 
+TEST_F(list_test, row_events_come_back_as_the_lists_unless_the_row_or_list_is_gone) {
+  std::vector<event> delivered;
+  root()->set_event_callback([&](const event& e) { delivered.push_back(e); });
+  list* l = make_list({0, 0, 0}, 1);
+  root()->process_events();
+  delivered.clear();
+  l->item_at(2)->raise_activation();
+  l->item_at(1)->raise_event(event(2, invalid_id, 0.5));  // kind -1: dropped
+  root()->process_events();
+  ASSERT_EQ(delivered.size(), 1u);
+  EXPECT_EQ(delivered[0].id, 7);
+  EXPECT_EQ(delivered[0].type, 13);
+  EXPECT_EQ(delivered[0].event_type, 0);
+  EXPECT_EQ(delivered[0].i_value, 2);
+
+  delivered.clear();
+  l->item_at(2)->raise_activation();
+  l->remove_row(2);
+  l->item_at(0)->raise_activation();
+  root()->remove_container(l, true);
+  root()->process_events();
+  EXPECT_TRUE(delivered.empty());
+}
+
+TEST_F(list_test, clearing_sets_the_row_width_from_the_list) {
+  list* l = make_list({0, 1, 0}, 2);
+  l->set_selected(1);
+  l->set_auto_size(false);
+  l->set_size(200, 100);
+  l->clear_rows();
+  EXPECT_EQ(l->get_row_count(), 0);
+  EXPECT_EQ(l->get_selected(), -1);
+  EXPECT_EQ(l->get_max_depth(), 0);
+  EXPECT_EQ(l->get_items_size().x, 196);
+  EXPECT_TRUE(l->all_rows_hidden());
+}
+
 TEST_F(list_test, a_drag_near_the_edges_of_a_scrolled_list_scrolls_it) {
   list* l = make_list(std::vector<std::int32_t>(40, 0), 2);
   l->set_auto_size(false);
