@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
+#include <vector>
 
 #include "ulra/gl/gfx.h"
 #include "ulra/gl/state_keeper.h"
@@ -13,6 +15,32 @@ void toggle(GLenum cap, bool on) {
 }
 float f(double v) {
   return static_cast<float>(v);
+}
+
+// Primitives are drawn per item per frame: their vertices go through one
+// buffer per layout and drawing thread, emptied for each use and kept between
+// draws, so a frame allocates nothing once the buffers have grown. A shape
+// that grew one beyond `kept_bytes` gives the memory back afterwards.
+constexpr std::size_t kept_bytes = 64 * 1024;
+
+template <class Layout>
+std::vector<Layout>& vertex_buffer() {
+  thread_local std::vector<Layout> buffer;
+  buffer.clear();
+  return buffer;
+}
+
+template <class Layout>
+void draw_buffer(std::vector<Layout>& vertices, GLenum mode) {
+  GFX::instance().draw_vertex_array(vertices, mode);
+  if (vertices.capacity() * sizeof(Layout) > kept_bytes) std::vector<Layout>().swap(vertices);
+}
+
+template <class Layout>
+void draw_vertices(std::initializer_list<Layout> vertices, GLenum mode) {
+  std::vector<Layout>& buffer = vertex_buffer<Layout>();
+  buffer.assign(vertices);
+  draw_buffer(buffer, mode);
 }
 }  // namespace
 
@@ -165,29 +193,29 @@ void GFX::pop_ortho() {
 // --- primitives ----------------------------------------------------------------------
 
 void GFX::draw_point(double x, double y) {
-  draw_vertex_array(std::vector<gl_vertex_v2f>{{f(x), f(y)}}, GL_POINTS);
+  draw_vertices<gl_vertex_v2f>({{f(x), f(y)}}, GL_POINTS);
 }
 
 void GFX::draw_line(double x0, double y0, double x1, double y1) {
-  draw_vertex_array(std::vector<gl_vertex_v2f>{{f(x0), f(y0)}, {f(x1), f(y1)}}, GL_LINES);
+  draw_vertices<gl_vertex_v2f>({{f(x0), f(y0)}, {f(x1), f(y1)}}, GL_LINES);
 }
 
 void GFX::fill_triangle(double x0, double y0, double x1, double y1, double x2, double y2) {
-  draw_vertex_array(std::vector<gl_vertex_v2f>{{f(x0), f(y0)}, {f(x1), f(y1)}, {f(x2), f(y2)}}, GL_TRIANGLES);
+  draw_vertices<gl_vertex_v2f>({{f(x0), f(y0)}, {f(x1), f(y1)}, {f(x2), f(y2)}}, GL_TRIANGLES);
 }
 
 void GFX::fill_quad(double x0, double y0, double x1, double y1) {
-  draw_vertex_array(std::vector<gl_vertex_v2f>{{f(x0), f(y0)}, {f(x0), f(y1)}, {f(x1), f(y0)}, {f(x1), f(y1)}},
+  draw_vertices<gl_vertex_v2f>({{f(x0), f(y0)}, {f(x0), f(y1)}, {f(x1), f(y0)}, {f(x1), f(y1)}},
                     GL_TRIANGLE_STRIP);
 }
 
 void GFX::draw_rectangle(double x, double y, double w, double h) {
-  draw_vertex_array(std::vector<gl_vertex_v2f>{{f(x), f(y)}, {f(x), f(y + h)}, {f(x + w), f(y)}, {f(x + w), f(y + h)}},
+  draw_vertices<gl_vertex_v2f>({{f(x), f(y)}, {f(x), f(y + h)}, {f(x + w), f(y)}, {f(x + w), f(y + h)}},
                     GL_TRIANGLE_STRIP);
 }
 
 void GFX::draw_rectangle_outline(double x, double y, double w, double h) {
-  draw_vertex_array(std::vector<gl_vertex_v2f>{{f(x), f(y + h)}, {f(x), f(y)}, {f(x + w), f(y)}, {f(x + w), f(y + h)}},
+  draw_vertices<gl_vertex_v2f>({{f(x), f(y + h)}, {f(x), f(y)}, {f(x + w), f(y)}, {f(x + w), f(y + h)}},
                     GL_LINE_LOOP);
 }
 
@@ -195,18 +223,19 @@ void GFX::draw_rectangle_outline(double x, double y, double w, double h) {
 // divide by zero).
 void GFX::fill_circle(double r, std::int32_t n, double x, double y) {
   if (n < 1) return;
-  std::vector<gl_vertex_v2f> v;
+  std::vector<gl_vertex_v2f>& v = vertex_buffer<gl_vertex_v2f>();
   for (std::int32_t i = 0; i <= n; ++i) {
     const double a = 2.0 * M_PI * i / n;
     v.push_back({f(x + r * std::cos(a)), f(y + r * std::sin(a))});
   }
-  draw_vertex_array(v, GL_TRIANGLE_FAN);
+  draw_buffer(v, GL_TRIANGLE_FAN);
 }
 
 void GFX::fill_sector(std::int32_t x, std::int32_t y, std::int32_t r, std::int32_t n, float start, float end) {
   const double lo = std::min(start, end) * M_PI / 180.0;
   const double hi = std::max(start, end) * M_PI / 180.0;
-  std::vector<gl_vertex_v2f> v{{static_cast<float>(x), static_cast<float>(y)}};
+  std::vector<gl_vertex_v2f>& v = vertex_buffer<gl_vertex_v2f>();
+  v.push_back({static_cast<float>(x), static_cast<float>(y)});
   if (n > 0) {
     const double step = (hi - lo) / n;
     for (std::int32_t i = 0; i <= n; ++i) {
@@ -215,19 +244,19 @@ void GFX::fill_sector(std::int32_t x, std::int32_t y, std::int32_t r, std::int32
       v.push_back({f(x + r * std::cos(a)), f(y - r * std::sin(a))});
     }
   }
-  draw_vertex_array(v, GL_TRIANGLE_FAN);
+  draw_buffer(v, GL_TRIANGLE_FAN);
 }
 
 void GFX::draw_ellipse_ring(double rx, double ry, double t, std::int32_t n, double x, double y) {
   if (n < 1) return;
-  std::vector<gl_vertex_v2f> v;
+  std::vector<gl_vertex_v2f>& v = vertex_buffer<gl_vertex_v2f>();
   for (std::int32_t i = 0; i <= n; i += 2) {
     const double outer = 2.0 * M_PI * i / n;
     const double inner = 2.0 * M_PI * (i + 1) / n;
     v.push_back({f(x + rx * std::cos(outer)), f(y + ry * std::sin(outer))});
     v.push_back({f(x + (rx - t) * std::cos(inner)), f(y + (ry - t) * std::sin(inner))});
   }
-  draw_vertex_array(v, GL_TRIANGLE_STRIP);
+  draw_buffer(v, GL_TRIANGLE_STRIP);
 }
 
 void GFX::draw_ring(double radius, double thickness, std::int32_t n, double x, double y) {
@@ -235,18 +264,18 @@ void GFX::draw_ring(double radius, double thickness, std::int32_t n, double x, d
 }
 
 void GFX::draw_line_3d(const std::array<double, 3>& a, const std::array<double, 3>& b) {
-  draw_vertex_array(std::vector<gl_vertex_v3f>{{f(a[0]), f(a[1]), f(a[2])}, {f(b[0]), f(b[1]), f(b[2])}}, GL_LINES);
+  draw_vertices<gl_vertex_v3f>({{f(a[0]), f(a[1]), f(a[2])}, {f(b[0]), f(b[1]), f(b[2])}}, GL_LINES);
 }
 
 void GFX::draw_dashed_line_3d(const std::array<double, 3>& from, const std::array<double, 3>& to) {
   const double d[3] = {to[0] - from[0], to[1] - from[1], to[2] - from[2]};
   const double k = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]) / 0.01;
-  std::vector<gl_vertex_v3f> v;
+  std::vector<gl_vertex_v3f>& v = vertex_buffer<gl_vertex_v3f>();
   for (int i = 0; i < k - 1; ++i) {
     const double s = (i + 1) / (k + 1);
     v.push_back({f(from[0] + d[0] * s), f(from[1] + d[1] * s), f(from[2] + d[2] * s)});
   }
-  draw_vertex_array(v, GL_LINES);
+  draw_buffer(v, GL_LINES);
 }
 
 void GFX::draw_box_edges(const std::array<double, 3>& a, const std::array<double, 3>& b,
@@ -265,9 +294,9 @@ void GFX::draw_box_faces(const std::array<std::array<double, 3>, 8>& c) {
   static constexpr int faces[6][4] = {{0, 1, 2, 3}, {4, 5, 6, 7}, {0, 1, 4, 5},
                                       {2, 3, 6, 7}, {0, 2, 4, 6}, {1, 3, 5, 7}};
   for (auto& face : faces) {
-    std::vector<gl_vertex_v3f> v;
+    std::vector<gl_vertex_v3f>& v = vertex_buffer<gl_vertex_v3f>();
     for (int i : face) v.push_back({f(c[i][0]), f(c[i][1]), f(c[i][2])});
-    draw_vertex_array(v, GL_TRIANGLE_STRIP);
+    draw_buffer(v, GL_TRIANGLE_STRIP);
   }
 }
 
@@ -280,27 +309,27 @@ void GFX::draw_cube(double e, double x, double y, double z) {
 
 void GFX::draw_cylinder(double r, double h, std::int32_t n) {
   if (n < 1) return;
-  std::vector<gl_vertex_v3f> v;
+  std::vector<gl_vertex_v3f>& v = vertex_buffer<gl_vertex_v3f>();
   for (std::int32_t i = 0; i <= n; ++i) {
     const float a = 2.0f * static_cast<float>(M_PI) * static_cast<float>(i) / static_cast<float>(n);
     const float cx = f(r) * std::cos(a), cz = f(r) * std::sin(a);
     v.push_back({cx, f(h / 2), cz});
     v.push_back({cx, f(-h / 2), cz});
   }
-  draw_vertex_array(v, GL_TRIANGLE_STRIP);
+  draw_buffer(v, GL_TRIANGLE_STRIP);
 }
 
 void GFX::draw_sphere(double r, std::int32_t s, std::int32_t k) {
   if (s < 1 || k < 1) return;
   for (std::int32_t j = 0; j < k; ++j) {
     const double l0 = M_PI * j / k - M_PI / 2, l1 = M_PI * (j + 1) / k - M_PI / 2;
-    std::vector<gl_vertex_v3f> v;
+    std::vector<gl_vertex_v3f>& v = vertex_buffer<gl_vertex_v3f>();
     for (std::int32_t i = 0; i <= s; ++i) {
       const double t = 2 * M_PI * i / s;
       v.push_back({f(r * std::cos(l0) * std::cos(t)), f(r * std::sin(l0)), f(r * std::cos(l0) * std::sin(t))});
       v.push_back({f(r * std::cos(l1) * std::cos(t)), f(r * std::sin(l1)), f(r * std::cos(l1) * std::sin(t))});
     }
-    draw_vertex_array(v, GL_TRIANGLE_STRIP);
+    draw_buffer(v, GL_TRIANGLE_STRIP);
   }
 }
 

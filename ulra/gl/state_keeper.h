@@ -13,8 +13,7 @@
 // write mask; filter values 27 nearest, 28 linear.
 
 #include <cstdint>
-#include <memory>
-#include <vector>
+#include <optional>
 
 #include "ulra/gl/gl_types.h"
 
@@ -42,23 +41,36 @@ class enable_state_keeper {
   bool enabled_ = false;
 };
 
+// Keeps the values of one GL parameter in its own storage: keepers are made
+// per draw call, so saving and restoring never allocates. The largest
+// parameter kept is a 4 x 4 matrix.
 class value_keeper {
  public:
+  static constexpr int max_values = 16;
+
   value_keeper() = default;
   explicit value_keeper(gl_enum parameter) { save(parameter); }
   ~value_keeper() { release(); }
   value_keeper(const value_keeper&) = delete;
   value_keeper& operator=(const value_keeper&) = delete;
 
-  // Restores what the keeper held, then reads and keeps `parameter`.
+  // Restores what the keeper held, then reads and keeps `parameter`. A
+  // parameter the keeper cannot read is reported once and leaves it empty.
   void save(gl_enum parameter);
   // Writes the kept values back and empties the keeper.
   void release();
   gl_enum parameter() const { return parameter_; }
+  // Whether values are kept (and will be written back).
+  bool holds_values() const { return parameter_ != 0; }
 
  private:
   gl_enum parameter_ = 0;
-  std::unique_ptr<std::vector<unsigned char>> parameter_values_;
+  // The member glGet filled is the member read back.
+  union {
+    float floats[max_values];
+    gl_int ints[max_values];
+    unsigned char booleans[max_values];
+  } values_{};
 };
 
 class state_keeper {
@@ -70,8 +82,9 @@ class state_keeper {
 
  private:
   std::uint32_t state_;
-  std::unique_ptr<enable_state_keeper> enable_;
-  std::unique_ptr<value_keeper> value_;
+  // One of the two is made, in place.
+  std::optional<enable_state_keeper> enable_;
+  std::optional<value_keeper> value_;
 };
 
 // The UI's scissor rectangle.

@@ -98,7 +98,7 @@ struct parameter_info {
   storage kind;
   int count;
 };
-parameter_info info_of(gl_enum p) {
+constexpr parameter_info info_of(gl_enum p) {
   switch (p) {
     case GL_CURRENT_COLOR:
     case GL_COLOR_CLEAR_VALUE:
@@ -131,6 +131,20 @@ parameter_info info_of(gl_enum p) {
       return {storage::none, 0};
   }
 }
+
+// Every parameter the keeper reads fits its inline storage.
+constexpr bool all_fit() {
+  for (GLenum p : {GL_CURRENT_COLOR, GL_COLOR_CLEAR_VALUE, GL_POINT_SIZE, GL_LINE_WIDTH, GL_POLYGON_MODE,
+                   GL_DEPTH_WRITEMASK, GL_DEPTH_FUNC, GL_BLEND_SRC, GL_BLEND_DST, GL_BLEND_EQUATION,
+                   GL_BLEND_EQUATION_ALPHA, GL_VIEWPORT, GL_MODELVIEW_MATRIX, GL_PROJECTION_MATRIX,
+                   GL_TEXTURE_MATRIX, GL_COLOR_WRITEMASK, GL_TEXTURE_MAG_FILTER, GL_TEXTURE_MIN_FILTER})
+    if (info_of(p).count > value_keeper::max_values) return false;
+  return true;
+}
+static_assert(all_fit());
+static_assert(sizeof(GLfloat) == sizeof(float) && sizeof(GLint) == sizeof(gl_int) &&
+              sizeof(GLboolean) == sizeof(unsigned char));
+
 GLint current_int(GLenum p) {
   GLint v = 0;
   glGetIntegerv(p, &v);
@@ -141,44 +155,37 @@ GLint current_int(GLenum p) {
 void value_keeper::save(gl_enum parameter) {
   release();
   const parameter_info info = info_of(parameter);
-  parameter_ = parameter;
   if (info.kind == storage::none) {
     log_error << log_module("gl.value_keeper") << "value_keeper : could not fetch values : parameter not implemented";
     return;
   }
-  const std::size_t element = info.kind == storage::floats     ? sizeof(GLfloat)
-                              : info.kind == storage::booleans ? sizeof(GLboolean)
-                                                               : sizeof(GLint);
-  parameter_values_ = std::make_unique<std::vector<unsigned char>>(element * static_cast<std::size_t>(info.count));
-  void* data = parameter_values_->data();
+  if (!ULRA_ASSERT_MSG(info.count <= max_values, "value_keeper::save : parameter larger than the keeper"))
+    return;
+  values_ = {};
   switch (info.kind) {
     case storage::floats:
-      glGetFloatv(parameter, static_cast<GLfloat*>(data));
+      glGetFloatv(parameter, values_.floats);
       break;
     case storage::ints:
-      glGetIntegerv(parameter, static_cast<GLint*>(data));
+      glGetIntegerv(parameter, values_.ints);
       break;
     case storage::booleans:
-      glGetBooleanv(parameter, static_cast<GLboolean*>(data));
+      glGetBooleanv(parameter, values_.booleans);
       break;
     case storage::tex_int:
-      glGetTexParameteriv(GL_TEXTURE_2D, parameter, static_cast<GLint*>(data));
+      glGetTexParameteriv(GL_TEXTURE_2D, parameter, values_.ints);
       break;
     case storage::none:
       break;
   }
+  parameter_ = parameter;
 }
 
 void value_keeper::release() {
   if (parameter_ == 0) return;
-  if (!ULRA_ASSERT_MSG(parameter_values_ != 0, "value_keeper::release : invalid parameter values")) {
-    parameter_ = 0;
-    return;
-  }
-  const void* data = parameter_values_->data();
-  const auto* f = static_cast<const GLfloat*>(data);
-  const auto* i = static_cast<const GLint*>(data);
-  const auto* b = static_cast<const GLboolean*>(data);
+  const GLfloat* f = values_.floats;
+  const GLint* i = values_.ints;
+  const GLboolean* b = values_.booleans;
   switch (parameter_) {
     case GL_CURRENT_COLOR:
       glColor4f(f[0], f[1], f[2], f[3]);
@@ -243,7 +250,6 @@ void value_keeper::release() {
     default:
       log_error << log_module("gl.value_keeper") << "value_keeper : could not reset values : parameter not implemented";
   }
-  parameter_values_.reset();
   parameter_ = 0;
 }
 
@@ -251,10 +257,12 @@ void value_keeper::release() {
 
 state_keeper::state_keeper(std::uint32_t graphic_state) : state_(graphic_state) {
   const gl_enum translated = engine::translate_graphic_state_to_gl(graphic_state);
+  // An untranslated state was reported by the translation: nothing to keep.
+  if (translated == engine::invalid_enum) return;
   if (graphic_state >= 2 && graphic_state <= 14) {
-    enable_ = std::make_unique<enable_state_keeper>(translated);
+    enable_.emplace(translated);
   } else {
-    value_ = std::make_unique<value_keeper>();
+    value_.emplace();
     value_->save(translated);
   }
 }

@@ -80,6 +80,57 @@ TEST_F(drawing_gl_test, keepers_restore_what_they_found) {
   EXPECT_TRUE(capture.contains("engine::translate_graphic_cull_face_mode_to_gl() : mode not translated yet : 4"));
 }
 
+TEST_F(drawing_gl_test, value_keepers_hold_the_largest_parameters_in_place) {
+  // A 4 x 4 matrix is the most a keeper holds: all sixteen values come back.
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+  GLfloat m[16];
+  for (int i = 0; i < 16; ++i) m[i] = static_cast<GLfloat>(i + 1);
+  glLoadMatrixf(m);
+  {
+    value_keeper modelview(GL_MODELVIEW_MATRIX);
+    EXPECT_TRUE(modelview.holds_values());
+    glLoadIdentity();
+  }
+  GLfloat back[16];
+  glGetFloatv(GL_MODELVIEW_MATRIX, back);
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(back[i], m[i]) << i;
+  glPopMatrix();
+
+  // A keeper saved again puts the first value back before keeping the next.
+  glLineWidth(1.0f);
+  glColor4f(0.25f, 0.5f, 0.75f, 1.0f);
+  {
+    value_keeper keeper(GL_LINE_WIDTH);
+    glLineWidth(3.0f);
+    keeper.save(GL_CURRENT_COLOR);
+    GLfloat width = 0;
+    glGetFloatv(GL_LINE_WIDTH, &width);
+    EXPECT_EQ(width, 1.0f);
+    glColor4f(1, 1, 1, 1);
+  }
+  GLfloat colour[4];
+  glGetFloatv(GL_CURRENT_COLOR, colour);
+  EXPECT_FLOAT_EQ(colour[1], 0.5f);
+}
+
+// A parameter the keeper cannot keep is reported once, and the keeper then
+// restores nothing (no second report when it ends).
+TEST_F(drawing_gl_test, a_parameter_the_keeper_cannot_keep_is_reported_once) {
+  ulra::test::report_capture capture;
+  {
+    value_keeper keeper(GL_LINE_STIPPLE_PATTERN);
+    EXPECT_FALSE(keeper.holds_values());
+  }
+  EXPECT_EQ(capture.records().size(), 1u);
+  EXPECT_TRUE(capture.asserts().empty());
+  capture.clear();
+  { state_keeper untranslated(15); }
+  EXPECT_EQ(capture.records().size(), 1u);
+  EXPECT_TRUE(capture.contains("graphic state not translated yet : 15"));
+  EXPECT_TRUE(capture.asserts().empty());
+}
+
 TEST_F(drawing_gl_test, blend_modes_follow_their_table) {
   glBlendFunc(GL_ONE, GL_ZERO);
   set_blend_mode(11, 0.5f);

@@ -293,7 +293,8 @@ class container : public item {
   // The container's rectangle at `position` in a colour, corners rounded
   // (radius 15% of the width), each pixel coloured once.
   void fill_rounded(ivec2 position, const rgba& colour);
-  // The last top-level container (no message box is open in this build).
+  // The front message box, or the last top-level container while no box is
+  // open.
   bool is_active() const;
   void set_draw_background(bool flag) { draw_background_ = flag; }
   void set_plain_title(bool flag) { plain_title_ = flag; }
@@ -400,6 +401,39 @@ class container : public item {
   std::shared_ptr<gl::texture> title_icon_;
   std::unique_ptr<gl::texture_rectangle> draw_cache_;
   std::unique_ptr<gl::gl_vertex_array<gl::gl_vertex_c4f_v2f>> background_buffer_;
+
+  // --- sliders ---
+  // The scroll bars are sliders (slider.h, where this code lives): made on
+  // the first layout that shows them, then only shown or hidden, and
+  // destroyed with the container (detached from it first). They are not
+  // children: never saved, counted or laid out as such. The container hands
+  // them the pointer messages that land on a shown bar, and the whole
+  // gesture of a press that did; their value events scroll the content.
+  struct scroll_bar_holder {
+    scroll_bar_holder() = default;
+    scroll_bar_holder(const scroll_bar_holder&) = delete;
+    scroll_bar_holder& operator=(const scroll_bar_holder&) = delete;
+    ~scroll_bar_holder();
+    std::unique_ptr<item> bars[2];  // horizontal, vertical
+    item* pressed = nullptr;
+    // The bars' queued callbacks reach the container only while it lives.
+    std::shared_ptr<int> alive = std::make_shared<int>(0);
+  };
+  // Called by `update_scroll_offsets`: makes, places and sets the shown bars.
+  void sync_scroll_bars();
+  // True when the message went to a bar.
+  bool scroll_bar_mouse(mouse_event& e);
+  // Step 4 of the drawing: the shown bars at the container's origin.
+  void draw_scroll_bars(ivec2 origin, float opacity);
+  static void detach_scroll_bar(item& bar) { bar.parent_ = nullptr; }
+
+ public:
+  // The bar of that axis once it was made (a slider), else null.
+  item* get_scroll_bar(bool vertical) const { return scroll_bars_.bars[vertical ? 1 : 0].get(); }
+
+ private:
+  // Last, so the bars go first, while the rest of the container is whole.
+  scroll_bar_holder scroll_bars_;
 };
 
 }  // namespace ulra::tolvi

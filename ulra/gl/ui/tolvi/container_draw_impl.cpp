@@ -8,6 +8,7 @@
 #include "ulra/gl/gfx.h"
 #include "ulra/gl/gl_tools.h"
 #include "ulra/gl/ui/tolvi/container.h"
+#include "ulra/gl/ui/tolvi/message_box.h"
 #include "ulra/gl/ui/tolvi/tolvi_interface.h"
 #include "ulra/string_utils.h"
 #include "ulra/system/png_file.h"
@@ -47,7 +48,9 @@ void draw_picture(tolvi_interface* root, gl::texture* picture, const rgba& colou
 
 bool container::is_active() const {
   if (parent_) return false;
-  return tolvi_interface::instance()->get_front_container() == this;
+  const tolvi_interface* root = tolvi_interface::instance();
+  if (const container* box = root->get_front_message_box()) return box == this;
+  return root->get_front_container() == this;
 }
 
 void container::init_draw(ivec2, float) {
@@ -283,6 +286,9 @@ void container::container_draw(ivec2 origin, float opacity) {
 
   // 3. The overlay.
   if (overlay_) overlay_->draw({origin.x + overlay_->position_.x, origin.y + overlay_->position_.y}, a);
+
+  // 4. The shown scroll bars.
+  draw_scroll_bars(origin, a * 0.2f);
 
   // 5. The frame of the active window, or of a container with its own.
   if ((!parent_ && active) || own_frame_colour_) {

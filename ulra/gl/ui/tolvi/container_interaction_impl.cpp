@@ -69,6 +69,7 @@ void container::release_pressed() {
 
 bool container::on_mouse(mouse_event& e) {
   if (!is_shown()) return false;
+  if (scroll_bar_mouse(e)) return true;
   const ivec2 p = e.local_position;
   const std::int32_t state = e.pointer_state;
   const bool any_pressed = close_pressed_ || maximize_pressed_ || minimize_pressed_ || unfold_pressed_ || help_pressed_;

@@ -289,6 +289,7 @@ void container::update_scroll_offsets() {
           : 0,
       vertical_scroll_shown_ ? get_vertical_scroll_offset() : 0};
   for (item* child : items_) child->offset_ = o;
+  sync_scroll_bars();
 }
 
 void container::set_horizontal_scroll(double value) {

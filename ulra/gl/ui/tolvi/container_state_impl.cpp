@@ -32,6 +32,9 @@
 #include "ulra/gl/ui/tolvi/widget.h"
 #include "ulra/gl/ui/tolvi/widget_gl.h"
 #include "ulra/xml_utils.h"
+// --- toggles and list items ---
+#include "ulra/gl/ui/tolvi/list_item.h"
+#include "ulra/gl/ui/tolvi/toggle.h"
 
 namespace ulra::tolvi {
 
@@ -89,6 +92,9 @@ bool skip_element(std::istream& is, const std::string& open) {
 item* make_child(const std::string& tag) {
   if (tag == "<widget>" || tag == "<container>") return new widget("", invalid_id, true, false, false);
   if (tag == "<widget_gl>") return new widget_gl("", invalid_id, true, false, false);
+  // --- toggles and list items ---
+  if (tag == "<toggle>") return new toggle("", invalid_id, false);
+  if (tag == "<list_item>") return new list_item("", 0);
   return nullptr;
 }
 

@@ -86,8 +86,11 @@ struct event : serializable<event> {
 
   event(const event& other);
   event& operator=(const event& other);
+  // Moves take the strings, lists and sub-event tree and leave `other`
+  // without them; they never allocate. `other` may be a sub-event of the
+  // target: its contents are taken before the target's own tree goes.
   event(event&& other) noexcept = default;
-  event& operator=(event&& other) noexcept = default;
+  event& operator=(event&& other) noexcept;
   // Sub-events go undo first, then redo.
   ~event();
 

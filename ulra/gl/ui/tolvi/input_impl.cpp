@@ -7,6 +7,7 @@
 
 #include "ulra/assert.h"
 #include "ulra/gl/ui/tolvi/held_item.h"
+#include "ulra/gl/ui/tolvi/message_box.h"
 #include "ulra/gl/ui/tolvi/pop_up_widget.h"
 #include "ulra/gl/ui/tolvi/tolvi_interface.h"
 #include "ulra/system/system_tools.h"
@@ -159,6 +160,8 @@ item* tolvi_interface::pick(const pick_options& options, bool raise) {
   if (pop_up_) {
     if (item* hit = pick_in(pop_up_, pop_up_->is_zoomable())) return hit;
   }
+  bool ended = false;
+  if (item* hit = pick_message_box(options, raise, ended); ended) return hit;
   if (!modal_) {
     if (menu_bar_) {
       if (item* hit = pick_in(menu_bar_, false)) return hit;

@@ -250,6 +250,11 @@ class item {
   // Only the flag: an applied workspace puts it back after sizing the item,
   // without the relayout that `set_auto_size` runs.
   void set_auto_size_flag(bool flag) { auto_size_ = flag; }
+  // --- buttons, check boxes, lines, icons ---
+  // The question a confirmation box asks before the item acts.
+  void set_confirmation_message(const std::string& text) { confirmation_message_ = text; }
+  const std::string& get_confirmation_message() const { return confirmation_message_; }
+  bool get_confirmation() const { return confirmation_; }
 
  protected:
   // A fresh event carrying the item's id, string id and type.

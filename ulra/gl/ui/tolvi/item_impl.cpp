@@ -371,7 +371,7 @@ void item::raise_event(event e) {
   tolvi_interface* root = tolvi_interface::instance();
   e.key_modifiers_state = root->modifier_keys();
   if (callback_) root->post_internal_event(std::move(e), callback_);
-  else root->post_event(e);
+  else root->post_event(std::move(e));
 }
 
 void item::raise_activation() { raise_event(make_event(event_kind::activated)); }

@@ -14,6 +14,7 @@
 #include "ulra/gl/gl_tools.h"
 #include "ulra/gl/state_keeper.h"
 #include "ulra/gl/texture.h"
+#include "ulra/gl/ui/tolvi/message_box.h"
 #include "ulra/gl/ui/tolvi/tolvi_interface.h"
 #include "ulra/gl/ui/tolvi/widget_gl.h"
 #include "ulra/log_stream.h"
@@ -103,6 +104,7 @@ void tolvi_interface::set_suspended(bool flag) {
   suspended_ = flag;
   if (!flag) return;
   for (container* c : top_containers_) c->set_opacity(0.0f);
+  for (container* c : message_boxes_) c->set_opacity(0.0f);
 }
 
 void tolvi_interface::set_brightness(float brightness) {
@@ -201,6 +203,8 @@ void tolvi_interface::draw() {
   }
   set_gain(rectangle_program_.get(), get_brightness_gain());
   set_gain(texture_program_.get(), get_brightness_gain());
+  // Message boxes are drawn above the dimmed containers.
+  draw_message_boxes();
 
   if (pop_up_ && pop_up_->is_zoomable()) {
     gl::debug_group_scope pop_up_group(0, "tolvi_interface::draw() - pop up widget");

@@ -45,6 +45,7 @@ class framebuffer;
 namespace ulra::tolvi {
 
 enum class ui_state_read : std::int32_t;  // ui_state_file.h
+class message_box;  // message_box.h
 
 class tolvi_interface : public undoable_object, public singleton<tolvi_interface>, noncopyable {
  public:
@@ -124,8 +125,10 @@ class tolvi_interface : public undoable_object, public singleton<tolvi_interface
 
   // --- events ------------------------------------------------------------------
 
-  // Queues a copy for the listeners, with the current pointer state.
+  // Queues the event (a copy, or the moved record) for the listeners, with
+  // the current pointer state.
   void post_event(const event& e);
+  void post_event(event&& e);
   // Queues an item's callback with its event (run at the next processing).
   void post_internal_event(event e, std::function<void(event&)> callback);
   const std::vector<event>& queued_events() const { return event_queue_; }
@@ -397,6 +400,29 @@ class tolvi_interface : public undoable_object, public singleton<tolvi_interface
   bool end_gl_widget_drawing(std::int32_t container_id, std::int32_t item_id);
   // The tooltip widget, made by the first draw (null before).
   const widget* get_tooltip_widget() const { return tooltip_.get(); }
+  // --- combo boxes, message boxes, key names ---
+  // Shortcut search (key_names_impl.cpp): `filter_shortcuts` appends the
+  // matching records (key_names.h: the shortcut text) to `out` in input
+  // order; the searches read the tables and change nothing. An empty query,
+  // or one of blanks only, matches everything; a container whose shortcuts
+  // all fail a query is left out of the map.
+  static void filter_shortcuts(const std::vector<key_shortcut>& records, std::vector<key_shortcut>& out,
+                               const std::string& query);
+  std::vector<key_shortcut> search_shortcuts(const std::string& query) const;
+  std::map<std::int32_t, std::vector<key_shortcut>> search_container_shortcuts(const std::string& query) const;
+  // Message boxes (message_box_impl.cpp). `show_message_box` takes
+  // ownership (null or a box already shown: nothing), gives the box the
+  // focus, closes the pop-up and the open menu, takes the box's modal flag,
+  // centres it when asked and puts it in front; with the UI hidden the box
+  // starts at opacity 0. While a modal box is in front, pointer input
+  // reaches only it.
+  void show_message_box(message_box* box, bool centre = false);
+  // Oldest first; the last one is the front box.
+  const std::vector<message_box*>& get_message_boxes() const { return message_boxes_; }
+  message_box* get_front_message_box() const;
+  // Deletes every answered box that has faded out (each draw runs it); the
+  // box below a front box that goes takes the modal flag and the focus.
+  void remove_answered_message_boxes();
 
  private:
   // The top-level containers' own ids, last first.
@@ -544,6 +570,13 @@ class tolvi_interface : public undoable_object, public singleton<tolvi_interface
   float dim_ = 0.0f;
   float alpha_ = 1.0f;
   bool multisampling_ = false;
+  // --- combo boxes, message boxes, key names ---
+  std::vector<message_box*> message_boxes_;  // owned
+  void delete_message_boxes();
+  // The front box back (only the front one while modal); `ended` when a
+  // visible box holds the point, whether or not an item was hit.
+  item* pick_message_box(const pick_options& options, bool raise, bool& ended);
+  void draw_message_boxes();
 };
 
 }  // namespace ulra::tolvi

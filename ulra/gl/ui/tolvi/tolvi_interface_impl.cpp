@@ -5,6 +5,7 @@
 
 #include "ulra/assert.h"
 #include "ulra/config_singleton.h"
+#include "ulra/gl/ui/tolvi/message_box.h"
 #include "ulra/log_stream.h"
 #include "ulra/system/system_tools.h"
 
@@ -37,6 +38,7 @@ tolvi_interface::~tolvi_interface() {
     delete c;
     c = nullptr;
   }
+  delete_message_boxes();
   delete menu_bar_;
   menu_bar_ = nullptr;
   delete context_pop_up_;
@@ -94,9 +96,14 @@ item* tolvi_interface::own_id_lookup(std::int32_t id, const std::string* string_
 }
 
 item* tolvi_interface::front_object_lookup(std::int32_t id, const std::string* string_id) {
-  for (container* c : {menu_bar_, context_pop_up_, status_bar_, pop_up_}) {
+  for (container* c : {menu_bar_, context_pop_up_, status_bar_}) {
     if (!c) continue;
     if (item* hit = string_id ? c->find_item(id, *string_id, 0) : c->find_item(id, 0)) return hit;
+  }
+  for (message_box* c : message_boxes_)
+    if (item* hit = string_id ? c->find_item(id, *string_id, 0) : c->find_item(id, 0)) return hit;
+  if (pop_up_) {
+    if (item* hit = string_id ? pop_up_->find_item(id, *string_id, 0) : pop_up_->find_item(id, 0)) return hit;
   }
   return nullptr;
 }
@@ -177,6 +184,7 @@ std::vector<item*> tolvi_interface::get_items(std::int32_t id, std::int32_t type
   take(menu_bar_);
   take(context_pop_up_);
   take(status_bar_);
+  for (const container* c : message_boxes_) take(c);
   take(pop_up_);
   for (const container* c : top_containers_) take(c);
   if (type != 0) {
@@ -321,6 +329,7 @@ void tolvi_interface::forget(const item* it) {
   // A top-level container or bar deleted by its builder leaves the root's
   // lists, so the root never reaches a deleted object.
   std::erase_if(top_containers_, [it](const container* c) { return static_cast<const item*>(c) == it; });
+  std::erase_if(message_boxes_, [it](const message_box* b) { return static_cast<const item*>(b) == it; });
   if (static_cast<const item*>(menu_bar_) == it) menu_bar_ = nullptr;
   if (static_cast<const item*>(status_bar_) == it) status_bar_ = nullptr;
   if (static_cast<const item*>(context_pop_up_) == it) context_pop_up_ = nullptr;
@@ -370,6 +379,11 @@ void tolvi_interface::post_event(const event& e) {
   event_queue_.back().mouse_state = pointer_state_;
 }
 
+void tolvi_interface::post_event(event&& e) {
+  event_queue_.push_back(std::move(e));
+  event_queue_.back().mouse_state = pointer_state_;
+}
+
 void tolvi_interface::post_internal_event(event e, std::function<void(event&)> callback) {
   e.mouse_state = pointer_state_;
   internal_events_.emplace_back(std::move(e), std::move(callback));
@@ -406,11 +420,8 @@ void tolvi_interface::process_events() {
       }
       std::vector<std::pair<event, std::function<void(event&)>>> later;
       later.swap(internal_events_);
-      for (auto& [le, lc] : later) {
-        if (!lc) continue;
-        event copy(le);
-        lc(copy);
-      }
+      for (auto& [le, lc] : later)
+        if (lc) lc(le);
     }
     if (cut_short) break;
   }
@@ -453,7 +464,7 @@ void tolvi_interface::dispatch_event(const event& e) {
   maximise_or_restore(e);
   if (event_function_) event_function_(e);
   else if (event_callback_) event_callback_(e);
-  record_undo(e);
+  if (e.is_undoable()) record_undo(e);
 }
 
 void tolvi_interface::apply_event(const event& e) {

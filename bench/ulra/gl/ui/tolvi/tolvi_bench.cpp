@@ -17,13 +17,19 @@
 //   operator new of this binary and reported as the counter
 //   "allocs_per_frame" (goal: 0).
 //
-// What still differs between the two dispatch sides: the root copies each
-// event into its queue and destroys the copy after delivery (strings, lists
-// and sub-events are deep-copied; the events here carry short names, so the
-// copy allocates nothing, but it still moves a record of several hundred
-// bytes), stamps the pointer state on it, and checks per event the
-// page-switch type, the invalid id and whether it is an undoable record. The
-// plain loop only calls the listener on the caller's record.
+// What still differs between the two dispatch sides: the root takes each
+// record into its queue (moved in, as items hand them over; the records are
+// put back between rounds outside the timing), stamps the pointer state on
+// it, checks per event the page-switch type, the invalid id, the maximise /
+// restore kinds and whether it is an undoable record, and destroys the
+// record after delivery. The plain loop only calls the listener on the
+// caller's record. A record is about 320 bytes with five strings, two lists
+// and two sub-event pointers: moving it in and destroying it is most of the
+// root's cost. "copying_ratio_median" is the root given const records,
+// which it copies (with the short names here a copy allocates nothing, so it
+// costs about as much as a move; longer names or lists would allocate).
+// "plain_queue_ratio_median" is the floor the record sets: the same records
+// moved into a plain vector, handed to the listener and destroyed.
 
 #include <GL/glew.h>
 #include <benchmark/benchmark.h>
@@ -296,36 +302,72 @@ void BM_event_dispatch_vs_function_loop(benchmark::State& state) {
     events.push_back(std::move(e));
   }
   root->set_event_callback(callback);
+  // The root takes the records as items hand them over (moved in); they are
+  // put back from `events` between rounds, outside the timing.
+  std::vector<event> posted = events;
   auto through_root = [&] {
+    for (event& e : posted) root->post_event(std::move(e));
+    root->process_events();
+  };
+  auto refill = [&] {
+    for (std::size_t i = 0; i < events.size(); ++i) posted[i] = events[i];
+  };
+  // For comparison, the root given const records, which it copies.
+  auto through_root_copying = [&] {
     for (const event& e : events) root->post_event(e);
     root->process_events();
   };
   auto plain_loop = [&] {
     for (const event& e : events) callback(e);
   };
+  // The floor the record itself sets: the same records moved into a plain
+  // vector, handed to the listener and destroyed, with none of the root's
+  // checks.
+  std::vector<event> plain_queue_storage;
+  plain_queue_storage.reserve(events.size());
+  auto plain_queue = [&] {
+    for (event& e : posted) plain_queue_storage.push_back(std::move(e));
+    for (const event& e : plain_queue_storage) callback(e);
+    plain_queue_storage.clear();
+  };
   through_root();  // the queue reaches its working size
+  refill();
   std::uint64_t allocs = 0;
   std::uint64_t root_rounds = 0;
   std::vector<double> ratios;
+  std::vector<double> copying_ratios;
+  std::vector<double> queue_ratios;
   std::vector<double> root_seconds;
   for (auto _ : state) {
     ratios.clear();
+    copying_ratios.clear();
+    queue_ratios.clear();
     root_seconds.clear();
     for (int round = 0; round < k_rounds; ++round) {
-      double root_time = 0, loop_time = 0;
+      double root_time = 0, loop_time = 0, copying_time = 0, queue_time = 0;
+      auto root_side = [&] {
+        const std::uint64_t before = allocations();
+        root_time = seconds_of(through_root);
+        allocs += allocations() - before;
+      };
       if (round % 2 == 0) {
-        const std::uint64_t before = allocations();
-        root_time = seconds_of(through_root);
-        allocs += allocations() - before;
+        root_side();
         loop_time = seconds_of(plain_loop);
+        copying_time = seconds_of(through_root_copying);
+        refill();
+        queue_time = seconds_of(plain_queue);
       } else {
+        queue_time = seconds_of(plain_queue);
+        refill();
+        copying_time = seconds_of(through_root_copying);
         loop_time = seconds_of(plain_loop);
-        const std::uint64_t before = allocations();
-        root_time = seconds_of(through_root);
-        allocs += allocations() - before;
+        root_side();
       }
+      refill();
       ++root_rounds;
       ratios.push_back(root_time / loop_time);
+      copying_ratios.push_back(copying_time / loop_time);
+      queue_ratios.push_back(queue_time / loop_time);
       root_seconds.push_back(root_time);
     }
   }
@@ -335,6 +377,8 @@ void BM_event_dispatch_vs_function_loop(benchmark::State& state) {
   state.counters["ratio_min"] = s.min;
   state.counters["ratio_median"] = s.median;
   state.counters["ratio_max"] = s.max;
+  state.counters["copying_ratio_median"] = summarise(copying_ratios).median;
+  state.counters["plain_queue_ratio_median"] = summarise(queue_ratios).median;
   state.counters["root_events_per_s"] = static_cast<double>(k_events) / summarise(root_seconds).median;
   state.counters["allocs_per_1000_events"] =
       root_rounds ? static_cast<double>(allocs) / static_cast<double>(root_rounds) : 0.0;

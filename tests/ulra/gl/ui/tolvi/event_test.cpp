@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <type_traits>
+#include <vector>
+
 #include "ulra/gl/ui/tolvi/event.h"
 
 namespace ulra::tolvi {
@@ -68,6 +71,45 @@ TEST(tolvi_event, assigning_a_record_its_own_sub_event_keeps_the_value) {
   ASSERT_TRUE(a.undo_event);
   EXPECT_EQ(a.undo_event->s_value, "a deep");
   EXPECT_FALSE(a.redo_event);
+}
+
+TEST(tolvi_event, moves_take_everything_and_never_throw) {
+  static_assert(std::is_nothrow_move_constructible_v<event> && std::is_nothrow_move_assignable_v<event>);
+  event a = nested("a long name that does not fit a short string buffer");
+  a.l_value = {1, 2, 3};
+  a.s_data = "data";
+  const event* deep = a.undo_event->undo_event.get();
+  event moved(std::move(a));
+  EXPECT_EQ(moved.undo_event->undo_event.get(), deep);  // the tree is handed over, not copied
+  EXPECT_EQ(moved.l_value, (std::vector<std::int32_t>{1, 2, 3}));
+  EXPECT_FALSE(a.undo_event);
+
+  event target = nested("b");
+  target = std::move(moved);
+  EXPECT_EQ(target.event_name, "a long name that does not fit a short string buffer");
+  EXPECT_EQ(target.s_data, "data");
+  EXPECT_EQ(target.undo_event->undo_event.get(), deep);
+  EXPECT_EQ(target.redo_event->id, 4);
+}
+
+// The source lies inside the target's tree: it must be read completely before
+// the target's old tree (and with it the source) is freed.
+TEST(tolvi_event, moving_a_sub_event_into_its_own_record_keeps_the_value) {
+  event a = nested("a");
+  a.undo_event->redo_event = std::make_unique<event>(2, 9);
+  a.undo_event->s_data = "before";
+  a = std::move(*a.undo_event);
+  EXPECT_EQ(a.id, 2);
+  EXPECT_EQ(a.s_data, "before");
+  ASSERT_TRUE(a.undo_event && a.redo_event);
+  EXPECT_EQ(a.undo_event->s_value, "a deep");
+  EXPECT_EQ(a.redo_event->id, 9);
+
+  event b = nested("b");
+  b = std::move(*b.redo_event);
+  EXPECT_EQ(b.id, 4);
+  EXPECT_FALSE(b.undo_event);
+  EXPECT_FALSE(b.redo_event);
 }
 
 TEST(tolvi_event, undoable_only_with_both_states) {

@@ -1,0 +1,80 @@
+#include <GL/glew.h>
+#include <gtest/gtest.h>
+
+#include "reference_image.h"
+#include "support/temp_folder.h"
+#include "tolvi_fixture.h"
+#include "ulra/gl/gl_test_support.h"
+#include "ulra/gl/render_target_support.h"
+#include "ulra/gl/ui/tolvi/combo.h"
+#include "ulra/gl/ui/tolvi/message_box.h"
+#include "ulra/gl/ui/tolvi/skin_generator.h"
+
+namespace ulra::tolvi::test {
+namespace {
+
+const font_descriptor k_font{"DejaVu Sans", 11, 1.0f, false};
+constexpr int k_width = 160, k_height = 100;
+
+class panel : public container {
+ public:
+  panel() : container("panel", 1, true, false, false) {}
+  std::int32_t get_type() const override { return 9; }
+};
+
+// One generated skin for the suite; a fresh root per case sized like the
+// render target.
+class combo_draw_gl_test : public gl::test::gl_fixture {
+ protected:
+  static void SetUpTestSuite() {
+    gl_fixture::SetUpTestSuite();
+    folder_ = new ulra::test::temp_folder("tolvi_skin_");
+    ASSERT_TRUE(write_default_skin(folder_->path().string()).ok());
+  }
+  static void TearDownTestSuite() {
+    delete folder_;
+    folder_ = nullptr;
+    gl_fixture::TearDownTestSuite();
+  }
+  void SetUp() override {
+    gl_fixture::SetUp();
+    tolvi_interface::destroy();
+    root()->set_skin_folder(folder_->path().string());
+    root()->resize(k_width, k_height);
+  }
+  void TearDown() override {
+    tolvi_interface::destroy();
+    gl_fixture::TearDown();
+  }
+  static tolvi_interface* root() { return tolvi_interface::instance(); }
+  static gl::test::rgba_image frame() {
+    return gl::test::render(k_width, k_height, [] { root()->draw(); });
+  }
+
+  timing::manual_clock clock{1'000'000'000};
+  timing::scoped_clock_source clock_source{clock};
+  static inline ulra::test::temp_folder* folder_ = nullptr;
+};
+
+TEST_F(combo_draw_gl_test, the_face_shows_frame_arrow_and_chosen_text) {
+  auto* p = new panel();
+  p->set_auto_size(false);
+  p->set_size(k_width, k_height);
+  auto* c = new combo("", 2);
+  c->set_font(k_font);
+  c->add_entry("Texture", 1);
+  c->add_entry("Blend", 2);
+  c->set_selected_index(1);
+  c->set_auto_size(false);
+  p->add_item(c);
+  root()->push_container(p);
+  p->set_position(0, 0);
+  c->set_position(10, 10);
+  c->set_size(120, 20);
+  const auto shot = frame();
+  EXPECT_TRUE(matches_reference(shot, "combo_face", 8, 12));
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+}  // namespace
+}  // namespace ulra::tolvi::test

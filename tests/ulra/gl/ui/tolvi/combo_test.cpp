@@ -1,0 +1,320 @@
+#include "ulra/gl/ui/tolvi/combo.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <sstream>
+#include <vector>
+
+#include "support/report_capture.h"
+#include "tolvi_fixture.h"
+#include "ulra/gl/ui/tolvi/message_box.h"
+#include "ulra/gl/ui/tolvi/pointer_records.h"
+#include "ulra/undo_manager.h"
+
+namespace ulra::tolvi::test {
+namespace {
+
+class combo_test : public tolvi_test {
+ protected:
+  void SetUp() override {
+    tolvi_test::SetUp();
+    root()->set_event_callback([this](const event& e) { received.push_back(e); });
+  }
+  // "Texture" 10, "context" 20, "Blend" 30, "Blend" 40.
+  static void fill(combo& c) {
+    c.add_entry("Texture", 10);
+    c.add_entry("context", 20);
+    c.add_entry("Blend", 30);
+    c.add_entry("Blend", 40);
+  }
+  static std::string text_of(const combo& c) {
+    std::ostringstream os;
+    c.write_xml(os);
+    return os.str();
+  }
+  std::vector<event> received;
+};
+
+TEST_F(combo_test, construction_and_the_first_entry) {
+  combo c("Pick a blend", 5);
+  EXPECT_EQ(c.get_type(), 12);
+  EXPECT_EQ(c.get_tooltip(), "Pick a blend");
+  EXPECT_EQ(c.get_label(), "");
+  EXPECT_EQ(c.selected_index(), -1);
+  EXPECT_EQ(c.selected_value(), -1);
+  EXPECT_EQ(c.selected_text(), "");
+  EXPECT_EQ(c.get_drop_down_height(), 320);
+  c.add_entry("Add", 1);
+  EXPECT_EQ(c.selected_index(), 0);
+  EXPECT_EQ(c.get_label(), "Add");
+  c.add_entry("Multiply", 2);
+  EXPECT_EQ(c.selected_index(), 0);
+  EXPECT_EQ(c.size(), 2);
+  EXPECT_EQ(c.get_entry(1)->text, "Multiply");
+  EXPECT_EQ(c.get_entry(2), nullptr);
+  EXPECT_EQ(c.get_entry(-1), nullptr);
+}
+
+TEST_F(combo_test, choosing_by_value_text_and_both) {
+  combo c("", 5);
+  fill(c);
+  struct choice_case {
+    const char* name;
+    bool (*choose)(combo&);
+    bool found;
+    std::int32_t index;
+  };
+  const choice_case table[] = {
+      {"value", [](combo& x) { return x.select_value(20); }, true, 1},
+      {"missing value", [](combo& x) { return x.select_value(99); }, false, -1},
+      {"text, first of two", [](combo& x) { return x.select_text("Blend"); }, true, 2},
+      {"text is case-sensitive", [](combo& x) { return x.select_text("blend"); }, false, -1},
+      {"both", [](combo& x) { return x.select_value_and_text(40, "Blend"); }, true, 3},
+      {"both, no pair", [](combo& x) { return x.select_value_and_text(10, "Blend"); }, false, -1},
+  };
+  for (const choice_case& t : table) {
+    c.set_selected_index(0);
+    EXPECT_EQ(t.choose(c), t.found) << t.name;
+    EXPECT_EQ(c.selected_index(), t.index) << t.name;
+    EXPECT_EQ(c.get_label(), t.index >= 0 ? c.get_entry(t.index)->text : "") << t.name;
+  }
+  EXPECT_EQ(c.entry_with_value(30), c.get_entry(2));
+  EXPECT_EQ(c.entry_with_value(31), nullptr);
+  received.clear();
+  root()->process_events();
+  EXPECT_TRUE(received.empty());
+}
+
+TEST_F(combo_test, removing_keeps_the_same_entry_chosen) {
+  combo c("", 5);
+  fill(c);
+  c.set_selected_index(2);
+  c.remove_entry(0);
+  EXPECT_EQ(c.selected_index(), 1);
+  EXPECT_EQ(c.get_label(), "Blend");
+  c.remove_entry(7);
+  EXPECT_EQ(c.size(), 3);
+  c.remove_entry(1);
+  EXPECT_EQ(c.selected_index(), -1);
+  EXPECT_EQ(c.get_label(), "");
+
+  combo kept("", 6);
+  kept.set_options(combo::keep_text);
+  fill(kept);
+  kept.remove_entry(0);
+  EXPECT_EQ(kept.selected_index(), -1);
+  EXPECT_EQ(kept.get_label(), "Texture");
+  kept.clear();
+  EXPECT_EQ(kept.size(), 0);
+  EXPECT_EQ(kept.get_label(), "Texture");
+}
+
+TEST_F(combo_test, keys_and_wheel_move_the_choice_and_report_only_changes) {
+  combo c("", 5);
+  fill(c);
+  EXPECT_TRUE(c.on_key(38, 1));  // up on the first entry: no change, no event
+  EXPECT_TRUE(c.on_key(40, 1));
+  EXPECT_FALSE(c.on_key(40, 2));  // repeats are not the combo's
+  EXPECT_FALSE(c.on_key(37, 1));
+  mouse_event wheel;
+  wheel.pointer_button = 1;
+  wheel.pointer_state = static_cast<std::int32_t>(pointer_code::wheel_backward);
+  EXPECT_FALSE(c.on_mouse(wheel));  // without the wheel flag
+  c.set_wheel_edit(true);
+  EXPECT_TRUE(c.on_mouse(wheel));
+  c.on_mouse(wheel);
+  c.on_mouse(wheel);  // clamped at the last entry
+  root()->process_events();
+  ASSERT_EQ(received.size(), 3u);
+  const std::int32_t values[] = {20, 30, 40};
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(received[i].type, 12);
+    EXPECT_EQ(received[i].event_type, 13);
+    EXPECT_EQ(received[i].id, 5);
+    EXPECT_EQ(received[i].i_value, values[i]);
+    EXPECT_EQ(received[i].a_data, static_cast<double>(i + 1));
+    EXPECT_FALSE(received[i].is_undoable());
+  }
+  EXPECT_EQ(received[2].s_value, "Blend");
+}
+
+TEST_F(combo_test, an_undoable_combo_records_one_action_per_change) {
+  undo_manager* undo = undo_manager::instance();
+  undo->clear();
+  combo c("", 5);
+  c.set_undoable(true);
+  fill(c);
+  c.on_key(40, 1);
+  root()->process_events();
+  ASSERT_EQ(received.size(), 1u);
+  ASSERT_TRUE(received[0].is_undoable());
+  EXPECT_EQ(received[0].undo_event->a_data, 0.0);
+  EXPECT_EQ(received[0].undo_event->i_value, 10);
+  EXPECT_EQ(received[0].redo_event->a_data, 1.0);
+  undo->clear();
+}
+
+TEST_F(combo_test, replayed_selections_choose_without_an_event_and_ignore_bad_indexes) {
+  combo c("", 5);
+  fill(c);
+  struct replay_case {
+    std::int32_t id;
+    std::int32_t kind;
+    double index;
+    std::int32_t chosen;
+  };
+  const replay_case table[] = {
+      {5, 13, 2, 2},
+      {6, 13, 1, 2},  // another item's
+      {5, 12, 1, 2},  // another kind
+      {5, 13, -1, -1},
+      {5, 13, 3, 3},
+      {5, 13, 4, -1},
+      {5, 13, 1e300, -1},
+      {5, 13, std::numeric_limits<double>::quiet_NaN(), -1},
+  };
+  for (const replay_case& t : table) {
+    event e(12, t.id);
+    e.event_type = t.kind;
+    e.a_data = t.index;
+    c.apply_event(e);
+    EXPECT_EQ(c.selected_index(), t.chosen) << t.index;
+  }
+  root()->process_events();
+  EXPECT_TRUE(received.empty());
+}
+
+TEST_F(combo_test, confirmation_keeps_the_choice_on_ok_and_brings_back_the_previous_on_cancel) {
+  struct answer_case {
+    std::int32_t key;
+    std::int32_t chosen;
+    double reported;
+  };
+  for (const answer_case a : {answer_case{13, 1, 1.0}, answer_case{27, 0, 0.0}}) {
+    auto* panel = new test_container("panel", 1);
+    auto* c = new combo("", 5);
+    panel->add_item(c);
+    root()->add_container(panel);
+    c->set_confirmation(true);
+    fill(*c);
+    received.clear();
+    c->on_key(40, 1);
+    root()->process_events();
+    EXPECT_TRUE(received.empty());
+    message_box* box = root()->get_front_message_box();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->get_title(), "Confirmation Box");
+    EXPECT_EQ(c->selected_index(), 1);  // shown already
+    root()->on_key(a.key, 1);
+    EXPECT_EQ(c->selected_index(), a.chosen);
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].event_type, 13);
+    EXPECT_EQ(received[0].a_data, a.reported);
+    root()->remove_answered_message_boxes();
+    root()->remove_container(panel, true);
+  }
+}
+
+TEST_F(combo_test, an_answer_after_the_combo_is_gone_is_harmless) {
+  auto* panel = new test_container("panel", 1);
+  auto* c = new combo("", 5);
+  panel->add_item(c);
+  root()->add_container(panel);
+  c->set_confirmation(true);
+  fill(*c);
+  c->on_key(40, 1);
+  root()->remove_container(panel, true);
+  root()->on_key(13, 1);
+  ASSERT_EQ(received.size(), 1u);
+  EXPECT_EQ(received[0].a_data, 1.0);
+}
+
+TEST_F(combo_test, state_round_trips_through_the_tag_format) {
+  combo c("tip", 5);
+  fill(c);
+  c.add_entry("", -7);
+  c.add_entry("two words", 0);
+  c.set_selected_index(3);
+  mouse_event press;
+  press.pointer_state = static_cast<std::int32_t>(pointer_code::press);
+  c.on_mouse(press);
+  const std::string text = text_of(c);
+  EXPECT_EQ(text.substr(0, 21), "<combo>\n<combo_item> ");
+  EXPECT_NE(text.find("<ci> <name>\nTexture\n</name>\n<id> 10 </id> </ci> "), std::string::npos);
+  EXPECT_NE(text.find("<selected> 3 </selected> <highlighted> 3 </highlighted> </combo>\n"), std::string::npos);
+
+  combo back("", 1);
+  back.add_entry("old", 1);
+  std::istringstream is(text + "<after>");
+  ulra::test::report_capture capture;
+  back.read_xml(is);
+  EXPECT_TRUE(capture.asserts().empty());
+  EXPECT_EQ(back.get_entries(), c.get_entries());
+  EXPECT_EQ(back.selected_index(), 3);
+  EXPECT_EQ(back.highlighted_index(), 3);
+  EXPECT_EQ(back.get_id(), 5);
+  EXPECT_EQ(back.get_tooltip(), "tip");
+  EXPECT_EQ(back.get_label(), "Blend");
+  EXPECT_EQ(text_of(back), text);
+  std::string next;
+  is >> next;
+  EXPECT_EQ(next, "<after>");
+}
+
+TEST_F(combo_test, another_element_is_left_for_the_next_reader) {
+  combo c("", 5);
+  fill(c);
+  const std::string before = text_of(c);
+  std::istringstream is("<slider> <item> </item> </slider>");
+  c.read_xml(is);
+  EXPECT_EQ(text_of(c), before);
+  std::string next;
+  is >> next;
+  EXPECT_EQ(next, "<slider>");
+}
+
+TEST_F(combo_test, hostile_state_is_read_tolerantly) {
+  struct hostile_case {
+    const char* name;
+    std::string text;
+    std::int32_t entries;
+    std::int32_t selected;  // selected_index() afterwards
+    bool reported;
+  };
+  const hostile_case table[] = {
+      {"unknown tags skipped", "<combo> <zz> 1 </zz> <ci> <name>\nA\n</name>\n<id> 2 </id> </ci> </combo>", 1, -1,
+       false},
+      {"entry without id", "<combo> <ci> <name>\nA\n</name>\n</ci> <selected> 0 </selected> </combo>", 1, 0, false},
+      {"huge selection", "<combo> <ci> <name>\nA\n</name>\n</ci> <selected> 2000000000 </selected> </combo>", 1, -1,
+       false},
+      {"missing closing tags", "<combo> <ci> <name>\nA\n</name>\n<id> 2 </id> <selected> 0 </combo>", 1, -1, true},
+      {"bad number", "<combo> <ci> <name>\nA\n</name>\n<id> nan </id> </ci> </combo>", 0, -1, true},
+      {"truncated", "<combo> <ci> <name>\nA", 0, -1, true},
+      {"another widget inside", "<combo> <slider> <value> 3 </value> </slider> </combo>", 0, -1, false},
+  };
+  for (const hostile_case& t : table) {
+    combo c("", 5);
+    std::istringstream is(t.text);
+    ulra::test::report_capture capture;
+    c.read_xml(is);
+    EXPECT_EQ(c.size(), t.entries) << t.name;
+    EXPECT_EQ(c.selected_index(), t.selected) << t.name;
+    EXPECT_EQ(!capture.asserts().empty(), t.reported) << t.name;
+  }
+}
+
+TEST_F(combo_test, entries_past_the_limit_are_reported_once_and_skipped) {
+  std::string text = "<combo> ";
+  for (std::size_t i = 0; i < combo::max_entries + 3; ++i) text += "<ci> <id> 1 </id> </ci> ";
+  text += "</combo>";
+  combo c("", 5);
+  std::istringstream is(text);
+  ulra::test::report_capture capture;
+  c.read_xml(is);
+  EXPECT_EQ(c.size(), static_cast<std::int32_t>(combo::max_entries));
+  EXPECT_EQ(capture.asserts().size(), 1u);
+}
+
+}  // namespace
+}  // namespace ulra::tolvi::test

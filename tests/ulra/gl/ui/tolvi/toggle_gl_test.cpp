@@ -1,0 +1,204 @@
+// Toggles and list rows drawn into a render target and compared with a
+// reference picture; then a real window where xdotool clicks a toggle.
+
+#include <GL/glew.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "reference_image.h"
+#include "support/temp_folder.h"
+#include "support/wait.h"
+#include "tolvi_fixture.h"
+#include "ulra/gl/gl_test_support.h"
+#include "ulra/gl/gl_window.h"
+#include "ulra/gl/render_target_support.h"
+#include "ulra/gl/ui/tolvi/list_item.h"
+#include "ulra/gl/ui/tolvi/skin_generator.h"
+#include "ulra/gl/ui/tolvi/toggle.h"
+#include "ulra/gl/ui/tolvi/window_input.h"
+#include "ulra/system/message_pump.h"
+#include "ulra/system/process.h"
+
+namespace ulra::tolvi::test {
+namespace {
+
+constexpr int k_width = 160, k_height = 120;
+
+class toggle_draw_gl_test : public gl::test::gl_fixture {
+ protected:
+  static void SetUpTestSuite() {
+    gl_fixture::SetUpTestSuite();
+    folder_ = new ulra::test::temp_folder("tolvi_toggle_skin_");
+    ASSERT_TRUE(write_default_skin(folder_->path().string()).ok());
+  }
+  static void TearDownTestSuite() {
+    delete folder_;
+    folder_ = nullptr;
+    gl_fixture::TearDownTestSuite();
+  }
+  void SetUp() override {
+    gl_fixture::SetUp();
+    tolvi_interface::destroy();
+    root()->set_skin_folder(folder_->path().string());
+    root()->resize(k_width, k_height);
+    root()->set_ui_colour(0.6, 0.5, 0.9, 1.0);
+  }
+  void TearDown() override {
+    tolvi_interface::destroy();
+    gl_fixture::TearDown();
+  }
+  static tolvi_interface* root() { return tolvi_interface::instance(); }
+  static std::array<int, 4> pixel(const gl::test::rgba_image& shot, int x, int y) {
+    return shot.at(x, shot.height - 1 - y);
+  }
+
+  // A panel without a title filling the target; the controls are placed at
+  // fixed positions.
+  test_container* make_panel() {
+    auto* p = new test_container("", 1);
+    p->set_auto_size(false);
+    p->set_size(k_width, k_height);
+    root()->push_container(p);
+    p->set_placement(0);
+    p->set_position(0, 0);
+    return p;
+  }
+  template <class T>
+  T* place(test_container* p, T* it, ivec2 at, ivec2 size) {
+    it->set_placement(0);
+    p->add_item(it);
+    it->set_position(at);
+    it->set_size(size);
+    return it;
+  }
+
+  timing::manual_clock clock{1'000'000'000};
+  timing::scoped_clock_source clock_source{clock};
+  static inline ulra::test::temp_folder* folder_ = nullptr;
+};
+
+TEST_F(toggle_draw_gl_test, toggles_in_their_looks_and_striped_rows_draw_the_reference_picture) {
+  test_container* p = make_panel();
+  struct look {
+    std::int32_t skin_type;
+    toggle_style style;
+    bool on;
+  };
+  const look looks[] = {
+      {15, toggle_style::by_skin, false}, {15, toggle_style::by_skin, true},  {123, toggle_style::by_skin, true},
+      {46, toggle_style::by_skin, true},  {57, toggle_style::by_skin, true},  {78, toggle_style::by_skin, true},
+      {181, toggle_style::by_skin, true}, {16, toggle_style::by_skin, false}, {15, toggle_style::capsule, false},
+  };
+  std::vector<toggle*> toggles;
+  int n = 0;
+  for (const look& l : looks) {
+    auto* t = new toggle("", 10 + n, l.on);
+    t->set_skin_type(l.skin_type);
+    t->set_draw_style(l.style);
+    place(p, t, {4 + (n % 3) * 52, 4 + (n / 3) * 22}, {48, 18});
+    toggles.push_back(t);
+    ++n;
+  }
+  for (int i = 0; i < 3; ++i) {
+    auto* row = new list_item("", 100 + i);
+    row->set_row_index(i);
+    row->set_state(i == 2);
+    place(p, row, {4, 72 + i * 14}, {150, 14});
+  }
+
+  const auto shot = gl::test::render(k_width, k_height, [] { root()->draw(); });
+  EXPECT_TRUE(matches_reference(shot, "toggle_looks", 8, 8));
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+  EXPECT_EQ(root()->get_bound_program_kind(), program_kind::none);
+  // An "on" face differs from an "off" one of the same look, and striped
+  // rows alternate.
+  EXPECT_NE(pixel(shot, 28, 12), pixel(shot, 80, 12));
+  EXPECT_NE(pixel(shot, 80, 78), pixel(shot, 80, 92));
+  EXPECT_EQ(pixel(shot, 80, 78), pixel(shot, 80, 106 - 28));
+}
+
+// Runs xdotool with the arguments; true when it ended with exit code 0.
+bool xdotool(const std::vector<std::string>& arguments) {
+  std::vector<std::string> command{"xdotool"};
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  const pid_t pid = system::start_process(command);
+  return pid > 0 && system::wait_for_exit(pid) == 0;
+}
+
+// A bare window at the screen's corner with one toggle at (40, 40), 120 x 30,
+// whose side button (skin type 999, 10 x 10) lies at its right end.
+class toggle_input_gl_test : public tolvi_test {
+ protected:
+  void SetUp() override {
+    tolvi_test::SetUp();
+    window_ = std::make_unique<gl::gl_window>("tolvi toggle", 0, 0, 300, 200, gl::window_style_popup, true);
+    ASSERT_TRUE(window_->is_created());
+    connect_window_input(window_.get());
+    root()->set_window_size(300, 200);
+    root()->set_event_callback([this](const event& e) { events_.push_back(e); });
+    auto* panel = new test_container("panel", 1);
+    panel->set_auto_size(false);
+    panel->set_size(300, 200);
+    toggle_ = new toggle("Mute", 7, false);
+    toggle_->set_placement(0);
+    panel->add_item(toggle_);
+    toggle_->set_position(40, 40);
+    toggle_->set_size(120, 30);
+    toggle_->set_side_button(true, 999);
+    toggle_->set_side_button_size({10, 10});
+    root()->push_container(panel);
+    panel->set_position(0, 0);
+    ASSERT_TRUE(ulra::test::wait_until([this] {
+      system::dispatch_pending_messages();
+      return window_->is_visible();
+    }));
+    window_->set_focus();
+    pump_until([] { return false; }, std::chrono::milliseconds(50));
+    events_.clear();
+  }
+  void TearDown() override {
+    disconnect_window_input();
+    window_.reset();
+    tolvi_test::TearDown();
+  }
+  bool pump_until(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(5)) {
+    return ulra::test::wait_until(
+        [&] {
+          system::dispatch_pending_messages();
+          return done();
+        },
+        limit);
+  }
+  bool click_at(int x, int y) {
+    return xdotool({"mousemove", "--sync", "--window", std::to_string(window_->get_hwnd()), std::to_string(x),
+                    std::to_string(y)}) &&
+           xdotool({"click", "1"});
+  }
+
+  std::unique_ptr<gl::gl_window> window_;
+  toggle* toggle_ = nullptr;
+  std::vector<event> events_;
+};
+
+TEST_F(toggle_input_gl_test, a_real_click_flips_the_toggle_and_the_side_button_only_reports) {
+  ASSERT_TRUE(click_at(70, 55));
+  ASSERT_TRUE(pump_until([&] { return !events_.empty(); }));
+  EXPECT_TRUE(toggle_->get_state());
+  ASSERT_EQ(events_.size(), 1u);
+  EXPECT_EQ(events_[0].type, 3);
+  EXPECT_EQ(events_[0].id, 7);
+  EXPECT_EQ(events_[0].event_type, 12);
+  EXPECT_TRUE(events_[0].b_value);
+
+  // The side button: 40 + 120 - 4 - 10 < x < 40 + 120 - 4.
+  ASSERT_TRUE(click_at(150, 55));
+  ASSERT_TRUE(pump_until([&] { return events_.size() >= 2; }));
+  EXPECT_TRUE(toggle_->get_state());
+  EXPECT_EQ(events_[1].event_type, 0);
+  EXPECT_TRUE(events_[1].b_value);
+}
+
+}  // namespace
+}  // namespace ulra::tolvi::test

@@ -1,0 +1,144 @@
+#pragma once
+// The toolkit's drop-down selector: a plain item that shows the text of
+// one chosen entry out of an ordered list of (text, value) entries next to
+// an arrow. The operator changes the choice with the arrow keys or the
+// wheel (with the item's wheel flag); every change is reported as one event
+// of kind 13 (type 12, the entry's value, text and index), after a
+// "Confirmation Box" when the item asks for confirmation, with before and
+// after states for undo when `undoable`.
+//
+// Entries keep their order; texts and values may repeat. The shown text is
+// the item's label, kept equal to the chosen entry's text (or, with
+// `keep_text`, left alone when nothing is chosen).
+//
+// Ownership: the combo owns its entries and its vertex array. A confirmation
+// box it shows belongs to the root and reaches the combo again only by id,
+// so the combo may be deleted while the box is up.
+// Thread contract: UI thread only.
+
+#include <cstdint>
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ulra/gl/gl_vertex.h"
+#include "ulra/gl/ui/tolvi/item.h"
+
+namespace ulra::tolvi {
+
+struct combo_entry {
+  std::string text;
+  std::int32_t value = 0;
+  bool operator==(const combo_entry&) const = default;
+};
+
+class combo : public item {
+ public:
+  // Flags of the options byte.
+  static constexpr std::uint8_t free_text = 1;    // the search field edits the combo's own text
+  static constexpr std::uint8_t keep_text = 2;    // choosing none keeps the shown text
+  static constexpr std::uint8_t keep_search = 4;  // the search survives the closing of the drop-down
+
+  // A state element holds at most this many entries, and at most
+  // `max_entry_bytes` of entry text in all; the rest is reported and skipped.
+  static constexpr std::size_t max_entries = 1u << 16;
+  static constexpr std::size_t max_entry_bytes = std::size_t{16} << 20;
+
+  // `tooltip` becomes the item's tooltip; the label starts empty. Skin type
+  // 3, label left-aligned and centred vertically; the height is that of the
+  // arrow's skin picture (type 74) when the skin has it.
+  combo(const std::string& tooltip, std::int32_t id);
+  ~combo() override;
+  combo(const combo&) = delete;
+  combo& operator=(const combo&) = delete;
+
+  std::int32_t get_type() const override { return static_cast<std::int32_t>(item_type::combo); }
+
+  // --- entries (none of these sends an event) -----------------------------------
+
+  // Appends; the first entry of an empty choice becomes the chosen one.
+  void add_entry(const std::string& text, std::int32_t value);
+  // Removes every entry; nothing is chosen; the shown text stays.
+  void clear();
+  std::int32_t size() const { return static_cast<std::int32_t>(entries_.size()); }
+  const combo_entry* get_entry(std::int32_t index) const;
+  // Nothing for an index out of range; the same entry stays chosen.
+  void remove_entry(std::int32_t index);
+  const std::vector<combo_entry>& get_entries() const { return entries_; }
+
+  // Remembers the previous choice; shows the entry's text (an invalid index
+  // shows nothing, unless `keep_text`).
+  void set_selected_index(std::int32_t index);
+  // The first entry with the value, the exact text, or both; none chosen and
+  // false when there is none.
+  bool select_value(std::int32_t value);
+  bool select_text(const std::string& text);
+  bool select_value_and_text(std::int32_t value, const std::string& text);
+  std::int32_t selected_index() const;
+  const combo_entry* selected_entry() const;
+  std::int32_t selected_value() const;
+  std::string selected_text() const;
+  const combo_entry* entry_with_value(std::int32_t value) const;
+  std::int32_t previous_index() const { return previous_; }
+  std::int32_t highlighted_index() const { return highlighted_; }
+
+  void set_options(std::uint8_t options) { options_ = options; }
+  std::uint8_t get_options() const { return options_; }
+  void set_undoable(bool flag) { undoable_ = flag; }
+  bool is_undoable() const { return undoable_; }
+  void set_drop_down_height(std::int32_t height) { drop_down_height_ = height; }
+  std::int32_t get_drop_down_height() const { return drop_down_height_; }
+
+  // --- operator input and replay -------------------------------------------------
+
+  // Reports a changed choice (nothing when it did not change): kind 13 at
+  // once, or a confirmation box whose answer is applied to the combo and
+  // then delivered.
+  virtual void notify_selection();
+  // Kind 13 addressed to the combo chooses the index in `a_data`; no event.
+  void apply_event(const event& e) override;
+  // Up and Down (first press, skin type 3) move the choice by one, clamped.
+  bool on_key(std::int32_t key, std::int32_t state) override;
+  // A left press notes the choice as highlighted and previous; with the
+  // wheel flag the wheel moves the choice by one, clamped.
+  bool on_mouse(mouse_event& e) override;
+
+  // --- state in the tag format ---------------------------------------------------
+
+  // "<combo>\n", "<combo_item> ", the item's element, " </combo_item> ", one
+  // "<ci>" per entry (the text on lines of its own, then the value), the
+  // chosen and highlighted indexes, "</combo>\n".
+  std::ostream& write_xml(std::ostream& os) const override;
+  // Reads one <combo> element when it comes next (the entries held before
+  // are replaced); otherwise leaves the stream and the combo as they were.
+  // Malformed input is reported and read on; never throws.
+  void read_xml(std::istream& is) override;
+
+  // --- drawing ---------------------------------------------------------------------
+
+  void init_draw(ivec2 origin, float opacity) override;
+  void on_draw(ivec2 origin, float opacity) override;
+
+ protected:
+  // The event of entry k: type 12, kind 13, the entry's value and text (-1
+  // and empty when k is invalid) and k in `a_data`.
+  event selection_event(std::int32_t k) const;
+  void move_selection(std::int32_t step);
+
+  std::vector<combo_entry> entries_;
+  std::vector<combo_entry> filtered_entries_;
+  std::int32_t selected_ = -1;
+  std::int32_t highlighted_ = -1;
+  std::int32_t previous_ = -1;
+  std::int32_t index_at_open_ = -1;
+  std::int32_t drop_down_height_ = 320;
+  std::int32_t arrow_skin_type_ = 74;
+  bool undoable_ = false;
+  std::unique_ptr<gl::gl_vertex_array<gl::gl_vertex_c4f_v2f>> face_buffer_;
+  std::string search_text_;
+  bool opens_upward_ = false;
+  std::uint8_t options_ = 0;
+};
+
+}  // namespace ulra::tolvi
