@@ -33,6 +33,7 @@
 #include "ulra/gl/ui/tolvi/widget_gl.h"
 #include "ulra/xml_utils.h"
 // --- toggles and list items ---
+#include "ulra/gl/ui/tolvi/list.h"
 #include "ulra/gl/ui/tolvi/list_item.h"
 #include "ulra/gl/ui/tolvi/toggle.h"
 
@@ -95,6 +96,8 @@ item* make_child(const std::string& tag) {
   // --- toggles and list items ---
   if (tag == "<toggle>") return new toggle("", invalid_id, false);
   if (tag == "<list_item>") return new list_item("", 0);
+  // --- lists ---
+  if (tag == "<list>") return new list("", invalid_id, true, false, false);
   return nullptr;
 }
 

@@ -35,6 +35,8 @@
 
 namespace ulra::tolvi {
 
+class list_item;
+
 class list : public container {
  public:
   // What the list knows of one row besides its item.
@@ -72,6 +74,17 @@ class list : public container {
   // negative position is ignored (a null item is deleted by nobody: there is
   // none). Selection indices at or after the position move up by one.
   void insert_row(item* row_item, std::int32_t position, std::int32_t depth, std::int32_t custom_id);
+  // The list's rows proper: a list item with its expander, its custom id
+  // and collapsed, sub-list and draggable flags as the owner set them.
+  void insert_item(list_item* row_entry, std::int32_t position, std::int32_t depth);
+  void add_item(list_item* row_entry);
+  // After the parent's sub-tree, one level deeper; appended at depth 0 when
+  // the parent is null or not a row of this list.
+  void add_sub_item(const list_item* parent_entry, list_item* row_entry);
+  using container::add_item;
+  // The row's list item; null when out of range or the row holds another
+  // kind.
+  list_item* list_item_at(std::int32_t position) const;
   // Appends at depth 0.
   void add_row(item* row_item, std::int32_t custom_id);
   // Inserts after the parent row's sub-tree, one level deeper; appended at
@@ -148,7 +161,8 @@ class list : public container {
 
   // --- settings --------------------------------------------------------------------
 
-  void set_editable(bool flag) { editable_ = flag; }
+  // Here and on every row's list item.
+  void set_editable(bool flag);
   bool is_editable() const { return editable_; }
   void set_items_draggable(bool flag) { items_draggable_ = flag; }
   bool are_items_draggable() const { return items_draggable_; }
@@ -175,6 +189,9 @@ class list : public container {
   // list's, with `i_value` the row's position; others are dropped, and so is
   // any event of a row removed meanwhile.
   void on_row_event(const item* source, const event& e);
+  // A click on a row's expander: expands or collapses the row (the whole
+  // sub-tree with Ctrl held).
+  void on_expander_event(const item* source, const event& e);
   // Replays kinds 13, 14 and 7 addressed to the list; raises nothing.
   void apply_event(const event& e) override;
 
@@ -226,6 +243,9 @@ class list : public container {
  private:
   // The row widget's item (its last child), or null.
   static item* row_item(const item* row_widget);
+  static list_item* as_list_item(item* it);
+  // Keeps the row's list item's state with the record.
+  void set_row_selected(std::int32_t position, bool flag);
   void update_max_depth();
   // Index shift of the selection after inserting (+1) or removing (-1) the
   // row at `position`.

@@ -5,7 +5,9 @@
 #include <utility>
 
 #include "ulra/assert.h"
+#include "ulra/gl/ui/tolvi/button.h"
 #include "ulra/gl/ui/tolvi/list.h"
+#include "ulra/gl/ui/tolvi/list_item.h"
 #include "ulra/gl/ui/tolvi/state_format.h"
 #include "ulra/gl/ui/tolvi/tolvi_interface.h"
 #include "ulra/gl/ui/tolvi/widget.h"
@@ -116,12 +118,34 @@ void list::insert_row(item* row_item_ptr, std::int32_t position, std::int32_t de
   }
   row_item_ptr->set_size(width, items_size_.y);
   row->set_size(width, items_size_.y);
+  auto* row_entry = as_list_item(row_item_ptr);
+  if (row_entry) {
+    // The expander comes first in the row; the layout shows it on rows
+    // that have sub-rows.
+    auto* expander = new sub_list_button("default button", invalid_id);
+    expander->set_visible(false);
+    expander->set_auto_size(false);
+    expander->set_placement(fixed_placement);
+    expander->set_callback([alive = std::weak_ptr<list*>(alive_), source = expander](event& e) {
+      if (const std::shared_ptr<list*> owner = alive.lock()) (*owner)->on_expander_event(source, e);
+    });
+    row->add_item(expander);
+    row_entry->set_editable(editable_);
+    row_entry->set_depth(depth);
+  }
   row->add_item(row_item_ptr);
   row->set_forward_mouse_to_parent(true, false);
 
   row_record record;
   record.depth = depth;
   record.custom_id = custom_id;
+  if (row_entry) {
+    record.collapsed = row_entry->is_collapsed();
+    record.has_sub_list = row_entry->has_sub_list();
+    record.draggable = row_entry->is_draggable();
+    record.selected = row_entry->get_state();
+    if (record.selected) row_entry->set_state(false);  // the list owns the selection
+  }
   // The record goes in first: the container lays the list out as it takes
   // the row, and the layout walks records and rows together.
   rows_.insert(rows_.begin() + position, record);
@@ -130,6 +154,53 @@ void list::insert_row(item* row_item_ptr, std::int32_t position, std::int32_t de
   lock_layout();
   container::insert_item(appended ? -1 : position, row);
   if (!was_locked) unlock_layout(true);
+}
+
+list_item* list::as_list_item(item* it) {
+  return it && it->get_type() == static_cast<std::int32_t>(item_type::list_item) ? static_cast<list_item*>(it)
+                                                                                  : nullptr;
+}
+
+list_item* list::list_item_at(std::int32_t position) const { return as_list_item(item_at(position)); }
+
+void list::insert_item(list_item* row_entry, std::int32_t position, std::int32_t depth) {
+  if (!row_entry) return;
+  insert_row(row_entry, position, depth, row_entry->get_custom_id());
+}
+
+void list::add_item(list_item* row_entry) {
+  if (row_entry) insert_item(row_entry, get_row_count(), 0);
+}
+
+void list::add_sub_item(const list_item* parent_entry, list_item* row_entry) {
+  if (!row_entry) return;
+  std::int32_t parent_position = -1;
+  for (std::int32_t i = 0; i < get_row_count() && parent_entry && parent_position < 0; ++i)
+    if (item_at(i) == parent_entry) parent_position = i;
+  add_sub_row(parent_position, row_entry, row_entry->get_custom_id());
+}
+
+void list::set_row_selected(std::int32_t position, bool flag) {
+  rows_[static_cast<std::size_t>(position)].selected = flag;
+  if (list_item* entry = list_item_at(position)) entry->set_state(flag);
+}
+
+void list::set_editable(bool flag) {
+  editable_ = flag;
+  for (std::int32_t i = 0; i < get_row_count(); ++i)
+    if (list_item* entry = list_item_at(i)) entry->set_editable(flag);
+}
+
+void list::on_expander_event(const item* source, const event& e) {
+  if (e.event_type != static_cast<std::int32_t>(event_kind::activated)) return;
+  std::int32_t position = -1;
+  for (std::int32_t i = 0; i < get_item_count() && position < 0; ++i)
+    if (const container* row = row_widget_at(i); row && row->get_item_count() > 1 && row->get_item(0) == source)
+      position = i;
+  if (position < 0) return;  // the row was removed meanwhile
+  const bool recursive = e.key_modifiers_state.ctrl;
+  if (is_collapsed(position)) expand(position, recursive);
+  else collapse(position, recursive);
 }
 
 void list::add_row(item* row_item_ptr, std::int32_t custom_id) {
@@ -372,7 +443,7 @@ void list::set_selection_mode(std::int32_t mode) {
     clear_selection();
     if (selected_ >= 0 && selected_ < get_row_count()) {
       multi_selection_.push_back(selected_);
-      rows_[static_cast<std::size_t>(selected_)].selected = true;
+      set_row_selected(selected_, true);
     }
   }
 }
@@ -386,7 +457,7 @@ void list::set_selected(std::int32_t position) {
   }
   selected_ = anchor_ = position;
   multi_selection_.push_back(position);
-  rows_[static_cast<std::size_t>(position)].selected = true;
+  set_row_selected(position, true);
 }
 
 void list::set_selected_by_custom_id(std::int32_t custom_id) { set_selected(index_of_custom_id(custom_id)); }
@@ -394,7 +465,7 @@ void list::set_selected_by_custom_id(std::int32_t custom_id) { set_selected(inde
 void list::add_to_selection(std::int32_t position) {
   if (position < 0 || position >= get_row_count()) return;
   if (!is_selected(position)) multi_selection_.push_back(position);
-  rows_[static_cast<std::size_t>(position)].selected = true;
+  set_row_selected(position, true);
 }
 
 void list::add_to_selection_if_multiple(std::int32_t position) {
@@ -405,7 +476,7 @@ void list::deselect(std::int32_t position) {
   if (multi_selection_.empty()) return;
   auto it = std::find(multi_selection_.begin(), multi_selection_.end(), position);
   if (it != multi_selection_.end()) multi_selection_.erase(it);
-  if (position >= 0 && position < get_row_count()) rows_[static_cast<std::size_t>(position)].selected = false;
+  if (position >= 0 && position < get_row_count()) set_row_selected(position, false);
 }
 
 void list::deselect_if_multiple(std::int32_t position) {
@@ -418,7 +489,7 @@ bool list::is_selected(std::int32_t position) const {
 
 void list::clear_selection() {
   multi_selection_.clear();
-  for (auto& r : rows_) r.selected = false;
+  for (std::int32_t i = 0; i < get_row_count(); ++i) set_row_selected(i, false);
 }
 
 void list::set_multiple_selection(const std::vector<std::int32_t>& positions, std::int32_t current) {
@@ -544,7 +615,12 @@ void list::layout() {
     item* row = items_[static_cast<std::size_t>(i)];
     item* it = item_at(i);
     if (!it) continue;
-    const row_record& r = rows_[static_cast<std::size_t>(i)];
+    row_record& r = rows_[static_cast<std::size_t>(i)];
+    if (const list_item* entry = as_list_item(it)) {
+      // The owner sets these on the row's item directly.
+      r.has_sub_list = entry->has_sub_list();
+      r.draggable = entry->is_draggable();
+    }
     bool shown = it->is_visible();
     std::int32_t x = 0;
     if (max_depth_ > 0) {
@@ -561,6 +637,25 @@ void list::layout() {
       }
     }
     const std::int32_t width = auto_size_mode_ ? auto_width_ : items_size_.x;
+    if (list_item* entry = as_list_item(it)) {
+      entry->set_row_index(i);
+      entry->set_depth(r.depth);
+      entry->set_collapsed(r.collapsed);
+    }
+    if (auto* row_container = static_cast<container*>(row); row_container->get_item_count() > 1) {
+      item* expander = row_container->get_item(0);
+      const bool parent_row = max_depth_ > 0 && has_sub_rows(i);
+      if (expander->get_type() == static_cast<std::int32_t>(item_type::button)) {
+        auto* button_ptr = static_cast<sub_list_button*>(expander);
+        button_ptr->set_row_id(i);
+        button_ptr->set_expanded(!r.collapsed);
+      }
+      if (parent_row) {
+        expander->set_position(r.depth * indent_, 0);
+        expander->set_size(h, h);
+      }
+      if (expander->is_visible() != parent_row) expander->set_visible(parent_row);
+    }
     it->set_position(x, 0);
     row->set_size(x + width, h);
     if (row->is_visible() != shown) row->set_visible(shown);
@@ -612,6 +707,11 @@ void list::read_xml(std::istream& is) {
       rows_.assign(items_.size(), row_record{});
       container::read_xml(is);
       rows_.assign(items_.size(), row_record{});
+      for (std::int32_t i = 0; i < get_row_count(); ++i)
+        if (list_item* entry = list_item_at(i)) {
+          rows_[static_cast<std::size_t>(i)].custom_id = entry->get_custom_id();
+          entry->set_state(false);
+        }
       selected_ = anchor_ = -1;
       max_depth_ = 0;
       // Rows read back are plain widgets: their input and their items' goes

@@ -10,7 +10,9 @@
 
 #include "support/report_capture.h"
 #include "tolvi_fixture.h"
+#include "ulra/gl/ui/tolvi/button.h"
 #include "ulra/gl/ui/tolvi/list.h"
+#include "ulra/gl/ui/tolvi/list_item.h"
 #include "ulra/gl/ui/tolvi/pointer_records.h"
 
 namespace ulra::tolvi::test {
@@ -501,6 +503,53 @@ TEST_F(list_test, a_drag_near_the_edges_of_a_scrolled_list_scrolls_it) {
   EXPECT_LE(row->get_position().y + row->get_offset().y + row->get_height(), 100);
 }
 
+// Rows of list items: the list keeps their state, index, depth and
+// collapsed flag, and shows an expander on parent rows.
+TEST_F(list_test, list_item_rows_follow_the_list) {
+  auto* l = new list("tree", 8, true, false, false);
+  root()->add_container(l);
+  auto* a = new list_item("A", 1);
+  auto* b = new list_item("B", 2);
+  auto* c = new list_item("C", 3);
+  c->set_draggable(false);
+  l->add_item(a);
+  l->add_sub_item(a, b);
+  l->add_item(c);
+  l->set_editable(true);
+  EXPECT_EQ(l->get_row_count(), 3);
+  EXPECT_EQ(l->list_item_at(1), b);
+  EXPECT_EQ(b->get_depth(), 1);
+  EXPECT_EQ(c->get_row_index(), 2);
+  EXPECT_EQ(l->index_of_custom_id(3), 2);
+
+  auto* expander_a = static_cast<sub_list_button*>(l->row_widget_at(0)->get_item(0));
+  EXPECT_TRUE(expander_a->is_visible());
+  EXPECT_FALSE(l->row_widget_at(2)->get_item(0)->is_visible());
+  EXPECT_FALSE(l->is_row_shown(1));
+
+  // A click on the expander opens the row.
+  root()->process_events();
+  expander_a->raise_activation();
+  root()->process_events();
+  EXPECT_FALSE(a->is_collapsed());
+  EXPECT_TRUE(expander_a->is_expanded());
+  EXPECT_TRUE(l->is_row_shown(1));
+
+  l->set_selection_mode(2);
+  l->set_selected(1);
+  l->add_to_selection(2);
+  EXPECT_TRUE(b->get_state());
+  EXPECT_TRUE(c->get_state());
+  EXPECT_FALSE(a->get_state());
+  EXPECT_EQ(l->make_drag_record().rows, (positions{1}));  // C is not draggable
+
+  l->insert_item(new list_item("Z", 9), 0, 0);
+  EXPECT_EQ(b->get_row_index(), 2);
+  EXPECT_EQ(l->get_selection(), (positions{2, 3}));
+  l->clear_selection();
+  EXPECT_FALSE(b->get_state());
+}
+
 // --- state ----------------------------------------------------------------------------
 
 class list_state_test : public list_test {
@@ -546,6 +595,39 @@ TEST_F(list_state_test, a_list_reads_back_its_own_element) {
   is >> rest;
   EXPECT_EQ(rest, "tail");
   EXPECT_EQ(text_of(*back), saved);
+}
+
+TEST_F(list_state_test, list_item_rows_come_back_with_their_custom_ids) {
+  auto* l = new list("tree", 8, true, false, false);
+  root()->add_container(l);
+  l->set_selection_mode(2);
+  for (int i = 0; i < 3; ++i) l->add_item(new list_item("item " + std::to_string(i), 40 + i));
+  l->set_selected(2);
+  l->add_to_selection(0);
+  const std::string saved = text_of(*l);
+
+  ulra::test::report_capture capture;
+  auto* back = new list("", 9, true, false, false);
+  root()->add_container(back);
+  std::istringstream is(saved);
+  back->read_xml(is);
+  EXPECT_TRUE(capture.asserts().empty());
+  ASSERT_EQ(back->get_row_count(), 3);
+  EXPECT_EQ(back->index_of_custom_id(42), 2);
+  ASSERT_NE(back->list_item_at(1), nullptr);
+  EXPECT_EQ(back->list_item_at(1)->get_label(), "item 1");
+  EXPECT_EQ(back->get_selection(), (positions{2, 0}));
+  EXPECT_TRUE(back->list_item_at(0)->get_state());
+  EXPECT_FALSE(back->list_item_at(1)->get_state());
+
+  // A list inside a panel is recreated by its element.
+  auto* panel = new test_container("panel", 30);
+  root()->add_container(panel);
+  std::istringstream nested("<container> <ii> " + saved + " </ii> </container>");
+  panel->read_xml(nested);
+  EXPECT_TRUE(capture.asserts().empty());
+  ASSERT_EQ(panel->get_item_count(), 1);
+  EXPECT_EQ(panel->get_item(0)->get_type(), 13);
 }
 
 TEST_F(list_state_test, another_element_is_left_in_the_stream) {
