@@ -6,6 +6,7 @@
 
 #include "ulra/assert.h"
 #include "ulra/gl/ui/tolvi/button.h"
+#include "ulra/gl/ui/tolvi/label.h"
 #include "ulra/gl/ui/tolvi/list.h"
 #include "ulra/gl/ui/tolvi/list_item.h"
 #include "ulra/gl/ui/tolvi/state_format.h"
@@ -56,7 +57,13 @@ list::list(const std::string& label, std::int32_t id, bool visible, bool has_tit
 item* list::row_item(const item* row_widget) {
   if (!row_widget || row_widget->get_base_type() != 2) return nullptr;
   const auto* row = static_cast<const container*>(row_widget);
-  return row->get_item_count() > 0 ? row->get_item(row->get_item_count() - 1) : nullptr;
+  // A row of a list item holds [expander, item, columns]; a row of any
+  // other item holds just that item.
+  const std::int32_t n = row->get_item_count();
+  for (std::int32_t i = 0; i < n && i < 2; ++i)
+    if (item* child = row->get_item(i); child->get_type() == static_cast<std::int32_t>(item_type::list_item))
+      return child;
+  return n > 0 ? row->get_item(n - 1) : nullptr;
 }
 
 item* list::item_at(std::int32_t position) const {
@@ -134,6 +141,28 @@ void list::insert_row(item* row_item_ptr, std::int32_t position, std::int32_t de
     row_entry->set_depth(depth);
   }
   row->add_item(row_item_ptr);
+  if (row_entry && !row_entry->get_column_texts().empty()) {
+    // Extra columns to the right of the row: one label per text.
+    const auto& texts = row_entry->get_column_texts();
+    auto* columns = new widget("", invalid_id, true, false, false);
+    columns->set_margin(0);
+    columns->set_item_spacing(0);
+    columns->set_layout_direction(1);
+    columns->set_alignment(2, 0);
+    columns->set_placement(fixed_placement);
+    std::int32_t column_id = 1;
+    for (const std::string& text : texts) {
+      auto* cell = new label(text, column_id++);
+      cell->set_auto_size(false);
+      cell->set_skin_type_value(row_entry->get_column_skin_type());
+      cell->set_size(std::clamp(column_width_, cell->get_min_size().x, cell->get_max_size().x), items_size_.y);
+      columns->add_item(cell);
+    }
+    columns->set_auto_size(false);
+    columns->set_size(static_cast<std::int32_t>(texts.size()) * column_width_, items_size_.y);
+    row->add_item(columns);
+    columns->set_position(column_x_, 0);
+  }
   row->set_forward_mouse_to_parent(true, false);
 
   row_record record;

@@ -10,6 +10,7 @@
 #include "ulra/assert.h"
 #include "ulra/gl/ui/tolvi/draw.h"
 #include "ulra/gl/ui/tolvi/list.h"
+#include "ulra/gl/ui/tolvi/list_item.h"
 #include "ulra/gl/ui/tolvi/pointer_records.h"
 #include "ulra/gl/ui/tolvi/tolvi_interface.h"
 #include "ulra/timing/clock.h"
@@ -246,6 +247,16 @@ bool list::on_mouse(mouse_event& e) {
   const bool ctrl = e.ctrl_down;
   const bool shift = e.shift_down;
   const std::int32_t row = row_at_point(e.press_local);
+  // The row's side button keeps its own gesture: no selection changes.
+  if (const list_item* entry = list_item_at(row); entry && entry->has_side_button()) {
+    const container* w = row_widget_at(row);
+    const ivec2 p{e.press_local.x - w->get_position().x - w->get_offset().x - entry->get_position().x,
+                  e.press_local.y - w->get_position().y - w->get_offset().y - entry->get_position().y};
+    if (entry->on_side_button(p)) {
+      if (!e.is(pointer_code::drag)) clear_gesture_flags();
+      return true;
+    }
+  }
 
   if (e.is(pointer_code::double_click)) {
     clear_gesture_flags();

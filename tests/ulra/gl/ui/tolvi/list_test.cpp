@@ -543,9 +543,37 @@ TEST_F(list_test, list_item_rows_follow_the_list) {
   EXPECT_FALSE(a->get_state());
   EXPECT_EQ(l->make_drag_record().rows, (positions{1}));  // C is not draggable
 
+  // Three column texts: a column container of 3 x 48 pixels at x = 256.
+  auto* d = new list_item("D", 4);
+  d->set_column_texts({"x", "y", "z"});
+  l->add_item(d);
+  const container* d_row = l->row_widget_at(3);
+  ASSERT_EQ(d_row->get_item_count(), 3);
+  EXPECT_EQ(l->list_item_at(3), d);
+  EXPECT_EQ(d_row->get_item(2)->get_position().x, 256);
+  EXPECT_EQ(d_row->get_item(2)->get_width(), 144);
+  EXPECT_EQ(static_cast<const container*>(d_row->get_item(2))->get_item_count(), 3);
+
+  // A press on a row's side button leaves the selection alone.
+  c->set_side_button(true, 1);
+  c->set_side_button_size({10, 10});
+  const container* c_row = l->row_widget_at(2);
+  const ivec2 on_button{c_row->get_position().x + c->get_position().x + c->get_width() - 8,
+                        c_row->get_position().y + c->get_height() / 2};
+  mouse_event press;
+  press.pointer_state = static_cast<std::int32_t>(pointer_code::press);
+  press.press_local = press.local_position = on_button;
+  root()->process_events();
+  EXPECT_TRUE(l->on_mouse(press));
+  EXPECT_EQ(l->get_selection(), (positions{1, 2}));
+  EXPECT_TRUE(root()->queued_events().empty());
+  press.press_local.x -= 30;  // beside it: the row is selected
+  l->on_mouse(press);
+  EXPECT_EQ(l->get_selection(), (positions{2}));
+
   l->insert_item(new list_item("Z", 9), 0, 0);
   EXPECT_EQ(b->get_row_index(), 2);
-  EXPECT_EQ(l->get_selection(), (positions{2, 3}));
+  EXPECT_EQ(l->get_selection(), (positions{3}));
   l->clear_selection();
   EXPECT_FALSE(b->get_state());
 }
