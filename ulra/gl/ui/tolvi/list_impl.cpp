@@ -172,8 +172,7 @@ void list::insert_row(item* row_item_ptr, std::int32_t position, std::int32_t de
     record.collapsed = row_entry->is_collapsed();
     record.has_sub_list = row_entry->has_sub_list();
     record.draggable = row_entry->is_draggable();
-    record.selected = row_entry->get_state();
-    if (record.selected) row_entry->set_state(false);  // the list owns the selection
+    row_entry->set_state(false);  // the list owns the selection
   }
   // The record goes in first: the container lays the list out as it takes
   // the row, and the layout walks records and rows together.
@@ -512,13 +511,18 @@ void list::deselect_if_multiple(std::int32_t position) {
   if (selection_mode_ >= 2) deselect(position);
 }
 
+// The records' flags mirror `multi_selection_` exactly (every change of
+// one changes the other), so membership is one look-up and a range of
+// thousands of rows is selected in linear time.
 bool list::is_selected(std::int32_t position) const {
-  return std::find(multi_selection_.begin(), multi_selection_.end(), position) != multi_selection_.end();
+  const row_record* r = record_at(position);
+  return r && r->selected;
 }
 
 void list::clear_selection() {
+  for (std::int32_t p : multi_selection_)
+    if (p >= 0 && p < get_row_count()) set_row_selected(p, false);
   multi_selection_.clear();
-  for (std::int32_t i = 0; i < get_row_count(); ++i) set_row_selected(i, false);
 }
 
 void list::set_multiple_selection(const std::vector<std::int32_t>& positions, std::int32_t current) {
@@ -544,7 +548,6 @@ void list::set_multiple_selection_by_custom_ids(const std::vector<std::int32_t>&
 
 void list::select_with_sub_tree(std::int32_t position, bool include_row) {
   if (selection_mode_ < 2 || !record_at(position)) return;
-  multi_selection_.clear();
   set_selected(include_row ? position : position + 1);
   for (std::int32_t i : sub_tree(position))
     if (const item* it = item_at(i); it && it->is_visible()) add_to_selection(i);
@@ -722,7 +725,7 @@ void list::read_xml(std::istream& is) {
     return;
   }
   state_format::reader r(is, source_name);
-  multi_selection_.clear();
+  clear_selection();
   std::size_t selection_entries = 0;
   bool nested_failed = false;
   while (r.next(token) && token != "</list>") {

@@ -154,15 +154,20 @@ void list::move_selected_items(std::int32_t target, bool after, bool nest) {
   if (!record_at(target)) return;
   const std::int32_t target_depth = rows_[static_cast<std::size_t>(target)].depth + (nest ? 1 : 0);
   const std::int32_t current = selected_;
-  std::vector<std::int32_t> moving = multi_selection_;
+  std::vector<bool> moving(rows_.size(), false);
   // A deferred press on a row that is not selected drags that row alone.
-  if (defer_press_ && current >= 0 && !is_selected(current)) moving = {current};
+  if (defer_press_ && current >= 0 && current < get_row_count() && !is_selected(current)) {
+    moving[static_cast<std::size_t>(current)] = true;
+  } else {
+    for (std::int32_t p : multi_selection_)
+      if (p >= 0 && p < get_row_count()) moving[static_cast<std::size_t>(p)] = true;
+  }
 
   std::vector<std::int32_t> moved, kept;  // old positions, in new order
   std::int32_t insert_index = -1;
   const std::int32_t count = get_row_count();
   for (std::int32_t i = 0; i < count;) {
-    const bool is_moving = std::find(moving.begin(), moving.end(), i) != moving.end();
+    const bool is_moving = moving[static_cast<std::size_t>(i)];
     if (is_moving) {
       const std::int32_t shift = target_depth - rows_[static_cast<std::size_t>(i)].depth;
       std::int32_t end = i + 1;
@@ -204,15 +209,12 @@ void list::move_selected_items(std::int32_t target, bool after, bool nest) {
   update_max_depth();
   multi_selection_.clear();
   selected_ = anchor_ = -1;
-  for (std::int32_t p = 0; p < get_row_count(); ++p) {
-    const std::int32_t old = order[static_cast<std::size_t>(p)];
-    if (old == current) selected_ = p;
-  }
+  std::vector<std::int32_t> new_position(order.size(), -1);
+  for (std::size_t p = 0; p < order.size(); ++p) new_position[static_cast<std::size_t>(order[p])] = static_cast<std::int32_t>(p);
+  if (current >= 0 && current < get_row_count()) selected_ = new_position[static_cast<std::size_t>(current)];
   // Selection order is kept: the i-th selected row is still the i-th.
-  for (std::int32_t old : old_selection) {
-    auto it = std::find(order.begin(), order.end(), old);
-    if (it != order.end()) multi_selection_.push_back(static_cast<std::int32_t>(it - order.begin()));
-  }
+  for (std::int32_t old : old_selection)
+    if (old >= 0 && old < get_row_count()) multi_selection_.push_back(new_position[static_cast<std::size_t>(old)]);
   update_layout();
 }
 

@@ -2,6 +2,7 @@
 // handling, drops and moves, and its state element.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <sstream>
@@ -119,7 +120,9 @@ TEST_F(list_test, selection_operations_follow_the_mode) {
     EXPECT_EQ(l->get_selection(), c.selection);
     EXPECT_EQ(l->get_selected(), c.current);
     for (std::int32_t i = 0; i < l->get_row_count(); ++i)
-      EXPECT_EQ(l->record_at(i)->selected, l->is_selected(i)) << "row " << i;
+      EXPECT_EQ(l->record_at(i)->selected,
+                std::find(l->get_selection().begin(), l->get_selection().end(), i) != l->get_selection().end())
+          << "row " << i;
     root()->remove_container(l, true);
   }
 }
