@@ -158,6 +158,9 @@ class list : public container {
   void set_multiple_selection(const std::vector<std::int32_t>& positions, std::int32_t current);
   void set_multiple_selection_by_custom_ids(const std::vector<std::int32_t>& ids, std::int32_t current_id);
   void select_with_sub_tree(std::int32_t position, bool include_row);
+  // Opens the in-place editor of the current row's list item when it is
+  // editable.
+  void edit_current_row();
 
   // --- settings --------------------------------------------------------------------
 

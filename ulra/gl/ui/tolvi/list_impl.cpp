@@ -553,6 +553,13 @@ void list::select_with_sub_tree(std::int32_t position, bool include_row) {
     if (const item* it = item_at(i); it && it->is_visible()) add_to_selection(i);
 }
 
+void list::edit_current_row() {
+  list_item* entry = list_item_at(selected_);
+  if (!entry || !entry->is_editable()) return;
+  set_selected(selected_);
+  entry->start_label_edit();
+}
+
 // --- settings -----------------------------------------------------------------------
 
 void list::set_items_size(std::int32_t width, std::int32_t height) {

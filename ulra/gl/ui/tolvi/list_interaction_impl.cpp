@@ -365,6 +365,9 @@ bool list::on_key(std::int32_t key, std::int32_t state) {
     }
     if (next < 0) return true;
     set_selected(next);
+    // The keyboard follows the current row (the root tells the previous
+    // focus item it lost the focus).
+    if (item* row = item_at(next)) tolvi_interface::instance()->set_focus(row);
     raise_selection_event(event_kind::selection_changed);
     std::int32_t hidden_before = 0;
     for (std::int32_t i = 0; i < next; ++i)

@@ -269,6 +269,7 @@ TEST_F(list_test, arrow_keys_move_over_shown_rows) {
   root()->process_events();
   EXPECT_TRUE(l->on_key(0x28, 1));
   EXPECT_EQ(l->get_selected(), 2);
+  EXPECT_EQ(root()->get_focus(), l->item_at(2));
   EXPECT_TRUE(l->on_key(0x28, 2));
   EXPECT_EQ(l->get_selected(), 3);
   EXPECT_TRUE(l->on_key(0x28, 1));  // nothing after: consumed, no change
