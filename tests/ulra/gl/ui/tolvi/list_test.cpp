@@ -257,7 +257,9 @@ TEST_F(list_test, single_mode_press_always_reports) {
     auto press = pointer(pointer_code::press, centre_of(l, 1));
     l->on_mouse(press);
   }
-  EXPECT_EQ(kinds(), (std::vector<std::int32_t>{13, 13}));
+  auto twice = pointer(pointer_code::double_click, centre_of(l, 1));
+  l->on_mouse(twice);
+  EXPECT_EQ(kinds(), (std::vector<std::int32_t>{13, 13, 5}));
   EXPECT_EQ(root()->queued_events()[0].i_value, 1);
   EXPECT_EQ(root()->queued_events()[0].caller_id, 101);
   EXPECT_EQ(root()->queued_events()[0].s_value, "r1");
