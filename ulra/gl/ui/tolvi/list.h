@@ -85,6 +85,17 @@ class list : public container {
   // The row's list item; null when out of range or the row holds another
   // kind.
   list_item* list_item_at(std::int32_t position) const;
+  // Removes the item's row with its sub-tree; nothing for null or an item
+  // that is not a row of this list.
+  void remove_item(const list_item* entry);
+  using container::remove_item;
+  // The rows' list items in row order.
+  std::vector<list_item*> get_list_items() const;
+  list_item* find_by_custom_id(std::int32_t custom_id) const;
+  list_item* get_selected_item() const { return list_item_at(selected_); }
+  // In selection order.
+  std::vector<list_item*> get_selected_items() const;
+  void set_selected_item(const list_item* entry);
   // Appends at depth 0.
   void add_row(item* row_item, std::int32_t custom_id);
   // Inserts after the parent row's sub-tree, one level deeper; appended at

@@ -208,6 +208,36 @@ void list::add_sub_item(const list_item* parent_entry, list_item* row_entry) {
   add_sub_row(parent_position, row_entry, row_entry->get_custom_id());
 }
 
+void list::remove_item(const list_item* entry) {
+  if (!entry) return;
+  const std::int32_t position = index_of_item(entry);
+  if (position >= 0 && item_at(position) == entry) remove_row(position);
+}
+
+std::vector<list_item*> list::get_list_items() const {
+  std::vector<list_item*> out;
+  out.reserve(rows_.size());
+  for (std::int32_t i = 0; i < get_row_count(); ++i)
+    if (list_item* entry = list_item_at(i)) out.push_back(entry);
+  return out;
+}
+
+list_item* list::find_by_custom_id(std::int32_t custom_id) const {
+  return list_item_at(index_of_custom_id(custom_id));
+}
+
+std::vector<list_item*> list::get_selected_items() const {
+  std::vector<list_item*> out;
+  for (std::int32_t p : multi_selection_)
+    if (list_item* entry = list_item_at(p)) out.push_back(entry);
+  return out;
+}
+
+void list::set_selected_item(const list_item* entry) {
+  const std::int32_t position = index_of_item(entry);
+  if (position >= 0 && item_at(position) == entry) set_selected(position);
+}
+
 void list::set_row_selected(std::int32_t position, bool flag) {
   rows_[static_cast<std::size_t>(position)].selected = flag;
   if (list_item* entry = list_item_at(position)) entry->set_state(flag);

@@ -582,6 +582,16 @@ TEST_F(list_test, list_item_rows_follow_the_list) {
   EXPECT_EQ(l->get_selection(), (positions{3}));
   l->clear_selection();
   EXPECT_FALSE(b->get_state());
+
+  l->set_selected_item(c);
+  EXPECT_EQ(l->get_selected_item(), c);
+  EXPECT_EQ(l->find_by_custom_id(2), b);
+  EXPECT_EQ(l->get_list_items().size(), 5u);
+  l->remove_item(a);  // with its sub-row B
+  EXPECT_EQ(l->get_list_items().size(), 3u);
+  EXPECT_EQ(l->get_selected_items(), (std::vector<list_item*>{c}));
+  EXPECT_EQ(l->find_by_custom_id(2), nullptr);
+  l->remove_item(static_cast<const list_item*>(nullptr));
 }
 
 // --- state ----------------------------------------------------------------------------
