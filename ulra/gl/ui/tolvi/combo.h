@@ -173,6 +173,7 @@ class combo : public item {
   void move_selection(std::int32_t step);
   void add_drop_down_row(const combo_entry& entry);
   void place_children_of_drop_down();
+  void choose_row(std::int32_t row);
   void reset_search();
   void focus_search_field();
   void on_drop_down_event(event& e);

@@ -227,6 +227,13 @@ std::int32_t combo::entry_index_of_row(std::int32_t row) const {
   return it == entries_.end() ? row : static_cast<std::int32_t>(it - entries_.begin());
 }
 
+void combo::choose_row(std::int32_t row) {
+  // A row that names no entry (none current, or entries removed while the
+  // event was queued) leaves the choice alone.
+  const std::int32_t index = entry_index_of_row(row);
+  if (get_entry(index)) set_selected_index(index);
+}
+
 void combo::reset_search() {
   if (!(options_ & keep_search)) {
     search_text_.clear();
@@ -245,7 +252,7 @@ void combo::on_drop_down_event(event& e) {
   tolvi_interface* root = tolvi_interface::instance();
   switch (e.kind()) {
     case event_kind::selection_changed:
-      if (e.i_value != -1) set_selected_index(entry_index_of_row(e.i_value));
+      choose_row(e.i_value);
       close_drop_down();
       if (!root->get_focus()) root->set_focus(this);
       reset_search();
@@ -267,7 +274,7 @@ void combo::on_drop_down_event(event& e) {
     case event_kind::highlight_moved:
       if (e.i_value < 0 && search_label_) focus_search_field();
       if (!confirmation_) {
-        set_selected_index(entry_index_of_row(e.i_value));
+        choose_row(e.i_value);
         notify_selection();
       }
       break;
@@ -276,6 +283,8 @@ void combo::on_drop_down_event(event& e) {
 }
 
 void combo::on_search_event(event& e) {
+  // A field deleted with its drop-down ends its edit with a last event.
+  if (!drop_down_) return;
   if (e.s_value != search_text_) {
     filter_entries(e.s_value);
     search_text_ = e.s_value;

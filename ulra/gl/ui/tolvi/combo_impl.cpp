@@ -182,7 +182,7 @@ bool combo::on_key(std::int32_t key, std::int32_t state) {
     const std::int32_t row = std::clamp(drop_down_->get_selected() + (key == key_up ? -1 : 1), 0, std::max(0, rows - 1));
     drop_down_->set_selected(row);
     if (!confirmation_) {
-      set_selected_index(entry_index_of_row(row));
+      choose_row(row);
       notify_selection();
     }
     tolvi_interface::instance()->set_focus(drop_down_);
