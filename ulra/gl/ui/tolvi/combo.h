@@ -200,4 +200,11 @@ class combo : public item {
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
+// Fills the combo box with that id (type 12; null when there is none) with
+// one entry per network adapter address, "address - name" with the network
+// number (address AND mask) as its value, when the adapter count differs
+// from its size or `force` is set; the entry chosen before is chosen again
+// by its text. Returns the combo box.
+combo* refresh_adapter_combo(std::int32_t id, bool force);
+
 }  // namespace ulra::tolvi

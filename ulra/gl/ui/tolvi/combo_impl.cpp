@@ -15,6 +15,7 @@
 #include "ulra/gl/ui/tolvi/pop_up_widget.h"
 #include "ulra/gl/ui/tolvi/state_format.h"
 #include "ulra/gl/ui/tolvi/tolvi_interface.h"
+#include "ulra/socket/network_adapter.h"
 #include "ulra/xml_utils.h"
 
 namespace ulra::tolvi {
@@ -206,6 +207,20 @@ bool combo::on_mouse(mouse_event& e) {
     return true;
   }
   return e.is(pointer_code::release) || e.is(pointer_code::drag);
+}
+
+combo* refresh_adapter_combo(std::int32_t id, bool force) {
+  auto* c = static_cast<combo*>(
+      tolvi_interface::instance()->get_item(id, static_cast<std::int32_t>(item_type::combo)));
+  if (!c) return nullptr;
+  socket::network_adapter_manager* adapters = socket::network_adapter_manager::instance();
+  if (adapters->get_adapter_count() == c->size() && !force) return c;
+  const std::string chosen = c->selected_text();
+  c->clear();
+  for (const socket::network_adapter& a : adapters->get_adapters())
+    c->add_entry(a.ip_ + " - " + a.description_, static_cast<std::int32_t>(a.network_));
+  if (!chosen.empty()) c->select_text(chosen);
+  return c;
 }
 
 // --- state in the tag format ---

@@ -11,6 +11,7 @@
 #include "ulra/gl/ui/tolvi/label.h"
 #include "ulra/gl/ui/tolvi/message_box.h"
 #include "ulra/gl/ui/tolvi/pointer_records.h"
+#include "ulra/socket/network_adapter.h"
 #include "ulra/undo_manager.h"
 
 namespace ulra::tolvi::test {
@@ -472,6 +473,75 @@ TEST_F(combo_drop_down_test, events_queued_for_a_deleted_combo_find_it_gone) {
   root()->process_events();
   EXPECT_TRUE(received.empty());
   EXPECT_EQ(root()->get_pop_up(), nullptr);
+}
+
+}  // namespace
+}  // namespace ulra::tolvi::test
+
+namespace ulra::tolvi::test {
+namespace {
+
+std::vector<socket::interface_address> g_adapters;
+bool fake_adapters(std::vector<socket::interface_address>& out) {
+  out = g_adapters;
+  return true;
+}
+socket::interface_address adapter(const char* name, const char* ip, const char* mask) {
+  socket::interface_address a;
+  a.name = a.description = name;
+  a.ip = ip;
+  a.mask = mask;
+  return a;
+}
+
+class adapter_combo_test : public tolvi_test {
+ protected:
+  void SetUp() override {
+    tolvi_test::SetUp();
+    previous_ = socket::network_adapter_manager::set_adapter_source(&fake_adapters);
+  }
+  void TearDown() override {
+    socket::network_adapter_manager::set_adapter_source(previous_);
+    socket::network_adapter_manager::instance()->refresh_adapters();
+    tolvi_test::TearDown();
+  }
+  socket::network_adapter_manager::adapter_source previous_ = nullptr;
+};
+
+TEST_F(adapter_combo_test, the_adapters_fill_the_combo_and_the_choice_survives_by_text) {
+  EXPECT_EQ(refresh_adapter_combo(9, true), nullptr);
+  auto* panel = new test_container("panel", 1);
+  auto* c = new combo("", 9);
+  panel->add_item(c);
+  root()->push_container(panel);
+
+  // Each list holds a loopback address, so the manager appends none.
+  g_adapters = {adapter("eth0", "192.168.1.20", "255.255.255.0"), adapter("eth1", "10.1.2.3", "255.0.0.0"),
+                adapter("lo", "127.0.0.1", "255.0.0.0")};
+  socket::network_adapter_manager::instance()->refresh_adapters();
+  ASSERT_EQ(refresh_adapter_combo(9, false), c);
+  ASSERT_EQ(c->size(), 3);
+  EXPECT_EQ(c->get_entry(0)->text, "192.168.1.20 - eth0");
+  EXPECT_EQ(static_cast<std::uint32_t>(c->get_entry(0)->value), 0xC0A80100u);
+  EXPECT_EQ(c->get_entry(1)->text, "10.1.2.3 - eth1");
+  c->set_selected_index(1);
+
+  // The same count without force changes nothing.
+  c->add_entry("mine", 1);
+  c->remove_entry(3);
+  refresh_adapter_combo(9, false);
+  EXPECT_EQ(c->selected_text(), "10.1.2.3 - eth1");
+
+  g_adapters = {adapter("eth1", "10.1.2.3", "255.0.0.0"), adapter("lo", "127.0.0.1", "255.0.0.0")};
+  socket::network_adapter_manager::instance()->refresh_adapters();
+  refresh_adapter_combo(9, false);
+  ASSERT_EQ(c->size(), 2);
+  EXPECT_EQ(c->selected_text(), "10.1.2.3 - eth1");
+
+  g_adapters = {adapter("eth2", "172.16.0.1", "255.255.0.0"), adapter("lo", "127.0.0.1", "255.0.0.0")};
+  socket::network_adapter_manager::instance()->refresh_adapters();
+  refresh_adapter_combo(9, true);
+  EXPECT_EQ(c->selected_index(), -1);
 }
 
 }  // namespace
