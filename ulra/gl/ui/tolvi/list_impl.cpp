@@ -714,8 +714,10 @@ void list::layout() {
     if (auto* row_container = static_cast<container*>(row); row_container->get_item_count() > 1) {
       item* expander = row_container->get_item(0);
       const bool parent_row = max_depth_ > 0 && has_sub_rows(i);
-      if (expander->get_type() == static_cast<std::int32_t>(item_type::button)) {
-        auto* button_ptr = static_cast<sub_list_button*>(expander);
+      // A row read back from a saved state holds a plain button there (the
+      // state reader makes buttons by their element): only a real expander
+      // is told its row.
+      if (auto* button_ptr = dynamic_cast<sub_list_button*>(expander)) {
         button_ptr->set_row_id(i);
         button_ptr->set_expanded(!r.collapsed);
       }
