@@ -75,7 +75,8 @@ class demo_ui {
   ulra::tolvi::list* cue_list() const { return cue_list_; }
   ulra::tolvi::combo* output_combo() const { return output_combo_; }
   // The ask button's action: shows the question "Blackout the output?"
-  // (Yes: key Y, No: key N) unless one is showing.
+  // (Yes: its button or key Y, No: its button or key N) unless one is
+  // showing.
   void ask();
   // True while the question waits for its answer.
   bool is_asking() const { return asking_; }

@@ -273,15 +273,24 @@ TEST_F(demo_ui_test, each_control_logs_its_committed_changes_once) {
   EXPECT_DOUBLE_EQ(ui_->level_slider()->value(), 0.6);
 }
 
-TEST_F(demo_ui_test, the_ask_button_shows_a_question_answered_by_its_keys) {
+TEST_F(demo_ui_test, the_ask_button_shows_a_question_answered_by_key_or_click) {
   struct answer_case {
     const char* name;
     std::function<void()> answer;
     const char* line;
   };
+  auto click_answer = [](const std::string& text) {
+    message_box* box = root()->get_front_message_box();
+    for (item* it : box->collect_items())
+      if (it->get_type() == static_cast<std::int32_t>(item_type::button) && it->get_label() == text)
+        return click_centre(it);
+    ADD_FAILURE() << "no button " << text;
+  };
   const answer_case cases[] = {
       {"key Y", [] { root()->on_key('Y', 1), root()->on_key('Y', 3); }, "message box answered Yes"},
       {"key N", [] { root()->on_key('N', 1), root()->on_key('N', 3); }, "message box answered No"},
+      {"click on Yes", [&] { click_answer("Yes"); }, "message box answered Yes"},
+      {"click on No", [&] { click_answer("No"); }, "message box answered No"},
   };
   for (const answer_case& c : cases) {
     SCOPED_TRACE(c.name);
