@@ -526,6 +526,18 @@ TEST_F(label_test, expression_evaluator) {
   EXPECT_EQ(v, 1);
   EXPECT_TRUE(evaluate_expression("1<>2", v));
   EXPECT_EQ(v, 1);
+  // exprtk's forms that muParser spells otherwise or lacks.
+  const std::pair<const char*, double> bridged[] = {
+      {"2(3)", 6},          {"(1+1)(2)", 4},      {"log2(8)", 3},       {"1;2", 2},
+      {"floor(2.5)", 2},    {"ceil(2.1)", 3},     {"round(2.5)", 3},    {"pow(2,3)", 8},
+      {"1 and 0", 0},       {"1 or 0", 1},        {"1 xor 1", 0},       {"not(0)", 1},
+      {"true", 1},          {"clamp(0,5,3)", 3},  {"roundn(1.2345,2)", 1.23},
+      {"mod(7,3)", 1},      {"sgn(-3)", -1},      {"log(1)", 0},
+  };
+  for (const auto& [text, expected] : bridged) {
+    EXPECT_TRUE(evaluate_expression(text, v)) << text;
+    EXPECT_DOUBLE_EQ(v, expected) << text;
+  }
   v = 42;
   EXPECT_FALSE(evaluate_expression("1/0", v));
   EXPECT_FALSE(evaluate_expression("_pi", v));
