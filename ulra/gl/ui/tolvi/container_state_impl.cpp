@@ -34,8 +34,11 @@
 #include "ulra/gl/ui/tolvi/widget_gl.h"
 #include "ulra/xml_utils.h"
 // --- toggles and list items ---
+#include "ulra/gl/ui/tolvi/list.h"
 #include "ulra/gl/ui/tolvi/list_item.h"
 #include "ulra/gl/ui/tolvi/toggle.h"
+// --- sliders ---
+#include "ulra/gl/ui/tolvi/slider.h"
 
 namespace ulra::tolvi {
 
@@ -98,6 +101,10 @@ item* make_child(const std::string& tag) {
   if (tag == "<list_item>") return new list_item("", 0);
   // --- labels ---
   if (tag == "<label>") return new label("", invalid_id);
+  // --- sliders ---
+  if (tag == "<slider>") return new slider("", invalid_id, 0.0, 0.0, 1.0);
+  // --- lists ---
+  if (tag == "<list>") return new list("", invalid_id, true, false, false);
   return nullptr;
 }
 
