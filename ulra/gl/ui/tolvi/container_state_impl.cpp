@@ -39,6 +39,9 @@
 #include "ulra/gl/ui/tolvi/toggle.h"
 // --- sliders ---
 #include "ulra/gl/ui/tolvi/slider.h"
+// --- lines and icons ---
+#include "ulra/gl/ui/tolvi/icon.h"
+#include "ulra/gl/ui/tolvi/line.h"
 
 namespace ulra::tolvi {
 
@@ -105,6 +108,9 @@ item* make_child(const std::string& tag) {
   if (tag == "<slider>") return new slider("", invalid_id, 0.0, 0.0, 1.0);
   // --- lists ---
   if (tag == "<list>") return new list("", invalid_id, true, false, false);
+  // --- lines and icons ---
+  if (tag == "<line>") return new line("", invalid_id);
+  if (tag == "<icon>") return new icon("", invalid_id);
   return nullptr;
 }
 
