@@ -67,7 +67,8 @@ item* list::row_item(const item* row_widget) {
 }
 
 item* list::item_at(std::int32_t position) const {
-  if (position < 0 || position >= get_item_count()) return nullptr;
+  // A child added past the list's own insertion has no record: not a row.
+  if (position < 0 || position >= get_item_count() || position >= get_row_count()) return nullptr;
   return row_item(items_[static_cast<std::size_t>(position)]);
 }
 

@@ -151,7 +151,7 @@ bool list::is_valid_insert_position(std::int32_t position) const {
 }
 
 void list::move_selected_items(std::int32_t target, bool after, bool nest) {
-  if (!record_at(target)) return;
+  if (!record_at(target) || !ULRA_ASSERT(rows_.size() == items_.size())) return;
   const std::int32_t target_depth = rows_[static_cast<std::size_t>(target)].depth + (nest ? 1 : 0);
   const std::int32_t current = selected_;
   std::vector<bool> moving(rows_.size(), false);
