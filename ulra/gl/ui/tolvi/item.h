@@ -255,6 +255,9 @@ class item {
   void set_confirmation_message(const std::string& text) { confirmation_message_ = text; }
   const std::string& get_confirmation_message() const { return confirmation_message_; }
   bool get_confirmation() const { return confirmation_; }
+  // --- lists ---
+  // A list marks the row a drag would drop onto.
+  void set_drop_hover(bool flag) { drop_hover_ = flag; }
 
  protected:
   // A fresh event carrying the item's id, string id and type.

@@ -414,6 +414,17 @@ TEST_F(list_test, a_drop_or_selection_naming_a_removed_row_is_ignored) {
   drag_record foreign;
   foreign.source_id = 55;
   foreign.rows = {9};
+  l->on_drag_over(foreign, centre_of(l, 1));
+  EXPECT_TRUE(l->item_at(1)->is_drop_hover());
+  l->on_drag_over(foreign, centre_of(l, 2));
+  EXPECT_FALSE(l->item_at(1)->is_drop_hover());
+  EXPECT_TRUE(l->item_at(2)->is_drop_hover());
+  l->remove_row(2);  // the marked row goes: nothing is left to unmark
+  l->on_drag_over(foreign, centre_of(l, 0));
+  EXPECT_TRUE(l->item_at(0)->is_drop_hover());
+  EXPECT_FALSE(l->item_at(1)->is_drop_hover());
+  l->on_drag_leave();
+  EXPECT_FALSE(l->item_at(0)->is_drop_hover());
   l->on_drop(foreign, {4, 10000});
   EXPECT_TRUE(kinds().empty());
   l->on_drop(foreign, centre_of(l, 2));
