@@ -11,7 +11,17 @@
 // the item's label, kept equal to the chosen entry's text (or, with
 // `keep_text`, left alone when nothing is chosen).
 //
-// Ownership: the combo owns its entries and its vertex array. A confirmation
+// A left press opens the drop-down: a pop-up holding a search field (a
+// label in search mode) and a list with one row per entry; typing filters
+// the rows, choosing one (click, Enter) chooses its entry and closes the
+// drop-down, Escape or a click elsewhere dismisses it and brings the entry
+// chosen at opening back.
+//
+// Ownership: the combo owns its entries, its vertex array and the open
+// drop-down's pop-up (which owns the field and the list; the combo keeps
+// plain pointers to them while it is open). Events of the field and the list
+// reach the combo through callbacks that check the combo still lives. A
+// confirmation
 // box it shows belongs to the root and reaches the combo again only by id,
 // so the combo may be deleted while the box is up.
 // Thread contract: UI thread only.
@@ -24,8 +34,12 @@
 
 #include "ulra/gl/gl_vertex.h"
 #include "ulra/gl/ui/tolvi/item.h"
+#include "ulra/gl/ui/tolvi/list.h"
 
 namespace ulra::tolvi {
+
+class label;
+class pop_up_widget;
 
 struct combo_entry {
   std::string text;
@@ -88,6 +102,38 @@ class combo : public item {
   void set_undoable(bool flag) { undoable_ = flag; }
   bool is_undoable() const { return undoable_; }
   void set_drop_down_height(std::int32_t height) { drop_down_height_ = height; }
+
+  // --- the drop-down ---------------------------------------------------------------
+
+  // The list of the open drop-down: keys (letters and digits go to the
+  // search field, Escape dismisses, Up and Down move the current row, Enter
+  // chooses) and the pointer (a release over a row chooses it; outside
+  // every row after a press, nothing is chosen).
+  class combo_drop_down : public list {
+   public:
+    combo_drop_down();
+    bool on_key(std::int32_t key, std::int32_t state) override;
+    bool on_mouse(mouse_event& e) override;
+    void on_focus(item* focused) override;
+    bool is_pressed() const { return pressed_; }
+  };
+  // Nothing while open. Opens downward unless the list would leave the
+  // bottom of the window.
+  void open_drop_down();
+  // Deletes the pop-up with the field and the list; no event.
+  void close_drop_down();
+  // The pop-up follows the combo (each draw runs it).
+  void place_drop_down();
+  combo_drop_down* drop_down() const { return drop_down_; }
+  label* search_field() const { return search_label_; }
+  bool opens_upward() const { return opens_upward_; }
+  const std::vector<combo_entry>& get_filtered_entries() const { return filtered_entries_; }
+  const std::string& get_search_text() const { return search_text_; }
+  // Rows of the entries whose text holds `text` without regard to ASCII
+  // case (every entry for an empty text; none with `free_text`).
+  void filter_entries(const std::string& text);
+  // The index in the entries of a row of the filtered drop-down.
+  std::int32_t entry_index_of_row(std::int32_t row) const;
   std::int32_t get_drop_down_height() const { return drop_down_height_; }
 
   // --- operator input and replay -------------------------------------------------
@@ -125,6 +171,13 @@ class combo : public item {
   // and empty when k is invalid) and k in `a_data`.
   event selection_event(std::int32_t k) const;
   void move_selection(std::int32_t step);
+  void add_drop_down_row(const combo_entry& entry);
+  void place_children_of_drop_down();
+  void choose_row(std::int32_t row);
+  void reset_search();
+  void focus_search_field();
+  void on_drop_down_event(event& e);
+  void on_search_event(event& e);
 
   std::vector<combo_entry> entries_;
   std::vector<combo_entry> filtered_entries_;
@@ -139,6 +192,19 @@ class combo : public item {
   std::string search_text_;
   bool opens_upward_ = false;
   std::uint8_t options_ = 0;
+  pop_up_widget* pop_up_w_ = nullptr;
+  combo_drop_down* drop_down_ = nullptr;
+  label* search_label_ = nullptr;
+  // Callbacks hold a weak reference: a field or list event queued before
+  // the combo was deleted finds it gone.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
+
+// Fills the combo box with that id (type 12; null when there is none) with
+// one entry per network adapter address, "address - name" with the network
+// number (address AND mask) as its value, when the adapter count differs
+// from its size or `force` is set; the entry chosen before is chosen again
+// by its text. Returns the combo box.
+combo* refresh_adapter_combo(std::int32_t id, bool force);
 
 }  // namespace ulra::tolvi

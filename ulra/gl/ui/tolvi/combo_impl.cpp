@@ -9,10 +9,13 @@
 #include "ulra/assert.h"
 #include "ulra/gl/gl_tools.h"
 #include "ulra/gl/texture.h"
+#include "ulra/gl/ui/tolvi/label.h"
 #include "ulra/gl/ui/tolvi/message_box.h"
 #include "ulra/gl/ui/tolvi/pointer_records.h"
+#include "ulra/gl/ui/tolvi/pop_up_widget.h"
 #include "ulra/gl/ui/tolvi/state_format.h"
 #include "ulra/gl/ui/tolvi/tolvi_interface.h"
+#include "ulra/socket/network_adapter.h"
 #include "ulra/xml_utils.h"
 
 namespace ulra::tolvi {
@@ -35,7 +38,7 @@ combo::combo(const std::string& tooltip, std::int32_t id) : item("", id) {
   set_label_alignment(1, 1);
 }
 
-combo::~combo() = default;
+combo::~combo() { close_drop_down(); }
 
 void combo::add_entry(const std::string& text, std::int32_t value) {
   entries_.push_back({text, value});
@@ -172,6 +175,20 @@ void combo::move_selection(std::int32_t step) {
 bool combo::on_key(std::int32_t key, std::int32_t state) {
   const bool handled = item::on_key(key, state);
   if (state != 1 || skin_type_ != combo_face_skin || (key != key_up && key != key_down)) return handled;
+  if (drop_down_ && search_label_ && search_label_->is_editing()) {
+    search_label_->set_editing(false);
+    // Ending the edit may have closed the drop-down (free text).
+    if (!drop_down_) return true;
+    const std::int32_t rows = drop_down_->get_row_count();
+    const std::int32_t row = std::clamp(drop_down_->get_selected() + (key == key_up ? -1 : 1), 0, std::max(0, rows - 1));
+    drop_down_->set_selected(row);
+    if (!confirmation_) {
+      choose_row(row);
+      notify_selection();
+    }
+    tolvi_interface::instance()->set_focus(drop_down_);
+    return true;
+  }
   move_selection(key == key_up ? -1 : 1);
   return true;
 }
@@ -184,10 +201,26 @@ bool combo::on_mouse(mouse_event& e) {
   }
   if (!e.is_left()) return false;
   if (e.is(pointer_code::press)) {
+    if (drop_down_) close_drop_down();
+    else open_drop_down();
     highlighted_ = previous_ = selected_;
     return true;
   }
   return e.is(pointer_code::release) || e.is(pointer_code::drag);
+}
+
+combo* refresh_adapter_combo(std::int32_t id, bool force) {
+  auto* c = static_cast<combo*>(
+      tolvi_interface::instance()->get_item(id, static_cast<std::int32_t>(item_type::combo)));
+  if (!c) return nullptr;
+  socket::network_adapter_manager* adapters = socket::network_adapter_manager::instance();
+  if (adapters->get_adapter_count() == c->size() && !force) return c;
+  const std::string chosen = c->selected_text();
+  c->clear();
+  for (const socket::network_adapter& a : adapters->get_adapters())
+    c->add_entry(a.ip_ + " - " + a.description_, static_cast<std::int32_t>(a.network_));
+  if (!chosen.empty()) c->select_text(chosen);
+  return c;
 }
 
 // --- state in the tag format ---
@@ -263,6 +296,7 @@ void combo::init_draw(ivec2, float) {
 
 void combo::on_draw(ivec2 origin, float opacity) {
   gl::debug_group_scope group(0, "combo::on_draw()");
+  place_drop_down();
   tolvi_interface* root = tolvi_interface::instance();
   const double e = hovered_ ? 2.0 : 0.7;
   const rgba accent = tolvi_interface::get_accent_colour();

@@ -27,6 +27,7 @@
 
 #include "ulra/assert.h"
 #include "ulra/gl/ui/tolvi/container.h"
+#include "ulra/gl/ui/tolvi/label.h"
 #include "ulra/gl/ui/tolvi/state_format.h"
 #include "ulra/gl/ui/tolvi/tolvi_interface.h"
 #include "ulra/gl/ui/tolvi/widget.h"
@@ -36,6 +37,8 @@
 #include "ulra/gl/ui/tolvi/list.h"
 #include "ulra/gl/ui/tolvi/list_item.h"
 #include "ulra/gl/ui/tolvi/toggle.h"
+// --- sliders ---
+#include "ulra/gl/ui/tolvi/slider.h"
 
 namespace ulra::tolvi {
 
@@ -96,6 +99,10 @@ item* make_child(const std::string& tag) {
   // --- toggles and list items ---
   if (tag == "<toggle>") return new toggle("", invalid_id, false);
   if (tag == "<list_item>") return new list_item("", 0);
+  // --- labels ---
+  if (tag == "<label>") return new label("", invalid_id);
+  // --- sliders ---
+  if (tag == "<slider>") return new slider("", invalid_id, 0.0, 0.0, 1.0);
   // --- lists ---
   if (tag == "<list>") return new list("", invalid_id, true, false, false);
   return nullptr;

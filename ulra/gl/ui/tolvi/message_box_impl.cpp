@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "ulra/assert.h"
+#include "ulra/gl/ui/tolvi/button.h"
+#include "ulra/gl/ui/tolvi/label.h"
 #include "ulra/gl/ui/tolvi/tolvi_interface.h"
 
 namespace ulra::tolvi {
@@ -58,7 +60,10 @@ void message_box::set_up() {
 
 void message_box::add_text_label() {
   if (text_.empty()) return;
-  // The multi-line text label joins with the label class.
+  auto* text = new label("", invalid_id);
+  text->set_text_mode(text_mode::multi_line);
+  text->set_label(text_);
+  add_item(text);
 }
 
 void message_box::add_content() {
@@ -72,6 +77,21 @@ widget* message_box::build_button_row() {
   // Every box built with buttons can be closed.
   if (std::all_of(buttons_.begin(), buttons_.end(), [](const message_box_button& b) { return b.text.empty(); }))
     buttons_[0] = {"Ok", 0, {}, -1};
+  for (std::size_t i = 0; i < buttons_.size(); ++i) {
+    if (buttons_[i].text.empty()) continue;
+    auto* b = new button(buttons_[i].text, invalid_id);
+    // The button's own click never reaches the application: its callback
+    // only tells the box which answer was chosen.
+    b->set_callback([this, i](event& e) {
+      switch (i) {
+        case 0: on_button_0(e); break;
+        case 1: on_button_1(e); break;
+        case 2: on_button_2(e); break;
+        default: on_button_3(e); break;
+      }
+    });
+    row->add_item(b);
+  }
   add_item(row);
   return row;
 }

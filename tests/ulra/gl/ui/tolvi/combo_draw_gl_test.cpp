@@ -76,5 +76,26 @@ TEST_F(combo_draw_gl_test, the_face_shows_frame_arrow_and_chosen_text) {
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
+TEST_F(combo_draw_gl_test, a_modal_box_shows_title_text_and_buttons_above_the_dimmed_panels) {
+  constexpr int w = 300, h = 120;
+  root()->resize(w, h);
+  auto* p = new panel();
+  p->set_auto_size(false);
+  p->set_size(w, h);
+  p->set_draw_background(true);
+  root()->push_container(p);
+  p->set_position(0, 0);
+  auto* box = new message_box("Question", "Sure?", invalid_id, {0, 0}, true, {"OK", 1, {}, 13}, {"Cancel", 0, {}, 27});
+  box->set_font(k_font);
+  root()->show_message_box(box, true);
+  // The darkening reaches its depth over seven frames.
+  auto draw = [] { return gl::test::render(w, h, [] { root()->draw(); }); };
+  for (int i = 0; i < 7; ++i) draw();
+  const auto shot = draw();
+  EXPECT_FLOAT_EQ(root()->get_dim(), 0.7f);
+  EXPECT_TRUE(matches_reference(shot, "message_box", 8, 40));
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
 }  // namespace
 }  // namespace ulra::tolvi::test

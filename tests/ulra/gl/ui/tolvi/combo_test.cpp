@@ -8,8 +8,10 @@
 
 #include "support/report_capture.h"
 #include "tolvi_fixture.h"
+#include "ulra/gl/ui/tolvi/label.h"
 #include "ulra/gl/ui/tolvi/message_box.h"
 #include "ulra/gl/ui/tolvi/pointer_records.h"
+#include "ulra/socket/network_adapter.h"
 #include "ulra/undo_manager.h"
 
 namespace ulra::tolvi::test {
@@ -314,6 +316,232 @@ TEST_F(combo_test, entries_past_the_limit_are_reported_once_and_skipped) {
   c.read_xml(is);
   EXPECT_EQ(c.size(), static_cast<std::int32_t>(combo::max_entries));
   EXPECT_EQ(capture.asserts().size(), 1u);
+}
+
+}  // namespace
+}  // namespace ulra::tolvi::test
+
+namespace ulra::tolvi::test {
+namespace {
+
+// A combo of four entries in a 400 x 300 window, inside a panel.
+class combo_drop_down_test : public tolvi_test {
+ protected:
+  void SetUp() override {
+    tolvi_test::SetUp();
+    root()->set_window_size(400, 300);
+    root()->set_event_callback([this](const event& e) { received.push_back(e); });
+    panel = new test_container("panel", 1);
+    panel->set_auto_size(false);
+    panel->set_size(400, 300);
+    c = new combo("", 5);
+    for (const char* text : {"Texture", "context", "Blend", "Add"}) c->add_entry(text, c->size() * 10);
+    c->set_auto_size(false);
+    c->set_placement(0);
+    panel->add_item(c);
+    c->set_size(150, 20);
+    root()->push_container(panel);
+    panel->set_position(0, 0);
+    c->set_position(20, 20);
+  }
+  void press_combo() {
+    mouse_event e;
+    e.pointer_state = static_cast<std::int32_t>(pointer_code::press);
+    c->on_mouse(e);
+  }
+  std::vector<std::string> rows() const {
+    std::vector<std::string> texts;
+    for (std::int32_t i = 0; i < c->drop_down()->get_row_count(); ++i) texts.push_back(c->drop_down()->item_at(i)->get_label());
+    return texts;
+  }
+  test_container* panel = nullptr;
+  combo* c = nullptr;
+  std::vector<event> received;
+};
+
+TEST_F(combo_drop_down_test, a_press_opens_a_list_of_every_entry_and_a_second_press_closes_it) {
+  press_combo();
+  ASSERT_NE(c->drop_down(), nullptr);
+  ASSERT_NE(c->search_field(), nullptr);
+  EXPECT_EQ(rows(), (std::vector<std::string>{"Texture", "context", "Blend", "Add"}));
+  EXPECT_EQ(c->drop_down()->get_selected(), 0);
+  EXPECT_EQ(root()->get_focus(), c->drop_down());
+  EXPECT_EQ(c->search_field()->get_placeholder(), "Texture");
+  EXPECT_FALSE(c->opens_upward());
+  press_combo();
+  EXPECT_EQ(c->drop_down(), nullptr);
+  root()->process_events();
+  EXPECT_TRUE(received.empty());
+}
+
+TEST_F(combo_drop_down_test, the_search_filters_without_case) {
+  struct filter_case {
+    const char* text;
+    std::uint8_t options;
+    std::vector<std::string> rows;
+  };
+  const filter_case table[] = {
+      {"TEX", 0, {"Texture", "context"}},
+      {"", 0, {"Texture", "context", "Blend", "Add"}},
+      {"d", 0, {"Blend", "Add"}},
+      {"zz", 0, {}},
+      {"", combo::free_text, {}},
+      {"ad", combo::free_text, {"Add"}},
+  };
+  for (const filter_case& t : table) {
+    c->set_options(t.options);
+    press_combo();
+    ASSERT_NE(c->drop_down(), nullptr);
+    c->filter_entries(t.text);
+    EXPECT_EQ(rows(), t.rows) << t.text;
+    c->close_drop_down();
+  }
+  c->filter_entries("x");  // closed: nothing
+}
+
+TEST_F(combo_drop_down_test, a_filtered_row_chooses_its_entry) {
+  press_combo();
+  c->filter_entries("tex");
+  c->drop_down()->set_selected(1);
+  c->drop_down()->on_key(13, 1);
+  root()->process_events();
+  EXPECT_EQ(c->drop_down(), nullptr);
+  EXPECT_EQ(c->selected_index(), 1);
+  ASSERT_EQ(received.size(), 1u);
+  EXPECT_EQ(received[0].s_value, "context");
+  EXPECT_EQ(root()->get_focus(), c);
+  EXPECT_EQ(c->get_search_text(), "");
+}
+
+TEST_F(combo_drop_down_test, escape_brings_back_the_entry_chosen_at_opening) {
+  press_combo();
+  c->drop_down()->on_key(40, 1);
+  c->drop_down()->on_key(40, 3);  // the release applies the row at once
+  root()->process_events();
+  EXPECT_EQ(c->selected_index(), 1);
+  c->drop_down()->on_key(27, 1);
+  root()->process_events();
+  EXPECT_EQ(c->drop_down(), nullptr);
+  EXPECT_EQ(c->selected_index(), 0);
+  ASSERT_EQ(received.size(), 2u);
+  EXPECT_EQ(received[1].a_data, 0.0);
+}
+
+TEST_F(combo_drop_down_test, up_past_the_first_row_then_enter_changes_nothing) {
+  press_combo();
+  c->drop_down()->on_key(38, 1);
+  EXPECT_EQ(c->drop_down()->get_selected(), -1);
+  c->drop_down()->on_key(38, 3);
+  c->drop_down()->on_key(13, 1);
+  root()->process_events();
+  EXPECT_EQ(c->drop_down(), nullptr);
+  EXPECT_EQ(c->selected_index(), 0);
+  EXPECT_TRUE(received.empty());
+}
+
+TEST_F(combo_drop_down_test, a_row_that_names_no_entry_is_ignored) {
+  press_combo();
+  event e = c->drop_down()->make_selection_event(event_kind::selection_changed);
+  e.i_value = 3;
+  c->remove_entry(3);
+  c->remove_entry(2);
+  c->drop_down()->raise_event(e);
+  root()->process_events();
+  EXPECT_EQ(c->drop_down(), nullptr);
+  EXPECT_EQ(c->selected_index(), 0);
+  EXPECT_EQ(c->get_label(), "Texture");
+  EXPECT_TRUE(received.empty());
+}
+
+TEST_F(combo_drop_down_test, near_the_bottom_the_list_opens_upward_with_the_field_below_it) {
+  c->set_position(20, 280);
+  press_combo();
+  ASSERT_NE(c->drop_down(), nullptr);
+  EXPECT_TRUE(c->opens_upward());
+  const std::int32_t list_h = c->drop_down()->get_height();
+  EXPECT_GT(list_h, 0);
+  EXPECT_EQ(c->drop_down()->get_position(), (ivec2{0, 0}));
+  EXPECT_EQ(c->search_field()->get_position(), (ivec2{0, list_h}));
+  EXPECT_EQ(root()->get_pop_up()->get_position().y, c->get_absolute_position().y - list_h);
+}
+
+TEST_F(combo_drop_down_test, events_queued_for_a_deleted_combo_find_it_gone) {
+  press_combo();
+  c->drop_down()->on_key(13, 1);
+  c->drop_down()->on_key(27, 1);
+  root()->remove_container(panel, true);
+  root()->process_events();
+  EXPECT_TRUE(received.empty());
+  EXPECT_EQ(root()->get_pop_up(), nullptr);
+}
+
+}  // namespace
+}  // namespace ulra::tolvi::test
+
+namespace ulra::tolvi::test {
+namespace {
+
+std::vector<socket::interface_address> g_adapters;
+bool fake_adapters(std::vector<socket::interface_address>& out) {
+  out = g_adapters;
+  return true;
+}
+socket::interface_address adapter(const char* name, const char* ip, const char* mask) {
+  socket::interface_address a;
+  a.name = a.description = name;
+  a.ip = ip;
+  a.mask = mask;
+  return a;
+}
+
+class adapter_combo_test : public tolvi_test {
+ protected:
+  void SetUp() override {
+    tolvi_test::SetUp();
+    previous_ = socket::network_adapter_manager::set_adapter_source(&fake_adapters);
+  }
+  void TearDown() override {
+    socket::network_adapter_manager::set_adapter_source(previous_);
+    socket::network_adapter_manager::instance()->refresh_adapters();
+    tolvi_test::TearDown();
+  }
+  socket::network_adapter_manager::adapter_source previous_ = nullptr;
+};
+
+TEST_F(adapter_combo_test, the_adapters_fill_the_combo_and_the_choice_survives_by_text) {
+  EXPECT_EQ(refresh_adapter_combo(9, true), nullptr);
+  auto* panel = new test_container("panel", 1);
+  auto* c = new combo("", 9);
+  panel->add_item(c);
+  root()->push_container(panel);
+
+  // Each list holds a loopback address, so the manager appends none.
+  g_adapters = {adapter("eth0", "192.168.1.20", "255.255.255.0"), adapter("eth1", "10.1.2.3", "255.0.0.0"),
+                adapter("lo", "127.0.0.1", "255.0.0.0")};
+  socket::network_adapter_manager::instance()->refresh_adapters();
+  ASSERT_EQ(refresh_adapter_combo(9, false), c);
+  ASSERT_EQ(c->size(), 3);
+  EXPECT_EQ(c->get_entry(0)->text, "192.168.1.20 - eth0");
+  EXPECT_EQ(static_cast<std::uint32_t>(c->get_entry(0)->value), 0xC0A80100u);
+  EXPECT_EQ(c->get_entry(1)->text, "10.1.2.3 - eth1");
+  c->set_selected_index(1);
+
+  // The same count without force changes nothing.
+  c->add_entry("mine", 1);
+  c->remove_entry(3);
+  refresh_adapter_combo(9, false);
+  EXPECT_EQ(c->selected_text(), "10.1.2.3 - eth1");
+
+  g_adapters = {adapter("eth1", "10.1.2.3", "255.0.0.0"), adapter("lo", "127.0.0.1", "255.0.0.0")};
+  socket::network_adapter_manager::instance()->refresh_adapters();
+  refresh_adapter_combo(9, false);
+  ASSERT_EQ(c->size(), 2);
+  EXPECT_EQ(c->selected_text(), "10.1.2.3 - eth1");
+
+  g_adapters = {adapter("eth2", "172.16.0.1", "255.255.0.0"), adapter("lo", "127.0.0.1", "255.0.0.0")};
+  socket::network_adapter_manager::instance()->refresh_adapters();
+  refresh_adapter_combo(9, true);
+  EXPECT_EQ(c->selected_index(), -1);
 }
 
 }  // namespace

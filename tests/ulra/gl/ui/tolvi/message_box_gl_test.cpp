@@ -105,6 +105,30 @@ TEST_F(message_box_gl_test, enter_and_escape_answer_the_front_box) {
   }
 }
 
+TEST_F(message_box_gl_test, a_click_on_a_button_answers_with_its_value) {
+  message_box* box = show_question();
+  box->update_layout();
+  // The row of buttons is the box's last child: "OK", then "Cancel".
+  auto* row = dynamic_cast<container*>(box->get_item(box->get_item_count() - 1));
+  ASSERT_NE(row, nullptr);
+  ASSERT_EQ(row->get_item_count(), 2);
+  EXPECT_EQ(row->get_item(0)->get_label(), "OK");
+  item* cancel = row->get_item(1);
+  EXPECT_EQ(cancel->get_label(), "Cancel");
+  const ivec2 at = cancel->get_absolute_position();
+  ASSERT_TRUE(xdotool({"mousemove", "--sync", "--window", window_id(), std::to_string(at.x + cancel->get_width() / 2),
+                       std::to_string(at.y + cancel->get_height() / 2)}));
+  ASSERT_TRUE(xdotool({"click", "1"}));
+  ASSERT_TRUE(pump_until([&] { return received_.size() >= 2; }));
+  EXPECT_EQ(received_[0].id, 602);
+  EXPECT_EQ(received_[1].type, 20);
+  EXPECT_EQ(received_[1].i_value, 0);
+  EXPECT_FALSE(box->awaits_answer());
+  // The buttons' own clicks never reach the application.
+  pump_until([] { return false; }, std::chrono::milliseconds(100));
+  EXPECT_EQ(received_.size(), 2u);
+}
+
 TEST_F(message_box_gl_test, a_held_key_answers_once) {
   show_question();
   ASSERT_TRUE(xdotool({"keydown", "--clearmodifiers", "Return"}));
