@@ -67,7 +67,8 @@ item* list::row_item(const item* row_widget) {
 }
 
 item* list::item_at(std::int32_t position) const {
-  if (position < 0 || position >= get_item_count()) return nullptr;
+  // A child added past the list's own insertion has no record: not a row.
+  if (position < 0 || position >= get_item_count() || position >= get_row_count()) return nullptr;
   return row_item(items_[static_cast<std::size_t>(position)]);
 }
 
@@ -285,6 +286,7 @@ void list::shift_selection(std::int32_t position, std::int32_t delta) {
   };
   moved(selected_);
   moved(anchor_);
+  moved(drop_row_);
   for (auto& index : multi_selection_) moved(index);
   std::erase(multi_selection_, -1);
 }
@@ -332,7 +334,7 @@ void list::remove_sub_rows(std::int32_t position) {
 
 void list::clear_rows() {
   multi_selection_.clear();
-  selected_ = anchor_ = -1;
+  selected_ = anchor_ = drop_row_ = -1;
   max_depth_ = 0;
   rows_.clear();
   container::clear(true);
@@ -773,6 +775,7 @@ void list::read_xml(std::istream& is) {
       // The container's element brings the saved rows back as children;
       // their list state (depth, custom id) is not part of the element.
       lock_layout();
+      drop_row_ = -1;
       rows_.assign(items_.size(), row_record{});
       container::read_xml(is);
       rows_.assign(items_.size(), row_record{});
