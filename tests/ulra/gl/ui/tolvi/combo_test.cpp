@@ -465,6 +465,29 @@ TEST_F(combo_drop_down_test, near_the_bottom_the_list_opens_upward_with_the_fiel
   EXPECT_EQ(root()->get_pop_up()->get_position().y, c->get_absolute_position().y - list_h);
 }
 
+TEST_F(combo_drop_down_test, free_text_opens_empty_and_takes_the_typed_text) {
+  c->set_options(combo::free_text | combo::keep_text | combo::keep_search);
+  press_combo();
+  ASSERT_NE(c->drop_down(), nullptr);
+  EXPECT_EQ(c->drop_down()->get_row_count(), 0);
+  ASSERT_EQ(root()->get_focus(), c->search_field());
+  EXPECT_TRUE(c->search_field()->is_editing());
+  // As the window delivers typing: the key, its character, the release.
+  for (char ch : std::string("clip")) {
+    const std::int32_t key = ch - 'a' + 'A';
+    root()->on_key(key, 1);
+    root()->on_char(static_cast<std::uint32_t>(ch));
+    root()->on_key(key, 3);
+  }
+  EXPECT_EQ(c->get_search_text(), "clip");
+  root()->on_key(13, 1);
+  root()->on_key(13, 3);
+  EXPECT_EQ(c->drop_down(), nullptr);
+  EXPECT_EQ(c->get_label(), "clip");
+  EXPECT_EQ(c->get_search_text(), "clip");  // kept
+  EXPECT_EQ(root()->get_focus(), panel);
+}
+
 TEST_F(combo_drop_down_test, events_queued_for_a_deleted_combo_find_it_gone) {
   press_combo();
   c->drop_down()->on_key(13, 1);
