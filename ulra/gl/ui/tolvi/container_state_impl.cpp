@@ -26,6 +26,7 @@
 #include <string>
 
 #include "ulra/assert.h"
+#include "ulra/gl/ui/tolvi/combo.h"
 #include "ulra/gl/ui/tolvi/container.h"
 #include "ulra/gl/ui/tolvi/state_format.h"
 #include "ulra/gl/ui/tolvi/tolvi_interface.h"
@@ -95,6 +96,8 @@ item* make_child(const std::string& tag) {
   // --- toggles and list items ---
   if (tag == "<toggle>") return new toggle("", invalid_id, false);
   if (tag == "<list_item>") return new list_item("", 0);
+  // --- combo boxes, message boxes, key names ---
+  if (tag == "<combo>") return new combo("", invalid_id);
   return nullptr;
 }
 

@@ -11,6 +11,7 @@
 #include "ulra/gl/ui/tolvi/label.h"
 #include "ulra/gl/ui/tolvi/message_box.h"
 #include "ulra/gl/ui/tolvi/pointer_records.h"
+#include "ulra/gl/ui/tolvi/widget.h"
 #include "ulra/socket/network_adapter.h"
 #include "ulra/undo_manager.h"
 
@@ -262,6 +263,27 @@ TEST_F(combo_test, state_round_trips_through_the_tag_format) {
   std::string next;
   is >> next;
   EXPECT_EQ(next, "<after>");
+}
+
+TEST_F(combo_test, a_saved_panel_brings_its_combo_back) {
+  widget saved("panel", 3, true, false, false);
+  auto* c = new combo("tip", 5);
+  fill(*c);
+  c->set_selected_index(2);
+  saved.add_item(c);
+  std::ostringstream os;
+  saved.write_xml(os);
+  widget back("", 4, true, false, false);
+  std::istringstream is(os.str());
+  ulra::test::report_capture capture;
+  back.read_xml(is);
+  EXPECT_TRUE(capture.asserts().empty());
+  ASSERT_EQ(back.get_item_count(), 1);
+  auto* read = dynamic_cast<combo*>(back.get_item(0));
+  ASSERT_NE(read, nullptr);
+  EXPECT_EQ(read->get_entries(), c->get_entries());
+  EXPECT_EQ(read->selected_index(), 2);
+  EXPECT_EQ(read->get_id(), 5);
 }
 
 TEST_F(combo_test, another_element_is_left_for_the_next_reader) {
