@@ -7,9 +7,9 @@
 #include <string>
 
 #include "ulra/assert.h"
-#include "ulra/log_stream.h"
 #include "ulra/gl/gl_tools.h"
 #include "ulra/gl/ui/tolvi/button.h"
+#include "ulra/gl/ui/tolvi/message_box.h"
 #include "ulra/gl/ui/tolvi/state_format.h"
 #include "ulra/gl/ui/tolvi/tolvi_interface.h"
 #include "ulra/xml_utils.h"
@@ -23,6 +23,9 @@ constexpr std::int32_t framed_skin = 15;
 constexpr std::int32_t flat_skin = 46;
 constexpr std::int32_t picture_skin = -1;
 constexpr float cap_pixels = 10.0f;
+// The answers of the confirmation box: Enter and Escape.
+constexpr std::int32_t confirm_key = 13;
+constexpr std::int32_t cancel_key = 27;
 
 using vertex = gl::gl_vertex_t2f_v2f;
 
@@ -93,10 +96,14 @@ void button::confirm_and_raise(event e) {
   ask_confirmation(std::move(e));
 }
 
-void button::ask_confirmation(event) {
-  // Without a message box to ask in, the click stays unconfirmed: refusing
-  // it is the safe answer for an action the operator must confirm.
-  log_error << "\"" << label_ << "\": no confirmation box available; the click was not confirmed";
+void button::ask_confirmation(event e) {
+  // The box raises the event as its own: the button's name and string id go
+  // in now, so the confirmed click carries what a direct one would.
+  if (e.event_name.empty()) e.event_name = label_;
+  if (e.string_id.empty()) e.string_id = str_id_;
+  auto* box = new message_box("Confirmation Box", confirmation_message_, invalid_id, last_pointer_position_, true,
+                              {"OK", 1, std::move(e), confirm_key}, {"Cancel", 0, event{}, cancel_key});
+  tolvi_interface::instance()->show_message_box(box, false);
 }
 
 bool button::on_mouse(mouse_event& e) {
@@ -323,7 +330,9 @@ void sub_list_button::on_draw(ivec2 origin, float opacity) {
   tolvi_interface* root = tolvi_interface::instance();
   const ivec2 s = get_size();
   const double cx = origin.x + s.x / 2.0, cy = origin.y + s.y / 2.0;
-  const double angle = expanded_ ? -M_PI / 4.0 : 0.0;
+  // Collapsed the arrow points to the lower right; expanded it turns a
+  // half a right angle clockwise on the screen (y down) to point down.
+  const double angle = expanded_ ? M_PI / 4.0 : 0.0;
   const double ca = std::cos(angle), sa = std::sin(angle);
   auto corner = [&](double dx, double dy) {
     glVertex2d(cx + dx * ca - dy * sa, cy + dx * sa + dy * ca);

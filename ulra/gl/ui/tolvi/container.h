@@ -434,6 +434,27 @@ class container : public item {
  private:
   // Last, so the bars go first, while the rest of the container is whole.
   scroll_bar_holder scroll_bars_;
+
+  // --- labels ---
+ public:
+  // A double click on the title opens the title editor when this is on.
+  void set_title_editable(bool flag) { title_editable_ = flag; }
+  bool is_title_editable() const { return title_editable_; }
+  // Opens the title editor: an editing label with the title in a pop-up
+  // this container owns, at its window position, made the root's pop-up
+  // and given the focus. Its kind 7 sets the title and raises kind 7; its
+  // kind 23 (dismissed) only closes it. Nothing while one is open.
+  void edit_title();
+  bool is_title_editing() const { return title_editing_; }
+  container* get_title_editor() const { return label_editor_w_.get(); }
+
+ private:
+  void end_title_edit(const event& e);
+  bool title_editing_ = false;
+  // The editor's queued events reach the container only while it lives;
+  // declared before the editor, which may raise one as it goes.
+  std::shared_ptr<int> title_editor_alive_ = std::make_shared<int>(0);
+  std::unique_ptr<container> label_editor_w_;
 };
 
 }  // namespace ulra::tolvi

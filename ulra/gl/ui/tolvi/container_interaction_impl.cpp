@@ -116,6 +116,10 @@ bool container::on_mouse(mouse_event& e) {
       start_title_drag();
       return true;
     }
+    if (in_title_area(p) && title_editable_) {
+      edit_title();
+      return true;
+    }
     if (in_title_area(p) && minimizable_) {
       toggle_collapsed();
       return true;

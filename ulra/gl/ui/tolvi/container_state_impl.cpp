@@ -28,14 +28,18 @@
 #include "ulra/assert.h"
 #include "ulra/gl/ui/tolvi/combo.h"
 #include "ulra/gl/ui/tolvi/container.h"
+#include "ulra/gl/ui/tolvi/label.h"
 #include "ulra/gl/ui/tolvi/state_format.h"
 #include "ulra/gl/ui/tolvi/tolvi_interface.h"
 #include "ulra/gl/ui/tolvi/widget.h"
 #include "ulra/gl/ui/tolvi/widget_gl.h"
 #include "ulra/xml_utils.h"
 // --- toggles and list items ---
+#include "ulra/gl/ui/tolvi/list.h"
 #include "ulra/gl/ui/tolvi/list_item.h"
 #include "ulra/gl/ui/tolvi/toggle.h"
+// --- sliders ---
+#include "ulra/gl/ui/tolvi/slider.h"
 
 namespace ulra::tolvi {
 
@@ -96,6 +100,12 @@ item* make_child(const std::string& tag) {
   // --- toggles and list items ---
   if (tag == "<toggle>") return new toggle("", invalid_id, false);
   if (tag == "<list_item>") return new list_item("", 0);
+  // --- labels ---
+  if (tag == "<label>") return new label("", invalid_id);
+  // --- sliders ---
+  if (tag == "<slider>") return new slider("", invalid_id, 0.0, 0.0, 1.0);
+  // --- lists ---
+  if (tag == "<list>") return new list("", invalid_id, true, false, false);
   // --- combo boxes, message boxes, key names ---
   if (tag == "<combo>") return new combo("", invalid_id);
   return nullptr;

@@ -255,6 +255,10 @@ class item {
   void set_confirmation_message(const std::string& text) { confirmation_message_ = text; }
   const std::string& get_confirmation_message() const { return confirmation_message_; }
   bool get_confirmation() const { return confirmation_; }
+  // --- sliders ---
+  // What the root's tooltip shows over the item: its own tooltip text here;
+  // value controls put their value and range before it.
+  virtual std::string get_tooltip_text() const { return tooltip_; }
 
  protected:
   // A fresh event carrying the item's id, string id and type.

@@ -33,6 +33,8 @@
 
 namespace ulra::tolvi {
 
+class button;
+
 // How a label splits, filters and commits its text. Stored in state files.
 enum class text_mode : std::int32_t {
   plain = 0,         // one line; line breaks shown as blanks
@@ -203,6 +205,10 @@ class label : public item {
   std::unique_ptr<gl::gl_vertex_array<gl::gl_vertex_c4f_v2f>> geometry_;
   std::array<gl::gl_vertex_c4f_v2f, 8> quad_{};  // the frame (0-3) and its inset face (4-7)
   std::int32_t search_box_region_ = 0;
+  // The button look drawn at the right end of skin types 16 and 18; made on
+  // the first draw that needs it and kept.
+  std::unique_ptr<button> end_button_;
+  std::int32_t end_button_skin_ = 0;
   // Set while the destructor commits, so the commit does not lay out again.
   bool destroying_ = false;
 };

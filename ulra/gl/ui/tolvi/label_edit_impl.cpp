@@ -675,6 +675,12 @@ bool label::on_mouse(mouse_event& e) {
     return false;
   };
 
+  if (skin_type_ == search_skin && e.is(pointer_code::hover)) {
+    // The region under the pointer drives the search box's greys and cursor.
+    search_box_region_ = search_hit(p);
+    cursor_ = search_box_region_ == 3 ? text_cursor : arrow_cursor;
+    return false;
+  }
   if (!editing_) {
     if (!e.is(pointer_code::press) || !editable_ || !e.is_left()) return false;
     bool used = false;

@@ -12,6 +12,7 @@
 
 #include "ulra/assert.h"
 #include "ulra/gl/gl_tools.h"
+#include "ulra/gl/ui/tolvi/button.h"
 #include "ulra/gl/ui/tolvi/container.h"
 #include "ulra/gl/ui/tolvi/label.h"
 #include "ulra/gl/ui/tolvi/state_format.h"
@@ -25,6 +26,21 @@ namespace {
 // The most display lines a state element may hold: one per byte of the
 // longest text.
 constexpr std::size_t max_read_lines = label::max_text_bytes;
+
+// One line of a state stream into `line`, at most `limit` bytes: a longer
+// line fails the stream (false) instead of growing without bound.
+bool read_line(std::istream& is, std::string& line, std::size_t limit) {
+  line.clear();
+  for (int c = is.get(); c != std::char_traits<char>::eof(); c = is.get()) {
+    if (c == '\n') return true;
+    if (line.size() >= limit) {
+      is.setstate(std::ios::failbit);
+      return false;
+    }
+    line.push_back(static_cast<char>(c));
+  }
+  return !line.empty();
+}
 
 bool has_texture(std::int32_t skin) {
   return !(skin == 15 || skin == 16 || skin == 18 || skin == label::default_skin || skin == 95 ||
@@ -366,17 +382,22 @@ void label::read_xml(std::istream& is) {
         // The name is the first non-empty line; a line "</label_name>"
         // there means an empty name.
         std::string line;
-        std::getline(is, line);  // the rest of the tag's line
+        read_line(is, line, max_text_bytes);  // the rest of the tag's line
         bool closed = false;
-        while (std::getline(is, line)) {
+        while (!is.fail() && read_line(is, line, max_text_bytes)) {
           if (!line.empty() && line.back() == '\r') line.pop_back();
           if (line.empty()) continue;
           if (line == "</label_name>") closed = true;
           else l.label_string_ = line;
           break;
         }
-        if (!closed && !is.fail()) r.expect("</label_name>", __LINE__);
-        if (is.fail()) break;
+        if (is.fail()) {
+          // A name longer than any label holds; a cut stream is reported
+          // at the element's end.
+          if (!is.eof()) r.check(false, "label_name within limits", __LINE__);
+          break;
+        }
+        if (!closed) r.expect("</label_name>", __LINE__);
         if (!r.next(t)) break;
       }
       if (t == "<label_width>") {
@@ -459,6 +480,8 @@ void label::fill_quad(std::int32_t first, const rgba& colour, colour_mode mode, 
 
 void label::on_draw(ivec2 origin, float opacity) {
   gl::debug_group_scope group(0, "label::on_draw()");
+  // A copy of a drawn label counts as initialised but has no array yet.
+  if (!geometry_) init_draw(origin, opacity);
   tolvi_interface* root = tolvi_interface::instance();
   const ivec2 size = get_size();
   const auto x0 = static_cast<float>(origin.x), y0 = static_cast<float>(origin.y);
@@ -495,6 +518,15 @@ void label::on_draw(ivec2 origin, float opacity) {
     fill_quad(0, frame, colour_mode::pure_colour, opacity, 1.0);
     const double level = text_mode_ == text_mode::search ? 1.0 : 0.6;
     fill_quad(4, first_colour_, colour_mode::colour, static_cast<float>(opacity * first_colour_.a), level);
+    if (skin_type_ != 15) {
+      if (!end_button_ || end_button_skin_ != skin_type_) {
+        end_button_ = std::make_unique<button>("", invalid_id);
+        end_button_->set_skin_type(skin_type_);
+        end_button_skin_ = skin_type_;
+      }
+      const ivec2 b = end_button_->get_size();
+      end_button_->draw({origin.x + size.x - b.x - 5, origin.y + size.y / 2 - b.y / 2}, opacity);
+    }
   } else if (skin_type_ == search_skin) {
     draw_search_look(origin, opacity);
   } else if (skin_type_ != default_skin && skin_type_ != 95) {

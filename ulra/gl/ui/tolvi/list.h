@@ -35,6 +35,8 @@
 
 namespace ulra::tolvi {
 
+class list_item;
+
 class list : public container {
  public:
   // What the list knows of one row besides its item.
@@ -72,6 +74,28 @@ class list : public container {
   // negative position is ignored (a null item is deleted by nobody: there is
   // none). Selection indices at or after the position move up by one.
   void insert_row(item* row_item, std::int32_t position, std::int32_t depth, std::int32_t custom_id);
+  // The list's rows proper: a list item with its expander, its custom id
+  // and collapsed, sub-list and draggable flags as the owner set them.
+  void insert_item(list_item* row_entry, std::int32_t position, std::int32_t depth);
+  void add_item(list_item* row_entry);
+  // After the parent's sub-tree, one level deeper; appended at depth 0 when
+  // the parent is null or not a row of this list.
+  void add_sub_item(const list_item* parent_entry, list_item* row_entry);
+  using container::add_item;
+  // The row's list item; null when out of range or the row holds another
+  // kind.
+  list_item* list_item_at(std::int32_t position) const;
+  // Removes the item's row with its sub-tree; nothing for null or an item
+  // that is not a row of this list.
+  void remove_item(const list_item* entry);
+  using container::remove_item;
+  // The rows' list items in row order.
+  std::vector<list_item*> get_list_items() const;
+  list_item* find_by_custom_id(std::int32_t custom_id) const;
+  list_item* get_selected_item() const { return list_item_at(selected_); }
+  // In selection order.
+  std::vector<list_item*> get_selected_items() const;
+  void set_selected_item(const list_item* entry);
   // Appends at depth 0.
   void add_row(item* row_item, std::int32_t custom_id);
   // Inserts after the parent row's sub-tree, one level deeper; appended at
@@ -145,10 +169,14 @@ class list : public container {
   void set_multiple_selection(const std::vector<std::int32_t>& positions, std::int32_t current);
   void set_multiple_selection_by_custom_ids(const std::vector<std::int32_t>& ids, std::int32_t current_id);
   void select_with_sub_tree(std::int32_t position, bool include_row);
+  // Opens the in-place editor of the current row's list item when it is
+  // editable.
+  void edit_current_row();
 
   // --- settings --------------------------------------------------------------------
 
-  void set_editable(bool flag) { editable_ = flag; }
+  // Here and on every row's list item.
+  void set_editable(bool flag);
   bool is_editable() const { return editable_; }
   void set_items_draggable(bool flag) { items_draggable_ = flag; }
   bool are_items_draggable() const { return items_draggable_; }
@@ -171,6 +199,13 @@ class list : public container {
   // An event of the kind carrying the selection fields.
   event make_selection_event(event_kind kind) const;
   void raise_selection_event(event_kind kind);
+  // An event a row's item raised: kinds 7, 0 and 10 are raised again as the
+  // list's, with `i_value` the row's position; others are dropped, and so is
+  // any event of a row removed meanwhile.
+  void on_row_event(const item* source, const event& e);
+  // A click on a row's expander: expands or collapses the row (the whole
+  // sub-tree with Ctrl held).
+  void on_expander_event(const item* source, const event& e);
   // Replays kinds 13, 14 and 7 addressed to the list; raises nothing.
   void apply_event(const event& e) override;
 
@@ -214,10 +249,17 @@ class list : public container {
   // list coordinates; nullopt when there is no valid place.
   std::optional<ivec2> drop_marker_position() const;
   bool is_dragging_over_self() const { return dragging_over_self_; }
+  // While an internal drag hovers (every frame): a pointer within one row
+  // of the bottom or top edge of the scrolling container scrolls it by a
+  // tenth of a row's share of the content.
+  void auto_scroll_step(ivec2 pointer);
 
  private:
   // The row widget's item (its last child), or null.
   static item* row_item(const item* row_widget);
+  static list_item* as_list_item(item* it);
+  // Keeps the row's list item's state with the record.
+  void set_row_selected(std::int32_t position, bool flag);
   void update_max_depth();
   // Index shift of the selection after inserting (+1) or removing (-1) the
   // row at `position`.
@@ -256,7 +298,11 @@ class list : public container {
   // The rows the last layout showed, in order (kept by `layout`, read by
   // every frame's drawing without allocating).
   std::vector<std::int32_t> shown_rows_;
+  std::size_t shown_rows_rows_ = 0;  // the row count `shown_rows_` was made for
   std::unique_ptr<gl::gl_vertex_array<gl::gl_vertex_c4f_v2f>> marker_buffer_;
+  // Held only by the list; the rows' callbacks keep weak references, so a
+  // callback queued before the list's destruction finds it gone.
+  std::shared_ptr<list*> alive_;
 };
 
 }  // namespace ulra::tolvi

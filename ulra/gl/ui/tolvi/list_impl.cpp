@@ -5,7 +5,10 @@
 #include <utility>
 
 #include "ulra/assert.h"
+#include "ulra/gl/ui/tolvi/button.h"
+#include "ulra/gl/ui/tolvi/label.h"
 #include "ulra/gl/ui/tolvi/list.h"
+#include "ulra/gl/ui/tolvi/list_item.h"
 #include "ulra/gl/ui/tolvi/state_format.h"
 #include "ulra/gl/ui/tolvi/tolvi_interface.h"
 #include "ulra/gl/ui/tolvi/widget.h"
@@ -42,7 +45,11 @@ class row_widget : public widget {
 }  // namespace
 
 list::list(const std::string& label, std::int32_t id, bool visible, bool has_title_bar, bool fixed, ivec2 position)
-    : container(label, id, visible, has_title_bar, fixed, position) {}
+    : container(label, id, visible, has_title_bar, fixed, position) {
+  // Rows line up on the left edge, so their indentation shows the depth.
+  horizontal_alignment_ = 1;
+  alive_ = std::make_shared<list*>(this);
+}
 
 
 // --- rows ---------------------------------------------------------------------------
@@ -50,7 +57,13 @@ list::list(const std::string& label, std::int32_t id, bool visible, bool has_tit
 item* list::row_item(const item* row_widget) {
   if (!row_widget || row_widget->get_base_type() != 2) return nullptr;
   const auto* row = static_cast<const container*>(row_widget);
-  return row->get_item_count() > 0 ? row->get_item(row->get_item_count() - 1) : nullptr;
+  // A row of a list item holds [expander, item, columns]; a row of any
+  // other item holds just that item.
+  const std::int32_t n = row->get_item_count();
+  for (std::int32_t i = 0; i < n && i < 2; ++i)
+    if (item* child = row->get_item(i); child->get_type() == static_cast<std::int32_t>(item_type::list_item))
+      return child;
+  return n > 0 ? row->get_item(n - 1) : nullptr;
 }
 
 item* list::item_at(std::int32_t position) const {
@@ -95,6 +108,11 @@ void list::insert_row(item* row_item_ptr, std::int32_t position, std::int32_t de
   auto* row = new row_widget(row_item_ptr->get_label());
   row_item_ptr->set_placement(fixed_placement);
   row_item_ptr->set_contextual_menu(rows_contextual_menu_);
+  // The root runs item callbacks later, from its queue: the list may be gone
+  // by then, and the row too (its address is only compared, never used).
+  row_item_ptr->set_callback([alive = std::weak_ptr<list*>(alive_), source = row_item_ptr](event& e) {
+    if (const std::shared_ptr<list*> owner = alive.lock()) (*owner)->on_row_event(source, e);
+  });
 
   // Row width: in auto-size mode the widest row sets every row's width.
   std::int32_t width = items_size_.x;
@@ -107,12 +125,55 @@ void list::insert_row(item* row_item_ptr, std::int32_t position, std::int32_t de
   }
   row_item_ptr->set_size(width, items_size_.y);
   row->set_size(width, items_size_.y);
+  auto* row_entry = as_list_item(row_item_ptr);
+  if (row_entry) {
+    // The expander comes first in the row; the layout shows it on rows
+    // that have sub-rows.
+    auto* expander = new sub_list_button("default button", invalid_id);
+    expander->set_visible(false);
+    expander->set_auto_size(false);
+    expander->set_placement(fixed_placement);
+    expander->set_callback([alive = std::weak_ptr<list*>(alive_), source = expander](event& e) {
+      if (const std::shared_ptr<list*> owner = alive.lock()) (*owner)->on_expander_event(source, e);
+    });
+    row->add_item(expander);
+    row_entry->set_editable(editable_);
+    row_entry->set_depth(depth);
+  }
   row->add_item(row_item_ptr);
+  if (row_entry && !row_entry->get_column_texts().empty()) {
+    // Extra columns to the right of the row: one label per text.
+    const auto& texts = row_entry->get_column_texts();
+    auto* columns = new widget("", invalid_id, true, false, false);
+    columns->set_margin(0);
+    columns->set_item_spacing(0);
+    columns->set_layout_direction(1);
+    columns->set_alignment(2, 0);
+    columns->set_placement(fixed_placement);
+    std::int32_t column_id = 1;
+    for (const std::string& text : texts) {
+      auto* cell = new label(text, column_id++);
+      cell->set_auto_size(false);
+      cell->set_skin_type_value(row_entry->get_column_skin_type());
+      cell->set_size(std::clamp(column_width_, cell->get_min_size().x, cell->get_max_size().x), items_size_.y);
+      columns->add_item(cell);
+    }
+    columns->set_auto_size(false);
+    columns->set_size(static_cast<std::int32_t>(texts.size()) * column_width_, items_size_.y);
+    row->add_item(columns);
+    columns->set_position(column_x_, 0);
+  }
   row->set_forward_mouse_to_parent(true, false);
 
   row_record record;
   record.depth = depth;
   record.custom_id = custom_id;
+  if (row_entry) {
+    record.collapsed = row_entry->is_collapsed();
+    record.has_sub_list = row_entry->has_sub_list();
+    record.draggable = row_entry->is_draggable();
+    row_entry->set_state(false);  // the list owns the selection
+  }
   // The record goes in first: the container lays the list out as it takes
   // the row, and the layout walks records and rows together.
   rows_.insert(rows_.begin() + position, record);
@@ -121,6 +182,83 @@ void list::insert_row(item* row_item_ptr, std::int32_t position, std::int32_t de
   lock_layout();
   container::insert_item(appended ? -1 : position, row);
   if (!was_locked) unlock_layout(true);
+}
+
+list_item* list::as_list_item(item* it) {
+  return it && it->get_type() == static_cast<std::int32_t>(item_type::list_item) ? static_cast<list_item*>(it)
+                                                                                  : nullptr;
+}
+
+list_item* list::list_item_at(std::int32_t position) const { return as_list_item(item_at(position)); }
+
+void list::insert_item(list_item* row_entry, std::int32_t position, std::int32_t depth) {
+  if (!row_entry) return;
+  insert_row(row_entry, position, depth, row_entry->get_custom_id());
+}
+
+void list::add_item(list_item* row_entry) {
+  if (row_entry) insert_item(row_entry, get_row_count(), 0);
+}
+
+void list::add_sub_item(const list_item* parent_entry, list_item* row_entry) {
+  if (!row_entry) return;
+  std::int32_t parent_position = -1;
+  for (std::int32_t i = 0; i < get_row_count() && parent_entry && parent_position < 0; ++i)
+    if (item_at(i) == parent_entry) parent_position = i;
+  add_sub_row(parent_position, row_entry, row_entry->get_custom_id());
+}
+
+void list::remove_item(const list_item* entry) {
+  if (!entry) return;
+  const std::int32_t position = index_of_item(entry);
+  if (position >= 0 && item_at(position) == entry) remove_row(position);
+}
+
+std::vector<list_item*> list::get_list_items() const {
+  std::vector<list_item*> out;
+  out.reserve(rows_.size());
+  for (std::int32_t i = 0; i < get_row_count(); ++i)
+    if (list_item* entry = list_item_at(i)) out.push_back(entry);
+  return out;
+}
+
+list_item* list::find_by_custom_id(std::int32_t custom_id) const {
+  return list_item_at(index_of_custom_id(custom_id));
+}
+
+std::vector<list_item*> list::get_selected_items() const {
+  std::vector<list_item*> out;
+  for (std::int32_t p : multi_selection_)
+    if (list_item* entry = list_item_at(p)) out.push_back(entry);
+  return out;
+}
+
+void list::set_selected_item(const list_item* entry) {
+  const std::int32_t position = index_of_item(entry);
+  if (position >= 0 && item_at(position) == entry) set_selected(position);
+}
+
+void list::set_row_selected(std::int32_t position, bool flag) {
+  rows_[static_cast<std::size_t>(position)].selected = flag;
+  if (list_item* entry = list_item_at(position)) entry->set_state(flag);
+}
+
+void list::set_editable(bool flag) {
+  editable_ = flag;
+  for (std::int32_t i = 0; i < get_row_count(); ++i)
+    if (list_item* entry = list_item_at(i)) entry->set_editable(flag);
+}
+
+void list::on_expander_event(const item* source, const event& e) {
+  if (e.event_type != static_cast<std::int32_t>(event_kind::activated)) return;
+  std::int32_t position = -1;
+  for (std::int32_t i = 0; i < get_item_count() && position < 0; ++i)
+    if (const container* row = row_widget_at(i); row && row->get_item_count() > 1 && row->get_item(0) == source)
+      position = i;
+  if (position < 0) return;  // the row was removed meanwhile
+  const bool recursive = e.key_modifiers_state.ctrl;
+  if (is_collapsed(position)) expand(position, recursive);
+  else collapse(position, recursive);
 }
 
 void list::add_row(item* row_item_ptr, std::int32_t custom_id) {
@@ -223,6 +361,23 @@ void list::set_row_has_sub_list(std::int32_t position, bool flag) {
 void list::set_row_draggable(std::int32_t position, bool flag) {
   if (position < 0 || position >= get_row_count()) return;
   rows_[static_cast<std::size_t>(position)].draggable = flag;
+}
+
+void list::on_row_event(const item* source, const event& e) {
+  if (e.event_type != static_cast<std::int32_t>(event_kind::text_validated) &&
+      e.event_type != static_cast<std::int32_t>(event_kind::activated) &&
+      e.event_type != static_cast<std::int32_t>(event_kind::dropped))
+    return;
+  std::int32_t position = -1;
+  for (std::int32_t i = 0; i < get_item_count() && position < 0; ++i)
+    if (row_item(items_[static_cast<std::size_t>(i)]) == source) position = i;
+  if (position < 0) return;  // the row was removed meanwhile
+  event out = e;
+  out.type = get_type();
+  out.id = id_;
+  out.string_id = str_id_;
+  out.i_value = position;
+  raise_event(std::move(out));
 }
 
 // --- tree ---------------------------------------------------------------------------
@@ -346,7 +501,7 @@ void list::set_selection_mode(std::int32_t mode) {
     clear_selection();
     if (selected_ >= 0 && selected_ < get_row_count()) {
       multi_selection_.push_back(selected_);
-      rows_[static_cast<std::size_t>(selected_)].selected = true;
+      set_row_selected(selected_, true);
     }
   }
 }
@@ -360,7 +515,7 @@ void list::set_selected(std::int32_t position) {
   }
   selected_ = anchor_ = position;
   multi_selection_.push_back(position);
-  rows_[static_cast<std::size_t>(position)].selected = true;
+  set_row_selected(position, true);
 }
 
 void list::set_selected_by_custom_id(std::int32_t custom_id) { set_selected(index_of_custom_id(custom_id)); }
@@ -368,7 +523,7 @@ void list::set_selected_by_custom_id(std::int32_t custom_id) { set_selected(inde
 void list::add_to_selection(std::int32_t position) {
   if (position < 0 || position >= get_row_count()) return;
   if (!is_selected(position)) multi_selection_.push_back(position);
-  rows_[static_cast<std::size_t>(position)].selected = true;
+  set_row_selected(position, true);
 }
 
 void list::add_to_selection_if_multiple(std::int32_t position) {
@@ -379,20 +534,25 @@ void list::deselect(std::int32_t position) {
   if (multi_selection_.empty()) return;
   auto it = std::find(multi_selection_.begin(), multi_selection_.end(), position);
   if (it != multi_selection_.end()) multi_selection_.erase(it);
-  if (position >= 0 && position < get_row_count()) rows_[static_cast<std::size_t>(position)].selected = false;
+  if (position >= 0 && position < get_row_count()) set_row_selected(position, false);
 }
 
 void list::deselect_if_multiple(std::int32_t position) {
   if (selection_mode_ >= 2) deselect(position);
 }
 
+// The records' flags mirror `multi_selection_` exactly (every change of
+// one changes the other), so membership is one look-up and a range of
+// thousands of rows is selected in linear time.
 bool list::is_selected(std::int32_t position) const {
-  return std::find(multi_selection_.begin(), multi_selection_.end(), position) != multi_selection_.end();
+  const row_record* r = record_at(position);
+  return r && r->selected;
 }
 
 void list::clear_selection() {
+  for (std::int32_t p : multi_selection_)
+    if (p >= 0 && p < get_row_count()) set_row_selected(p, false);
   multi_selection_.clear();
-  for (auto& r : rows_) r.selected = false;
 }
 
 void list::set_multiple_selection(const std::vector<std::int32_t>& positions, std::int32_t current) {
@@ -418,10 +578,16 @@ void list::set_multiple_selection_by_custom_ids(const std::vector<std::int32_t>&
 
 void list::select_with_sub_tree(std::int32_t position, bool include_row) {
   if (selection_mode_ < 2 || !record_at(position)) return;
-  multi_selection_.clear();
   set_selected(include_row ? position : position + 1);
   for (std::int32_t i : sub_tree(position))
     if (const item* it = item_at(i); it && it->is_visible()) add_to_selection(i);
+}
+
+void list::edit_current_row() {
+  list_item* entry = list_item_at(selected_);
+  if (!entry || !entry->is_editable()) return;
+  set_selected(selected_);
+  entry->start_label_edit();
 }
 
 // --- settings -----------------------------------------------------------------------
@@ -518,7 +684,12 @@ void list::layout() {
     item* row = items_[static_cast<std::size_t>(i)];
     item* it = item_at(i);
     if (!it) continue;
-    const row_record& r = rows_[static_cast<std::size_t>(i)];
+    row_record& r = rows_[static_cast<std::size_t>(i)];
+    if (const list_item* entry = as_list_item(it)) {
+      // The owner sets these on the row's item directly.
+      r.has_sub_list = entry->has_sub_list();
+      r.draggable = entry->is_draggable();
+    }
     bool shown = it->is_visible();
     std::int32_t x = 0;
     if (max_depth_ > 0) {
@@ -535,11 +706,31 @@ void list::layout() {
       }
     }
     const std::int32_t width = auto_size_mode_ ? auto_width_ : items_size_.x;
+    if (list_item* entry = as_list_item(it)) {
+      entry->set_row_index(i);
+      entry->set_depth(r.depth);
+      entry->set_collapsed(r.collapsed);
+    }
+    if (auto* row_container = static_cast<container*>(row); row_container->get_item_count() > 1) {
+      item* expander = row_container->get_item(0);
+      const bool parent_row = max_depth_ > 0 && has_sub_rows(i);
+      if (expander->get_type() == static_cast<std::int32_t>(item_type::button)) {
+        auto* button_ptr = static_cast<sub_list_button*>(expander);
+        button_ptr->set_row_id(i);
+        button_ptr->set_expanded(!r.collapsed);
+      }
+      if (parent_row) {
+        expander->set_position(r.depth * indent_, 0);
+        expander->set_size(h, h);
+      }
+      if (expander->is_visible() != parent_row) expander->set_visible(parent_row);
+    }
     it->set_position(x, 0);
     row->set_size(x + width, h);
     if (row->is_visible() != shown) row->set_visible(shown);
     if (shown) shown_rows_.push_back(i);
   }
+  shown_rows_rows_ = static_cast<std::size_t>(count) == items_.size() ? items_.size() : 0;
   container::layout();
 }
 
@@ -571,7 +762,7 @@ void list::read_xml(std::istream& is) {
     return;
   }
   state_format::reader r(is, source_name);
-  multi_selection_.clear();
+  clear_selection();
   std::size_t selection_entries = 0;
   bool nested_failed = false;
   while (r.next(token) && token != "</list>") {
@@ -585,6 +776,11 @@ void list::read_xml(std::istream& is) {
       rows_.assign(items_.size(), row_record{});
       container::read_xml(is);
       rows_.assign(items_.size(), row_record{});
+      for (std::int32_t i = 0; i < get_row_count(); ++i)
+        if (list_item* entry = list_item_at(i)) {
+          rows_[static_cast<std::size_t>(i)].custom_id = entry->get_custom_id();
+          entry->set_state(false);
+        }
       selected_ = anchor_ = -1;
       max_depth_ = 0;
       // Rows read back are plain widgets: their input and their items' goes

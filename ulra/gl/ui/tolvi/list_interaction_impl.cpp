@@ -10,6 +10,7 @@
 #include "ulra/assert.h"
 #include "ulra/gl/ui/tolvi/draw.h"
 #include "ulra/gl/ui/tolvi/list.h"
+#include "ulra/gl/ui/tolvi/list_item.h"
 #include "ulra/gl/ui/tolvi/pointer_records.h"
 #include "ulra/gl/ui/tolvi/tolvi_interface.h"
 #include "ulra/timing/clock.h"
@@ -49,6 +50,7 @@ constexpr std::int64_t hover_expand_ms = 500;
 }  // namespace
 
 list::~list() {
+  alive_.reset();
   // A list destroyed while its rows are dragged must not be taken for the
   // source by a list later made at the same address.
   if (gesture().drag_source == this) gesture().drag_source = nullptr;
@@ -122,6 +124,11 @@ std::optional<ivec2> list::drop_marker_position() const {
   if (place.index < 0 || place.index >= get_row_count()) return std::nullopt;
   const item* row = items_[static_cast<std::size_t>(place.index)];
   ivec2 at{row->get_position().x + row->get_offset().x, row->get_position().y + row->get_offset().y};
+  // The line starts where the row's item does, past its indentation.
+  if (const item* it = item_at(place.index)) {
+    at.x += it->get_position().x;
+    at.y += it->get_position().y;
+  }
   std::int32_t& axis = layout_direction_ == 0 ? at.y : at.x;
   if (place.after) axis += row_axis_size(place.index) - 2;
   else if (place.index > 0) axis -= item_spacing_ / 2 + 2;
@@ -147,15 +154,20 @@ void list::move_selected_items(std::int32_t target, bool after, bool nest) {
   if (!record_at(target)) return;
   const std::int32_t target_depth = rows_[static_cast<std::size_t>(target)].depth + (nest ? 1 : 0);
   const std::int32_t current = selected_;
-  std::vector<std::int32_t> moving = multi_selection_;
+  std::vector<bool> moving(rows_.size(), false);
   // A deferred press on a row that is not selected drags that row alone.
-  if (defer_press_ && current >= 0 && !is_selected(current)) moving = {current};
+  if (defer_press_ && current >= 0 && current < get_row_count() && !is_selected(current)) {
+    moving[static_cast<std::size_t>(current)] = true;
+  } else {
+    for (std::int32_t p : multi_selection_)
+      if (p >= 0 && p < get_row_count()) moving[static_cast<std::size_t>(p)] = true;
+  }
 
   std::vector<std::int32_t> moved, kept;  // old positions, in new order
   std::int32_t insert_index = -1;
   const std::int32_t count = get_row_count();
   for (std::int32_t i = 0; i < count;) {
-    const bool is_moving = std::find(moving.begin(), moving.end(), i) != moving.end();
+    const bool is_moving = moving[static_cast<std::size_t>(i)];
     if (is_moving) {
       const std::int32_t shift = target_depth - rows_[static_cast<std::size_t>(i)].depth;
       std::int32_t end = i + 1;
@@ -192,19 +204,17 @@ void list::move_selected_items(std::int32_t target, bool after, bool nest) {
   }
   const std::vector<std::int32_t> old_selection = multi_selection_;
   items_ = std::move(new_items);
+  shown_rows_rows_ = 0;
   rows_ = std::move(new_rows);
   update_max_depth();
   multi_selection_.clear();
   selected_ = anchor_ = -1;
-  for (std::int32_t p = 0; p < get_row_count(); ++p) {
-    const std::int32_t old = order[static_cast<std::size_t>(p)];
-    if (old == current) selected_ = p;
-  }
+  std::vector<std::int32_t> new_position(order.size(), -1);
+  for (std::size_t p = 0; p < order.size(); ++p) new_position[static_cast<std::size_t>(order[p])] = static_cast<std::int32_t>(p);
+  if (current >= 0 && current < get_row_count()) selected_ = new_position[static_cast<std::size_t>(current)];
   // Selection order is kept: the i-th selected row is still the i-th.
-  for (std::int32_t old : old_selection) {
-    auto it = std::find(order.begin(), order.end(), old);
-    if (it != order.end()) multi_selection_.push_back(static_cast<std::int32_t>(it - order.begin()));
-  }
+  for (std::int32_t old : old_selection)
+    if (old >= 0 && old < get_row_count()) multi_selection_.push_back(new_position[static_cast<std::size_t>(old)]);
   update_layout();
 }
 
@@ -239,6 +249,16 @@ bool list::on_mouse(mouse_event& e) {
   const bool ctrl = e.ctrl_down;
   const bool shift = e.shift_down;
   const std::int32_t row = row_at_point(e.press_local);
+  // The row's side button keeps its own gesture: no selection changes.
+  if (const list_item* entry = list_item_at(row); entry && entry->has_side_button()) {
+    const container* w = row_widget_at(row);
+    const ivec2 p{e.press_local.x - w->get_position().x - w->get_offset().x - entry->get_position().x,
+                  e.press_local.y - w->get_position().y - w->get_offset().y - entry->get_position().y};
+    if (entry->on_side_button(p)) {
+      if (!e.is(pointer_code::drag)) clear_gesture_flags();
+      return true;
+    }
+  }
 
   if (e.is(pointer_code::double_click)) {
     clear_gesture_flags();
@@ -345,6 +365,9 @@ bool list::on_key(std::int32_t key, std::int32_t state) {
     }
     if (next < 0) return true;
     set_selected(next);
+    // The keyboard follows the current row (the root tells the previous
+    // focus item it lost the focus).
+    if (item* row = item_at(next)) tolvi_interface::instance()->set_focus(row);
     raise_selection_event(event_kind::selection_changed);
     std::int32_t hidden_before = 0;
     for (std::int32_t i = 0; i < next; ++i)
@@ -456,6 +479,20 @@ void list::on_drop(const drag_record& drag, ivec2 point) {
   on_drag_leave();
 }
 
+void list::auto_scroll_step(ivec2 pointer) {
+  container* scroller = find_scrolled_ancestor();
+  if (!scroller || rows_.empty()) return;
+  const std::int32_t top = scroller->get_absolute_position().y;
+  const std::int32_t bottom = top + scroller->get_height();
+  const std::int32_t h = items_size_.y;
+  const double step = 0.1 / static_cast<double>(rows_.size());
+  double value = scroller->get_vertical_scroll_value();
+  if (pointer.y <= bottom && pointer.y > bottom - h) value += step;
+  else if (pointer.y >= top && pointer.y < top + h) value -= step;
+  else return;
+  scroller->set_vertical_scroll(std::clamp(value, 0.0, 1.0));
+}
+
 // The view rectangle in list coordinates: the clip rectangle the drawing
 // set, taken back through the same zoom the container draws with.
 std::array<double, 4> list::view_rectangle(ivec2 origin) const {
@@ -484,9 +521,9 @@ std::array<double, 4> list::view_rectangle(ivec2 origin) const {
 void list::draw_children(ivec2 origin, float opacity) {
   // Only the rows that meet the view are visited: the shown rows are
   // stacked downwards in row order, so the first one is found by halving.
-  const bool indexed = layout_direction_ == 0 && rows_.size() == items_.size() &&
-                       std::all_of(shown_rows_.begin(), shown_rows_.end(),
-                                   [&](std::int32_t i) { return i < get_item_count(); });
+  // The index is the last layout's; rows added or removed since (under a
+  // held layout lock) make the plain walk draw instead.
+  const bool indexed = layout_direction_ == 0 && rows_.size() == items_.size() && shown_rows_rows_ == items_.size();
   if (!indexed) {
     container::draw_children(origin, opacity);
   } else {
@@ -512,9 +549,11 @@ void list::draw_children(ivec2 origin, float opacity) {
     }
   }
 
+  if (!drop_hover_ || !dragging_over_self_ || rows_.empty()) return;
+  auto_scroll_step(tolvi_interface::instance()->get_mouse_position());
   // The insertion line of an internal drag: white, two pixels across the
   // rows.
-  if (!drop_hover_ || !dragging_over_self_ || rows_.empty() || !show_insert_marker_) return;
+  if (!show_insert_marker_) return;
   if (nest_on_ctrl_drop_ && ctrl_held()) return;
   const std::optional<ivec2> at = drop_marker_position();
   if (!at) return;

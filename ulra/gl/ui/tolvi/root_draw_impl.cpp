@@ -299,7 +299,7 @@ void tolvi_interface::update_and_draw_tooltip() {
     tooltip_->hide();
   } else {
     if (!tooltip_shown_) {
-      const std::string text = hover_item_ ? hover_item_->get_tooltip() : std::string();
+      const std::string text = hover_item_ ? hover_item_->get_tooltip_text() : std::string();
       tooltip_shown_ = true;
       if (text.empty()) {
         // Nothing to show for this rest of the pointer.

@@ -99,7 +99,9 @@ class slider : public item {
   void on_editor_event(event& e);
   void close_value_editor();
 
-  std::string get_tooltip_text() const;
+  // Empty for a scroll bar; otherwise the label, the value and the range
+  // (8 significant digits), then the item's own tooltip text.
+  std::string get_tooltip_text() const override;
 
   bool on_mouse(mouse_event& e) override;
   bool on_key(std::int32_t key, std::int32_t state) override;

@@ -8,6 +8,7 @@
 
 #include "ulra/assert.h"
 #include "ulra/gl/gl_tools.h"
+#include "ulra/gl/ui/tolvi/label.h"
 #include "ulra/gl/ui/tolvi/pop_up_widget.h"
 #include "ulra/gl/ui/tolvi/slider.h"
 #include "ulra/gl/ui/tolvi/state_format.h"
@@ -29,34 +30,36 @@ constexpr std::int32_t f2_key = 0x71;
 constexpr std::int32_t key_down = 1;
 
 // One pointer, one gesture: the drag's anchor (where the pointer goes back
-// to at the release), whether the gesture has moved the value, and whether
-// the press hid the pointer.
+// to at the release) and whether the gesture has moved the value.
 struct drag_state {
   ivec2 anchor;
   bool moved = false;
-  bool cursor_hidden = false;
 };
 drag_state& gesture() {
   static drag_state state;
   return state;
 }
 
+// The platform keeps a display counter (shown while 0 or more), and the
+// root shows a hidden pointer at every release before the item hears of
+// it: hide and show only across that boundary, so the counts never drift.
 void hide_pointer() {
-  if (gesture().cursor_hidden) return;
-  system::system_tools::instance()->hide_cursor();
-  gesture().cursor_hidden = true;
+  system::system_tools* tools = system::system_tools::instance();
+  if (tools->cursor_display_counter() >= 0) tools->hide_cursor();
 }
 
 void show_pointer() {
-  if (!gesture().cursor_hidden) return;
-  system::system_tools::instance()->show_cursor();
-  gesture().cursor_hidden = false;
+  system::system_tools* tools = system::system_tools::instance();
+  if (tools->cursor_display_counter() < 0) tools->show_cursor();
 }
 
-// Client pixels of the root's input window (no window: nothing moves).
-void warp_pointer(ivec2 window_pixel) {
+// UI-area pixels to the input window's client pixels (no window: nothing
+// moves).
+void warp_pointer(ivec2 ui_area_pixel) {
   const tolvi_interface* root = tolvi_interface::instance();
-  system::system_tools::instance()->set_cursor_position_in_window(window_pixel.x, window_pixel.y,
+  const ivec2 origin = root->get_window_origin();
+  system::system_tools::instance()->set_cursor_position_in_window(ui_area_pixel.x + origin.x,
+                                                                  ui_area_pixel.y + origin.y,
                                                                   root->get_input_window());
 }
 
@@ -69,6 +72,7 @@ std::int32_t to_pixel(double v) {
 
 // Where the value lies along a length of `span` pixels, within [0, span].
 double fill_length(double value, double min_value, double max_value, double span) {
+  span = std::max(0.0, span);
   if (!(max_value > min_value) || value >= max_value) return span;
   const double f = (value - min_value) / (max_value - min_value) * span;
   if (std::isnan(f)) return 0.0;
@@ -112,6 +116,11 @@ slider::slider(const slider& other)
 }
 
 slider::~slider() {
+  // Destroyed in the middle of a gesture: the pointer shows again.
+  if (pressed_) {
+    show_pointer();
+    gesture().moved = false;
+  }
   if (value_editor_w_) {
     tolvi_interface* root = tolvi_interface::instance();
     if (root->get_pop_up() == value_editor_w_.get()) root->set_pop_up(nullptr);
@@ -379,15 +388,29 @@ void slider::open_value_editor() {
   if (slider_edit_precision_ >= 0) text << std::fixed << std::setprecision(std::min(slider_edit_precision_, 17));
   text << value_;
 
+  tolvi_interface* root = tolvi_interface::instance();
+  auto* editor = new label(text.str(), invalid_id);
+  editor->set_editable(true);
+  editor->set_cursor(text_cursor);
+  font_descriptor font = root->get_default_font();
+  font.size = font_.size;
+  editor->set_font(font);
+  editor->set_auto_size(false);
+  editor->set_text_mode(text_mode::expression);
+  editor->set_placement(6);
+  editor->set_callback(editor_callback());
+  editor->set_size(size_.x, std::max(editor->get_height(), 1));
+
   value_editor_w_ = std::make_unique<pop_up_widget>(this);
   value_editor_w_->set_callback(editor_callback());
-  value_editor_w_->set_auto_size(false);
   value_editor_w_->set_min_width(size_.x);
   const ivec2 origin = get_absolute_position();
-  const std::int32_t editor_height = std::max(value_editor_w_->get_min_size().y, size_.y);
-  value_editor_w_->set_size(size_.x, editor_height);
+  value_editor_w_->add_item(editor);
+  const std::int32_t editor_height = std::max(value_editor_w_->get_min_size().y, value_editor_w_->get_height());
   value_editor_w_->set_position(origin.x, origin.y + size_.y / 2 - editor_height / 2);
-  tolvi_interface::instance()->set_pop_up(value_editor_w_.get());
+  root->set_pop_up(value_editor_w_.get());
+  root->set_focus(editor);
+  editor->set_editing(true);
   start_value_ = value_;
 }
 

@@ -173,6 +173,9 @@ class toggle : public item {
   toggle_style draw_style_ = toggle_style::by_skin;
   bool dark_frame_ = true;
   bool skin_overlay_ = false;
+  // Lives as long as the toggle: the editor's queued events hold it weakly
+  // and are dropped once the toggle is gone.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace ulra::tolvi

@@ -8,6 +8,7 @@
 #include "ulra/assert.h"
 #include "ulra/gl/gl_tools.h"
 #include "ulra/gl/texture.h"
+#include "ulra/gl/ui/tolvi/label.h"
 #include "ulra/gl/ui/tolvi/pointer_records.h"
 #include "ulra/gl/ui/tolvi/pop_up_widget.h"
 #include "ulra/gl/ui/tolvi/state_format.h"
@@ -71,6 +72,7 @@ toggle::toggle(const toggle& other)
 }
 
 toggle::~toggle() {
+  alive_.reset();
   if (label_editor_w_) {
     // The pop-up's own destruction drops the root's references to it.
     label_editor_w_->set_owner(nullptr);
@@ -297,10 +299,42 @@ bool toggle::on_key(std::int32_t key, std::int32_t state) {
 
 void toggle::start_label_edit() {
   if (editing_ || !editable_) return;
-  // The rename editor (an editable label in a pop-up) joins with the label.
+  if (!ULRA_ASSERT(label_editor_w_ == 0)) label_editor_w_.reset();
+  editing_ = true;
+  previous_label_ = label_;
+
+  auto* editor = new label(label_, invalid_id);
+  editor->set_font(font_);
+  editor->set_editable(true);
+  editor->set_cursor(text_cursor);
+  editor->set_auto_size(true);
+  editor->set_auto_size(false);
+  // Both report through the root's queue: by the time an event arrives the
+  // toggle may be gone.
+  const std::weak_ptr<bool> alive = alive_;
+  const auto forward = [this, alive](event& e) {
+    if (alive.lock()) on_label_editor_event(e);
+  };
+  editor->set_callback(forward);
+  label_editor_w_ = std::make_unique<pop_up_widget>(this);
+  label_editor_w_->set_callback(forward);
+  label_editor_w_->set_placement(0);
+  label_editor_w_->add_item(editor);
+
+  const ivec2 at = get_absolute_position();
+  const ivec2 s = get_size(), es = editor->get_size();
+  label_editor_w_->set_position(at.x + std::max(0, s.x / 2 - es.x / 2), at.y + s.y / 2 - es.y / 2);
+
+  tolvi_interface* root = tolvi_interface::instance();
+  root->set_pop_up(label_editor_w_.get());
+  root->set_focus(editor);
+  editor->set_editing(true);
 }
 
 void toggle::on_label_editor_event(event& e) {
+  // Events queued by an editor that has already closed (its pop-up's
+  // dismissal, the label's end of editing on destruction) change nothing.
+  if (!editing_) return;
   if (e.kind() != event_kind::text_validated && e.kind() != event_kind::cancelled) return;
   tolvi_interface* root = tolvi_interface::instance();
   if (label_editor_w_) {

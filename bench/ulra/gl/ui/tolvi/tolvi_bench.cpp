@@ -29,7 +29,17 @@
 // which it copies (with the short names here a copy allocates nothing, so it
 // costs about as much as a move; longer names or lists would allocate).
 // "plain_queue_ratio_median" is the floor the record sets: the same records
-// moved into a plain vector, handed to the listener and destroyed.
+// moved into a plain vector, handed to the listener and destroyed. Here a
+// move measures slower than a copy: the sources are 1000 records in one
+// array, and a move writes every one of them back (emptied strings and
+// lists); an item moves a record from its own stack frame instead.
+// "raised_ratio_*" compares the whole path as items use it: on both sides
+// each record is built as a button raising it builds it (type, id, kind,
+// name), then the root side posts it and processes the queue while the
+// plain side calls the listener with it directly. Building the record is
+// work an item does whichever way its events travel, so this ratio is the
+// price of the queue in a real raise; the first ratio is that price against
+// a loop that does nothing but call.
 
 #include <GL/glew.h>
 #include <benchmark/benchmark.h>
@@ -320,6 +330,22 @@ void BM_event_dispatch_vs_function_loop(benchmark::State& state) {
   auto plain_loop = [&] {
     for (const event& e : events) callback(e);
   };
+  // Both sides build each record as a button raising it does.
+  std::vector<std::string> names;
+  for (int i = 0; i < k_events; ++i) names.push_back("item " + std::to_string(i % 100));
+  auto raised = [&](int i) {
+    event e(static_cast<std::int32_t>(item_type::button), 1000 + i, i);
+    e.set_kind(event_kind::activated);
+    e.event_name = names[static_cast<std::size_t>(i)];
+    return e;
+  };
+  auto raised_through_root = [&] {
+    for (int i = 0; i < k_events; ++i) root->post_event(raised(i));
+    root->process_events();
+  };
+  auto raised_plain = [&] {
+    for (int i = 0; i < k_events; ++i) callback(raised(i));
+  };
   // The floor the record itself sets: the same records moved into a plain
   // vector, handed to the listener and destroyed, with none of the root's
   // checks.
@@ -338,13 +364,16 @@ void BM_event_dispatch_vs_function_loop(benchmark::State& state) {
   std::vector<double> copying_ratios;
   std::vector<double> queue_ratios;
   std::vector<double> root_seconds;
+  std::vector<double> raised_ratios;
   for (auto _ : state) {
+    raised_ratios.clear();
     ratios.clear();
     copying_ratios.clear();
     queue_ratios.clear();
     root_seconds.clear();
     for (int round = 0; round < k_rounds; ++round) {
       double root_time = 0, loop_time = 0, copying_time = 0, queue_time = 0;
+      double raised_root_time = 0, raised_plain_time = 0;
       auto root_side = [&] {
         const std::uint64_t before = allocations();
         root_time = seconds_of(through_root);
@@ -356,7 +385,11 @@ void BM_event_dispatch_vs_function_loop(benchmark::State& state) {
         copying_time = seconds_of(through_root_copying);
         refill();
         queue_time = seconds_of(plain_queue);
+        raised_root_time = seconds_of(raised_through_root);
+        raised_plain_time = seconds_of(raised_plain);
       } else {
+        raised_plain_time = seconds_of(raised_plain);
+        raised_root_time = seconds_of(raised_through_root);
         queue_time = seconds_of(plain_queue);
         refill();
         copying_time = seconds_of(through_root_copying);
@@ -369,6 +402,7 @@ void BM_event_dispatch_vs_function_loop(benchmark::State& state) {
       copying_ratios.push_back(copying_time / loop_time);
       queue_ratios.push_back(queue_time / loop_time);
       root_seconds.push_back(root_time);
+      raised_ratios.push_back(raised_root_time / raised_plain_time);
     }
   }
   root->set_event_callback(nullptr);
@@ -379,6 +413,10 @@ void BM_event_dispatch_vs_function_loop(benchmark::State& state) {
   state.counters["ratio_max"] = s.max;
   state.counters["copying_ratio_median"] = summarise(copying_ratios).median;
   state.counters["plain_queue_ratio_median"] = summarise(queue_ratios).median;
+  const spread raised_spread = summarise(raised_ratios);
+  state.counters["raised_ratio_min"] = raised_spread.min;
+  state.counters["raised_ratio_median"] = raised_spread.median;
+  state.counters["raised_ratio_max"] = raised_spread.max;
   state.counters["root_events_per_s"] = static_cast<double>(k_events) / summarise(root_seconds).median;
   state.counters["allocs_per_1000_events"] =
       root_rounds ? static_cast<double>(allocs) / static_cast<double>(root_rounds) : 0.0;

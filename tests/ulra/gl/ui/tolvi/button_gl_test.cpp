@@ -168,5 +168,23 @@ TEST_F(button_gl_test, an_icon_letterboxes_its_texture_and_shows_the_placeholder
   EXPECT_GT(pixel(shot, 10, 50)[2], 150);
 }
 
+TEST_F(button_gl_test, the_sub_list_arrow_turns_when_expanded) {
+  auto* arrow = place(new sub_list_button("", invalid_id), {20, 20}, {40, 40});
+  arrow->set_auto_colour(false);
+  arrow->set_colours({0.0, 1.0, 0.0, 1.0}, {1.0, 0.0, 0.0, 1.0});
+  auto green_at = [](const gl::test::rgba_image& shot, int x, int y) { return pixel(shot, x, y)[1] > 200; };
+  // Centre (40, 40): collapsed, the arrow fills the lower right; rotated by
+  // -45 degrees it points down, leaving the right middle empty.
+  frame();
+  auto shot = frame();
+  EXPECT_TRUE(green_at(shot, 45, 45));
+  EXPECT_TRUE(green_at(shot, 46, 36));
+  EXPECT_FALSE(green_at(shot, 34, 34));
+  arrow->set_expanded(true);
+  shot = frame();
+  EXPECT_TRUE(green_at(shot, 40, 45));
+  EXPECT_FALSE(green_at(shot, 46, 36));
+}
+
 }  // namespace
 }  // namespace ulra::tolvi::test

@@ -7,6 +7,7 @@
 #include "support/report_capture.h"
 #include "tolvi_fixture.h"
 #include "ulra/gl/ui/tolvi/button.h"
+#include "ulra/gl/ui/tolvi/message_box.h"
 #include "ulra/gl/ui/tolvi/pointer_records.h"
 
 namespace ulra::tolvi::test {
@@ -104,17 +105,52 @@ TEST_F(button_test, the_sub_list_button_sends_its_row_and_expanded_state) {
   EXPECT_EQ(e.kind(), event_kind::activated);
 }
 
-TEST_F(button_test, a_click_that_needs_confirmation_raises_nothing_by_itself) {
-  ::ulra::test::report_capture capture;
-  button b("Delete", 3);
-  b.set_size(40, 20);
-  b.set_confirmation(true);
-  b.set_confirmation_message("Delete the cue?");
-  mouse_event press = pointer({pointer_code::press, {2, 2}});
-  mouse_event release = pointer({pointer_code::release, {2, 2}});
-  b.on_mouse(press);
-  b.on_mouse(release);
-  EXPECT_TRUE(root()->queued_events().empty());
+TEST_F(button_test, a_click_that_needs_confirmation_asks_first_and_only_ok_raises_it) {
+  struct row {
+    const char* name;
+    std::int32_t key;
+    std::size_t clicks;
+  };
+  for (const row& r : {row{"Enter answers OK", 13, 1}, row{"Escape answers Cancel", 27, 0}}) {
+    SCOPED_TRACE(r.name);
+    tolvi_interface::destroy();
+    root()->modifier_keys = [this] { return modifiers; };
+    std::vector<event> dispatched;
+    root()->set_event_callback([&](const event& e) { dispatched.push_back(e); });
+    auto* panel = new test_container("panel", 1);
+    root()->add_container(panel);
+    auto* b = new button("Delete", 3);
+    panel->add_item(b);
+    b->set_size(40, 20);
+    b->set_confirmation(true);
+    b->set_confirmation_message("Delete the cue?");
+    mouse_event press = pointer({pointer_code::press, {2, 2}});
+    mouse_event release = pointer({pointer_code::release, {2, 2}});
+    b->on_mouse(press);
+    b->on_mouse(release);
+    root()->process_events();
+    EXPECT_TRUE(dispatched.empty());
+    const message_box* box = root()->get_front_message_box();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->get_title(), "Confirmation Box");
+    EXPECT_EQ(box->get_text(), "Delete the cue?");
+    EXPECT_TRUE(box->is_modal());
+    EXPECT_EQ(box->get_buttons()[0].text, "OK");
+    EXPECT_EQ(box->get_buttons()[1].text, "Cancel");
+    EXPECT_EQ(box->get_position(), b->get_last_pointer_position());
+
+    root()->on_key(r.key, 1);
+    root()->process_events();
+    std::size_t clicks = 0;
+    for (const event& e : dispatched) {
+      if (e.type != 2) continue;
+      ++clicks;
+      EXPECT_EQ(e.id, 3);
+      EXPECT_EQ(e.kind(), event_kind::activated);
+      EXPECT_EQ(e.event_name, "Delete");
+    }
+    EXPECT_EQ(clicks, r.clicks);
+  }
 }
 
 TEST_F(button_test, skin_types_choose_whether_the_text_shows) {

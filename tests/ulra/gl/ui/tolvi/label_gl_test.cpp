@@ -94,6 +94,9 @@ TEST_F(label_draw_gl_test, plain_framed_and_editing_labels_draw_the_reference_pi
   auto* multi = add(p, "one\ntwo", {4, 26}, {70, 46});
   multi->set_text_mode(text_mode::multi_line);
   multi->set_label("one\n\ntwo");
+  auto* alert = add(p, "Alert", {80, 56}, {76, 20});
+  alert->set_skin_type(16);
+  alert->set_colours({0.3, 0.3, 0.3, 1}, {1, 1, 1, 1});
   auto* editing = add(p, "edit", {80, 30}, {76, 18});
   editing->set_editable(true);
   editing->set_editing(true);
@@ -136,6 +139,13 @@ TEST_F(label_draw_gl_test, the_search_box_shows_its_placeholder_and_clears_with_
   std::vector<event> events;
   root()->set_event_callback([&](const event& e) { events.push_back(e); });
   mouse_event e;
+  e.pointer_state = static_cast<std::int32_t>(pointer_code::hover);
+  e.local_position = {clear_x, 10};
+  EXPECT_FALSE(filled->on_mouse(e));
+  EXPECT_EQ(filled->get_search_region(), 1);
+  e.local_position = {10, 10};
+  filled->on_mouse(e);
+  EXPECT_EQ(filled->get_search_region(), 3);
   e.pointer_state = static_cast<std::int32_t>(pointer_code::press);
   e.local_position = {clear_x, 10};
   EXPECT_TRUE(filled->on_mouse(e));

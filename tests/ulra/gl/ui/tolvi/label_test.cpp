@@ -426,6 +426,25 @@ TEST_F(label_test, state_round_trips_with_its_lines) {
   EXPECT_EQ(again.str(), os.str());
 }
 
+TEST_F(label_test, a_panel_saves_and_loads_its_labels) {
+  test_container panel("panel", 40);
+  auto* l = new label("one\ntwo", 41);
+  l->set_text_mode(text_mode::multi_line);
+  panel.add_item(l);
+  std::ostringstream os;
+  panel.write_xml(os);
+
+  test_container back("panel", 40);
+  std::istringstream is(os.str());
+  back.read_xml(is);
+  ASSERT_EQ(back.get_items().size(), 1u);
+  auto* loaded = dynamic_cast<label*>(back.get_items()[0]);
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(loaded->get_id(), 41);
+  EXPECT_EQ(loaded->get_label(), "one\ntwo");
+  EXPECT_EQ(loaded->get_lines().size(), 2u);
+}
+
 TEST_F(label_test, reading_probes_and_puts_back) {
   label l("keep", 6);
   std::istringstream is("<slider> 1 </slider>");
@@ -462,6 +481,18 @@ TEST_F(label_test, hostile_state_is_reported_and_read_on) {
     EXPECT_LE(static_cast<int>(l.get_text_mode()), 8) << h.name;
   }
 
+  // A name longer than any label is refused while it is read.
+  {
+    ulra::test::report_capture reports;
+    label l("before", 6);
+    std::istringstream is("<label> <label_info_item>\n<label_name>\n" + std::string(label::max_text_bytes + 10, 'n') +
+                          "\n</label_name>\n</label_info_item> </label>");
+    l.read_xml(is);
+    EXPECT_EQ(reports.asserts().size(), 1u);
+    ASSERT_EQ(l.get_lines().size(), 1u);
+    EXPECT_EQ(l.get_lines()[0].label_string_, "before");
+  }
+
   // Many lines: bounded by the limit, never an unbounded allocation.
   std::string many = "<label> ";
   for (int i = 0; i < 2000; ++i) many += "<label_info_item>\n<label_name>\nx\n</label_name>\n</label_info_item>\n";
@@ -470,6 +501,19 @@ TEST_F(label_test, hostile_state_is_reported_and_read_on) {
   std::istringstream is(many);
   l.read_xml(is);
   EXPECT_EQ(l.get_lines().size(), 2000u);
+}
+
+TEST_F(label_test, a_copy_has_its_own_lines_and_state) {
+  label l("a\nb", 3);
+  l.set_text_mode(text_mode::multi_line);
+  l.set_editable(true);
+  const label copy(l);
+  EXPECT_EQ(copy.get_label(), "a\nb");
+  EXPECT_EQ(copy.get_text_mode(), text_mode::multi_line);
+  EXPECT_TRUE(copy.is_editable());
+  ASSERT_EQ(copy.get_lines().size(), 2u);
+  EXPECT_EQ(copy.get_lines()[1].label_string_, "b");
+  EXPECT_EQ(copy.get_type(), 21);
 }
 
 TEST_F(label_test, expression_evaluator) {
@@ -488,6 +532,76 @@ TEST_F(label_test, expression_evaluator) {
   EXPECT_FALSE(evaluate_expression("x+1", v));
   EXPECT_FALSE(evaluate_expression("", v));
   EXPECT_EQ(v, 42);
+}
+
+}  // namespace ulra::tolvi::test
+
+namespace ulra::tolvi::test {
+
+namespace {
+
+class title_edit_test : public label_test {
+ protected:
+  void SetUp() override {
+    label_test::SetUp();
+    panel_ = new test_container("Panel", 30);
+    panel_->set_title_editable(true);
+    root()->push_container(panel_);
+    root()->set_event_callback([this](const event& e) { events_.push_back(e); });
+  }
+  label* editor_label() const {
+    container* editor = panel_->get_title_editor();
+    if (!editor || editor->get_items().empty()) return nullptr;
+    return dynamic_cast<label*>(editor->get_items().front());
+  }
+  test_container* panel_ = nullptr;
+  std::vector<event> events_;
+};
+
+}  // namespace
+
+TEST_F(title_edit_test, a_committed_title_renames_the_container_and_raises_kind_7) {
+  panel_->edit_title();
+  label* title = editor_label();
+  ASSERT_NE(title, nullptr);
+  EXPECT_EQ(root()->get_pop_up(), panel_->get_title_editor());
+  EXPECT_EQ(root()->get_focus(), title);
+  EXPECT_TRUE(title->is_editing());
+  EXPECT_EQ(title->get_label(), "Panel");
+  panel_->edit_title();  // already open: nothing
+  play(*title, "Lights{Enter}");
+  root()->process_events();
+  EXPECT_EQ(panel_->get_label(), "Lights");
+  EXPECT_FALSE(panel_->is_title_editing());
+  EXPECT_EQ(panel_->get_title_editor(), nullptr);
+  EXPECT_EQ(root()->get_pop_up(), nullptr);
+  ASSERT_EQ(events_.size(), 1u);
+  EXPECT_EQ(events_[0].id, 30);
+  EXPECT_EQ(events_[0].event_type, 7);
+  EXPECT_EQ(events_[0].s_value, "Lights");
+}
+
+TEST_F(title_edit_test, another_pop_up_closes_the_title_editor) {
+  panel_->edit_title();
+  ASSERT_NE(editor_label(), nullptr);
+  play(*editor_label(), "x");
+  // Another pop-up takes over: the editor is dismissed (kind 23) and its
+  // label loses the focus.
+  test_container other("other", 31);
+  root()->set_pop_up(&other);
+  root()->process_events();
+  EXPECT_FALSE(panel_->is_title_editing());
+  EXPECT_EQ(panel_->get_title_editor(), nullptr);
+  root()->set_pop_up(nullptr);
+  root()->process_events();
+}
+
+TEST_F(title_edit_test, closing_the_container_during_an_edit_is_safe) {
+  panel_->edit_title();
+  ASSERT_NE(editor_label(), nullptr);
+  root()->remove_container(panel_, true);
+  root()->process_events();
+  EXPECT_EQ(root()->get_pop_up(), nullptr);
 }
 
 }  // namespace ulra::tolvi::test

@@ -2,6 +2,7 @@
 // handling, drops and moves, and its state element.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <sstream>
@@ -10,7 +11,9 @@
 
 #include "support/report_capture.h"
 #include "tolvi_fixture.h"
+#include "ulra/gl/ui/tolvi/button.h"
 #include "ulra/gl/ui/tolvi/list.h"
+#include "ulra/gl/ui/tolvi/list_item.h"
 #include "ulra/gl/ui/tolvi/pointer_records.h"
 
 namespace ulra::tolvi::test {
@@ -117,7 +120,9 @@ TEST_F(list_test, selection_operations_follow_the_mode) {
     EXPECT_EQ(l->get_selection(), c.selection);
     EXPECT_EQ(l->get_selected(), c.current);
     for (std::int32_t i = 0; i < l->get_row_count(); ++i)
-      EXPECT_EQ(l->record_at(i)->selected, l->is_selected(i)) << "row " << i;
+      EXPECT_EQ(l->record_at(i)->selected,
+                std::find(l->get_selection().begin(), l->get_selection().end(), i) != l->get_selection().end())
+          << "row " << i;
     root()->remove_container(l, true);
   }
 }
@@ -252,7 +257,9 @@ TEST_F(list_test, single_mode_press_always_reports) {
     auto press = pointer(pointer_code::press, centre_of(l, 1));
     l->on_mouse(press);
   }
-  EXPECT_EQ(kinds(), (std::vector<std::int32_t>{13, 13}));
+  auto twice = pointer(pointer_code::double_click, centre_of(l, 1));
+  l->on_mouse(twice);
+  EXPECT_EQ(kinds(), (std::vector<std::int32_t>{13, 13, 5}));
   EXPECT_EQ(root()->queued_events()[0].i_value, 1);
   EXPECT_EQ(root()->queued_events()[0].caller_id, 101);
   EXPECT_EQ(root()->queued_events()[0].s_value, "r1");
@@ -264,6 +271,7 @@ TEST_F(list_test, arrow_keys_move_over_shown_rows) {
   root()->process_events();
   EXPECT_TRUE(l->on_key(0x28, 1));
   EXPECT_EQ(l->get_selected(), 2);
+  EXPECT_EQ(root()->get_focus(), l->item_at(2));
   EXPECT_TRUE(l->on_key(0x28, 2));
   EXPECT_EQ(l->get_selected(), 3);
   EXPECT_TRUE(l->on_key(0x28, 1));  // nothing after: consumed, no change
@@ -440,6 +448,152 @@ TEST_F(list_test, resting_an_internal_drag_on_a_row_expands_it) {
   l->on_drag_leave();
 }
 
+TEST_F(list_test, row_events_come_back_as_the_lists_unless_the_row_or_list_is_gone) {
+  std::vector<event> delivered;
+  root()->set_event_callback([&](const event& e) { delivered.push_back(e); });
+  list* l = make_list({0, 0, 0}, 1);
+  root()->process_events();
+  delivered.clear();
+  l->item_at(2)->raise_activation();
+  l->item_at(1)->raise_event(event(2, invalid_id, 0.5));  // kind -1: dropped
+  root()->process_events();
+  ASSERT_EQ(delivered.size(), 1u);
+  EXPECT_EQ(delivered[0].id, 7);
+  EXPECT_EQ(delivered[0].type, 13);
+  EXPECT_EQ(delivered[0].event_type, 0);
+  EXPECT_EQ(delivered[0].i_value, 2);
+
+  delivered.clear();
+  l->item_at(2)->raise_activation();
+  l->remove_row(2);
+  l->item_at(0)->raise_activation();
+  root()->remove_container(l, true);
+  root()->process_events();
+  EXPECT_TRUE(delivered.empty());
+}
+
+TEST_F(list_test, clearing_sets_the_row_width_from_the_list) {
+  list* l = make_list({0, 1, 0}, 2);
+  l->set_selected(1);
+  l->set_auto_size(false);
+  l->set_size(200, 100);
+  l->clear_rows();
+  EXPECT_EQ(l->get_row_count(), 0);
+  EXPECT_EQ(l->get_selected(), -1);
+  EXPECT_EQ(l->get_max_depth(), 0);
+  EXPECT_EQ(l->get_items_size().x, 196);
+  EXPECT_TRUE(l->all_rows_hidden());
+}
+
+TEST_F(list_test, a_drag_near_the_edges_of_a_scrolled_list_scrolls_it) {
+  list* l = make_list(std::vector<std::int32_t>(40, 0), 2);
+  l->set_auto_size(false);
+  l->set_size(140, 100);
+  l->set_position(0, 0);
+  ASSERT_TRUE(l->is_vertical_scroll_shown());
+  const std::int32_t top = l->get_absolute_position().y;
+  l->auto_scroll_step({10, top + 100 - 4});
+  EXPECT_DOUBLE_EQ(l->get_vertical_scroll_value(), 0.1 / 40);
+  l->auto_scroll_step({10, top + 50});  // the middle: nothing moves
+  EXPECT_DOUBLE_EQ(l->get_vertical_scroll_value(), 0.1 / 40);
+  for (int i = 0; i < 3; ++i) l->auto_scroll_step({10, top + 4});
+  EXPECT_EQ(l->get_vertical_scroll_value(), 0.0);
+  EXPECT_EQ(l->row_widget_at(0)->get_offset().y, 0);
+
+  // The down key keeps the new current row in view.
+  l->set_selected(0);
+  for (int i = 0; i < 20; ++i) l->on_key(0x28, 1);
+  EXPECT_EQ(l->get_selected(), 20);
+  EXPECT_GT(l->get_vertical_scroll_value(), 0.0);
+  const container* row = l->row_widget_at(20);
+  EXPECT_LE(row->get_position().y + row->get_offset().y + row->get_height(), 100);
+}
+
+// Rows of list items: the list keeps their state, index, depth and
+// collapsed flag, and shows an expander on parent rows.
+TEST_F(list_test, list_item_rows_follow_the_list) {
+  auto* l = new list("tree", 8, true, false, false);
+  root()->add_container(l);
+  auto* a = new list_item("A", 1);
+  auto* b = new list_item("B", 2);
+  auto* c = new list_item("C", 3);
+  c->set_draggable(false);
+  l->add_item(a);
+  l->add_sub_item(a, b);
+  l->add_item(c);
+  l->set_editable(true);
+  EXPECT_EQ(l->get_row_count(), 3);
+  EXPECT_EQ(l->list_item_at(1), b);
+  EXPECT_EQ(b->get_depth(), 1);
+  EXPECT_EQ(c->get_row_index(), 2);
+  EXPECT_EQ(l->index_of_custom_id(3), 2);
+
+  auto* expander_a = static_cast<sub_list_button*>(l->row_widget_at(0)->get_item(0));
+  EXPECT_TRUE(expander_a->is_visible());
+  EXPECT_FALSE(l->row_widget_at(2)->get_item(0)->is_visible());
+  EXPECT_FALSE(l->is_row_shown(1));
+
+  // A click on the expander opens the row.
+  root()->process_events();
+  expander_a->raise_activation();
+  root()->process_events();
+  EXPECT_FALSE(a->is_collapsed());
+  EXPECT_TRUE(expander_a->is_expanded());
+  EXPECT_TRUE(l->is_row_shown(1));
+
+  l->set_selection_mode(2);
+  l->set_selected(1);
+  l->add_to_selection(2);
+  EXPECT_TRUE(b->get_state());
+  EXPECT_TRUE(c->get_state());
+  EXPECT_FALSE(a->get_state());
+  EXPECT_EQ(l->make_drag_record().rows, (positions{1}));  // C is not draggable
+
+  // Three column texts: a column container of 3 x 48 pixels at x = 256.
+  auto* d = new list_item("D", 4);
+  d->set_column_texts({"x", "y", "z"});
+  l->add_item(d);
+  const container* d_row = l->row_widget_at(3);
+  ASSERT_EQ(d_row->get_item_count(), 3);
+  EXPECT_EQ(l->list_item_at(3), d);
+  EXPECT_EQ(d_row->get_item(2)->get_position().x, 256);
+  EXPECT_EQ(d_row->get_item(2)->get_width(), 144);
+  EXPECT_EQ(static_cast<const container*>(d_row->get_item(2))->get_item_count(), 3);
+
+  // A press on a row's side button leaves the selection alone.
+  c->set_side_button(true, 1);
+  c->set_side_button_size({10, 10});
+  const container* c_row = l->row_widget_at(2);
+  const ivec2 on_button{c_row->get_position().x + c->get_position().x + c->get_width() - 8,
+                        c_row->get_position().y + c->get_height() / 2};
+  mouse_event press;
+  press.pointer_state = static_cast<std::int32_t>(pointer_code::press);
+  press.press_local = press.local_position = on_button;
+  root()->process_events();
+  EXPECT_TRUE(l->on_mouse(press));
+  EXPECT_EQ(l->get_selection(), (positions{1, 2}));
+  EXPECT_TRUE(root()->queued_events().empty());
+  press.press_local.x -= 30;  // beside it: the row is selected
+  l->on_mouse(press);
+  EXPECT_EQ(l->get_selection(), (positions{2}));
+
+  l->insert_item(new list_item("Z", 9), 0, 0);
+  EXPECT_EQ(b->get_row_index(), 2);
+  EXPECT_EQ(l->get_selection(), (positions{3}));
+  l->clear_selection();
+  EXPECT_FALSE(b->get_state());
+
+  l->set_selected_item(c);
+  EXPECT_EQ(l->get_selected_item(), c);
+  EXPECT_EQ(l->find_by_custom_id(2), b);
+  EXPECT_EQ(l->get_list_items().size(), 5u);
+  l->remove_item(a);  // with its sub-row B
+  EXPECT_EQ(l->get_list_items().size(), 3u);
+  EXPECT_EQ(l->get_selected_items(), (std::vector<list_item*>{c}));
+  EXPECT_EQ(l->find_by_custom_id(2), nullptr);
+  l->remove_item(static_cast<const list_item*>(nullptr));
+}
+
 // --- state ----------------------------------------------------------------------------
 
 class list_state_test : public list_test {
@@ -485,6 +639,39 @@ TEST_F(list_state_test, a_list_reads_back_its_own_element) {
   is >> rest;
   EXPECT_EQ(rest, "tail");
   EXPECT_EQ(text_of(*back), saved);
+}
+
+TEST_F(list_state_test, list_item_rows_come_back_with_their_custom_ids) {
+  auto* l = new list("tree", 8, true, false, false);
+  root()->add_container(l);
+  l->set_selection_mode(2);
+  for (int i = 0; i < 3; ++i) l->add_item(new list_item("item " + std::to_string(i), 40 + i));
+  l->set_selected(2);
+  l->add_to_selection(0);
+  const std::string saved = text_of(*l);
+
+  ulra::test::report_capture capture;
+  auto* back = new list("", 9, true, false, false);
+  root()->add_container(back);
+  std::istringstream is(saved);
+  back->read_xml(is);
+  EXPECT_TRUE(capture.asserts().empty());
+  ASSERT_EQ(back->get_row_count(), 3);
+  EXPECT_EQ(back->index_of_custom_id(42), 2);
+  ASSERT_NE(back->list_item_at(1), nullptr);
+  EXPECT_EQ(back->list_item_at(1)->get_label(), "item 1");
+  EXPECT_EQ(back->get_selection(), (positions{2, 0}));
+  EXPECT_TRUE(back->list_item_at(0)->get_state());
+  EXPECT_FALSE(back->list_item_at(1)->get_state());
+
+  // A list inside a panel is recreated by its element.
+  auto* panel = new test_container("panel", 30);
+  root()->add_container(panel);
+  std::istringstream nested("<container> <ii> " + saved + " </ii> </container>");
+  panel->read_xml(nested);
+  EXPECT_TRUE(capture.asserts().empty());
+  ASSERT_EQ(panel->get_item_count(), 1);
+  EXPECT_EQ(panel->get_item(0)->get_type(), 13);
 }
 
 TEST_F(list_state_test, another_element_is_left_in_the_stream) {

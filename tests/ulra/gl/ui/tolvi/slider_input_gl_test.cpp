@@ -133,5 +133,20 @@ TEST_F(slider_input_gl_test, dragging_steps_by_the_modifier_and_records_one_undo
   EXPECT_NEAR(slider_->value(), 72.0, 1e-9);
 }
 
+TEST_F(slider_input_gl_test, a_double_click_opens_the_editor_and_typed_arithmetic_sets_the_value) {
+  ASSERT_TRUE(xdotool({"mousemove", "--sync", "--window", window_id(), "100", "30"}));
+  ASSERT_TRUE(xdotool({"click", "--repeat", "2", "--delay", "40", "1"}));
+  ASSERT_TRUE(pump_until([this] { return slider_->is_editing(); }));
+  events_.clear();
+  ASSERT_TRUE(xdotool({"type", "--delay", "20", "3*(4+1)"}));
+  ASSERT_TRUE(xdotool({"key", "--clearmodifiers", "Return"}));
+  ASSERT_TRUE(pump_until([this] { return !slider_->is_editing(); }));
+  EXPECT_DOUBLE_EQ(slider_->value(), 15.0);
+  ASSERT_FALSE(events_.empty());
+  EXPECT_TRUE(events_.back().need_remote_update);
+  EXPECT_TRUE(events_.back().is_undoable());
+  EXPECT_EQ(root()->get_focus(), slider_);
+}
+
 }  // namespace
 }  // namespace ulra::tolvi::test

@@ -9,8 +9,10 @@
 
 #include "support/report_capture.h"
 #include "tolvi_fixture.h"
+#include "ulra/gl/ui/tolvi/label.h"
 #include "ulra/gl/ui/tolvi/pointer_records.h"
 #include "ulra/gl/ui/tolvi/slider.h"
+#include "ulra/system/system_tools.h"
 #include "ulra/undo_manager.h"
 
 namespace ulra::tolvi::test {
@@ -91,6 +93,16 @@ TEST_F(slider_test, construction_and_set_value) {
   EXPECT_TRUE(take_events().empty());  // set_value sends nothing
 }
 
+TEST_F(slider_test, the_tooltip_shows_value_and_range) {
+  slider gain("Gain", 2, 1.0 / 3.0, 0.0, 1.0);
+  const item& as_item = gain;
+  EXPECT_EQ(as_item.get_tooltip_text(), "Gain\nvalue : 0.33333333\nmin : 0\nmax : 1");
+  gain.set_tooltip("Input level");
+  EXPECT_EQ(as_item.get_tooltip_text(), "Gain\nvalue : 0.33333333\nmin : 0\nmax : 1\nInput level");
+  gain.set_skin_type(6);
+  EXPECT_EQ(as_item.get_tooltip_text(), "");
+}
+
 // 200 pixels for a range of 100: half a unit per pixel.
 TEST_F(slider_test, drag_steps_by_modifier) {
   struct drag_case {
@@ -112,6 +124,20 @@ TEST_F(slider_test, drag_steps_by_modifier) {
     EXPECT_NEAR(s_->value(), c.expected, 1e-9) << c.name;
     take_events();
   }
+  // A bar without length makes the step infinite: a bound without Ctrl,
+  // the value kept with Ctrl; never a value that is not a number.
+  slider flat("", 3, 50.0, 0.0, 100.0);
+  flat.set_size(0, 20);
+  for (const bool ctrl : {true, false}) {
+    mouse_event e = pointer(pointer_code::press, 10);
+    flat.on_mouse(e);
+    e = pointer(pointer_code::drag, 12, 10, ctrl);
+    flat.on_mouse(e);
+    e = pointer(pointer_code::release, 12, 10, ctrl);
+    flat.on_mouse(e);
+    EXPECT_EQ(flat.value(), ctrl ? 50.0 : 100.0);
+  }
+  take_events();
   // The next plain drag brings a value past the range back into it.
   s_->set_value(250.0, true);
   send(pointer(pointer_code::press, 10));
@@ -141,6 +167,22 @@ TEST_F(slider_test, a_gesture_marks_its_first_and_final_events) {
   EXPECT_DOUBLE_EQ(events[1].d_value, 55.0);
   EXPECT_FALSE(events[2].b_value);
   EXPECT_TRUE(events[2].need_remote_update);
+
+  // The pointer hides for every gesture and shows again after it, even when
+  // the root showed it at the release first.
+  system::system_tools* tools = system::system_tools::instance();
+  if (tools->display() != nullptr) {
+    const int shown = tools->cursor_display_counter();
+    for (int round = 0; round < 2; ++round) {
+      send(pointer(pointer_code::press, 10));
+      EXPECT_LT(tools->cursor_display_counter(), 0);
+      send(pointer(pointer_code::drag, 12));
+      if (round == 1) tools->show_cursor();  // as the root does at a release
+      send(pointer(pointer_code::release, 12));
+      EXPECT_EQ(tools->cursor_display_counter(), shown);
+    }
+    take_events();
+  }
 
   // A click without movement: one final event, first step true.
   send(pointer(pointer_code::press, 10));
@@ -347,6 +389,34 @@ TEST_F(slider_test, the_editor_is_opened_by_f2_and_closed_by_dismissal) {
   root()->process_events();
 }
 
+// F2 opens a numeric label over the slider; Enter commits what it evaluated.
+TEST_F(slider_test, typed_arithmetic_in_the_editor_sets_the_value) {
+  struct typed_case {
+    const char* typed;
+    double expected;
+  };
+  const typed_case cases[] = {{"2*3+4", 10.0}, {"1/0", 50.0}, {"(1+1)^3", 8.0}, {"-2.5", -2.5}};
+  s_->set_edit_precision(1);
+  for (const typed_case& c : cases) {
+    s_->set_value(50.0);
+    s_->on_key(0x71, 1);
+    ASSERT_TRUE(s_->is_editing());
+    auto* editor = dynamic_cast<label*>(root()->get_focus());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->get_text_mode(), text_mode::expression);
+    EXPECT_EQ(editor->get_label(), "50.0");
+    EXPECT_TRUE(editor->is_editing());
+    EXPECT_TRUE(editor->insert_text(c.typed));
+    editor->on_key(13, 1);
+    root()->process_events();
+    EXPECT_EQ(s_->value(), c.expected) << c.typed;
+    EXPECT_FALSE(s_->is_editing());
+    EXPECT_EQ(root()->get_pop_up(), nullptr);
+    EXPECT_EQ(root()->get_focus(), s_.get());
+    take_events();
+  }
+}
+
 TEST_F(slider_test, an_undoable_typed_value_carries_both_states) {
   s_->set_undoable(true);
   s_->open_value_editor();
@@ -398,6 +468,27 @@ TEST_F(slider_test, state_round_trips_through_the_tag_format) {
   std::string rest;
   is >> rest;
   EXPECT_EQ(rest, "<next>");
+}
+
+TEST_F(slider_test, a_saved_panel_brings_its_slider_back) {
+  test_container panel("panel", 1);
+  auto* saved = new slider("Gain", 5, 0.1, 0.0, 2.0);
+  saved->set_precision(3);
+  panel.add_item(saved);
+  std::ostringstream os;
+  panel.write_xml(os);
+  test_container loaded("", 2);
+  ulra::test::report_capture capture;
+  std::istringstream is(os.str());
+  loaded.read_xml(is);
+  EXPECT_TRUE(capture.asserts().empty());
+  ASSERT_EQ(loaded.get_item_count(), 1);
+  auto* back = dynamic_cast<slider*>(loaded.get_item(0));
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->get_id(), 5);
+  EXPECT_EQ(back->value(), 0.1);
+  EXPECT_EQ(back->get_max(), 2.0);
+  EXPECT_EQ(back->get_value_text(), "Gain: 0.100");
 }
 
 TEST_F(slider_test, read_xml_probes_and_puts_back) {

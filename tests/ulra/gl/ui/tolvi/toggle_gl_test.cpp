@@ -89,7 +89,7 @@ TEST_F(toggle_draw_gl_test, toggles_in_their_looks_and_striped_rows_draw_the_ref
   const look looks[] = {
       {15, toggle_style::by_skin, false}, {15, toggle_style::by_skin, true},  {123, toggle_style::by_skin, true},
       {46, toggle_style::by_skin, true},  {57, toggle_style::by_skin, true},  {78, toggle_style::by_skin, true},
-      {181, toggle_style::by_skin, true}, {16, toggle_style::by_skin, false}, {15, toggle_style::capsule, false},
+      {181, toggle_style::by_skin, true}, {16, toggle_style::by_skin, false}, {113, toggle_style::by_skin, true},
   };
   std::vector<toggle*> toggles;
   int n = 0;
@@ -101,11 +101,13 @@ TEST_F(toggle_draw_gl_test, toggles_in_their_looks_and_striped_rows_draw_the_ref
     toggles.push_back(t);
     ++n;
   }
-  for (int i = 0; i < 3; ++i) {
+  // Striped rows, then a selected row in the check-box look.
+  for (int i = 0; i < 4; ++i) {
     auto* row = new list_item("", 100 + i);
     row->set_row_index(i);
-    row->set_state(i == 2);
-    place(p, row, {4, 72 + i * 14}, {150, 14});
+    row->set_state(i == 3);
+    if (i == 3) row->set_skin_type(113);
+    place(p, row, {4, 72 + i * 12}, {150, 10});
   }
 
   const auto shot = gl::test::render(k_width, k_height, [] { root()->draw(); });
@@ -115,8 +117,8 @@ TEST_F(toggle_draw_gl_test, toggles_in_their_looks_and_striped_rows_draw_the_ref
   // An "on" face differs from an "off" one of the same look, and striped
   // rows alternate.
   EXPECT_NE(pixel(shot, 28, 12), pixel(shot, 80, 12));
-  EXPECT_NE(pixel(shot, 80, 78), pixel(shot, 80, 92));
-  EXPECT_EQ(pixel(shot, 80, 78), pixel(shot, 80, 106 - 28));
+  EXPECT_NE(pixel(shot, 80, 77), pixel(shot, 80, 89));
+  EXPECT_EQ(pixel(shot, 80, 77), pixel(shot, 80, 101));
 }
 
 // Runs xdotool with the arguments; true when it ended with exit code 0.
@@ -198,6 +200,21 @@ TEST_F(toggle_input_gl_test, a_real_click_flips_the_toggle_and_the_side_button_o
   EXPECT_TRUE(toggle_->get_state());
   EXPECT_EQ(events_[1].event_type, 0);
   EXPECT_TRUE(events_[1].b_value);
+}
+
+TEST_F(toggle_input_gl_test, a_real_double_click_opens_the_editor_and_typing_renames_the_toggle) {
+  toggle_->set_editable(true);
+  ASSERT_TRUE(xdotool({"mousemove", "--sync", "--window", std::to_string(window_->get_hwnd()), "70", "55"}));
+  ASSERT_TRUE(xdotool({"click", "--repeat", "2", "--delay", "40", "1"}));
+  ASSERT_TRUE(pump_until([&] { return toggle_->is_editing(); }));
+  ASSERT_TRUE(xdotool({"type", "--delay", "20", "Solo"}));
+  ASSERT_TRUE(xdotool({"key", "--clearmodifiers", "Return"}));
+  ASSERT_TRUE(pump_until([&] { return !events_.empty() && events_.back().event_type == 7; }));
+  EXPECT_EQ(toggle_->get_label(), "Solo");
+  EXPECT_EQ(events_.back().s_value, "Solo");
+  EXPECT_EQ(events_.back().s_data, "Mute");
+  EXPECT_FALSE(toggle_->is_editing());
+  EXPECT_EQ(root()->get_pop_up(), nullptr);
 }
 
 }  // namespace

@@ -4,11 +4,14 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/report_capture.h"
 #include "tolvi_fixture.h"
+#include "ulra/gl/ui/tolvi/label.h"
 #include "ulra/gl/ui/tolvi/list_item.h"
+#include "ulra/gl/ui/tolvi/pop_up_widget.h"
 #include "ulra/gl/ui/tolvi/pointer_records.h"
 #include "ulra/gl/ui/tolvi/toggle.h"
 #include "ulra/gl/ui/tolvi/widget.h"
@@ -17,22 +20,41 @@
 namespace ulra::tolvi::test {
 namespace {
 
+// The label inside an open rename pop-up.
+label* editor_of(const toggle& t) {
+  if (!t.get_label_editor()) return nullptr;
+  std::vector<item*> found = t.get_label_editor()->collect_items(21);
+  return found.empty() ? nullptr : static_cast<label*>(found.front());
+}
+
 class toggle_test : public tolvi_test {
  protected:
   void SetUp() override {
     tolvi_test::SetUp();
     undo_manager::instance()->clear();
+    root()->set_event_callback([this](const event& e) { dispatched_.push_back(e); });
   }
   void TearDown() override {
     undo_manager::instance()->clear();
     tolvi_test::TearDown();
   }
-  // The events raised so far, taken out of the root's queue.
-  std::vector<event> take_events() {
-    std::vector<event> out = root()->queued_events();
+  // Renames through the editor as an operator would: open it, type over the
+  // selected text, press Enter (ends the edit).
+  void rename_to(toggle& t, const std::string& text) {
+    t.start_label_edit();
+    label* editor = editor_of(t);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(editor->insert_text(text));
+    editor->set_editing(false);
     root()->process_events();
-    return out;
   }
+  // The events delivered to the application so far (after delivering what
+  // is queued).
+  std::vector<event> take_events() {
+    root()->process_events();
+    return std::exchange(dispatched_, {});
+  }
+  std::vector<event> dispatched_;
 };
 
 // One pointer step: code and item-local position (left button unless said).
@@ -155,48 +177,130 @@ TEST_F(toggle_test, undo_flags_attach_before_and_after_states_and_the_root_recor
   EXPECT_FALSE(events[0].undo_event->b_value);
   EXPECT_TRUE(events[0].redo_event->b_value);
   EXPECT_EQ(events[0].undo_event->id, 31);
-  root()->process_events();
+  EXPECT_EQ(take_events().size(), 1u);
   EXPECT_EQ(undo_manager::instance()->undo_stack().size(), 1u);
 
   // The text bit is separate: a rename without it carries no states.
-  t->set_label("Mute all");
-  event validated;
-  validated.set_kind(event_kind::text_validated);
-  validated.s_value = "Silence";
-  t->on_label_editor_event(validated);
+  t->set_editable(true);
+  rename_to(*t, "Silence");
   events = take_events();
   ASSERT_EQ(events.size(), 1u);
   EXPECT_FALSE(events[0].is_undoable());
 
   t->set_undo(toggle_undo::text, true);
-  t->start_label_edit();  // not editable: the previous label stays as it was
-  validated.s_value = "Quiet";
-  t->on_label_editor_event(validated);
+  rename_to(*t, "Quiet");
   events = take_events();
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0].event_type, 7);
   EXPECT_EQ(events[0].s_value, "Quiet");
+  EXPECT_EQ(events[0].s_data, "Silence");
   ASSERT_TRUE(events[0].is_undoable());
-  EXPECT_EQ(events[0].undo_event->s_value, events[0].s_data);
+  EXPECT_EQ(events[0].undo_event->s_value, "Silence");
   EXPECT_EQ(events[0].redo_event->s_value, "Quiet");
+  EXPECT_EQ(events[0].redo_event->s_data, "Silence");
   EXPECT_EQ(undo_manager::instance()->undo_stack().size(), 2u);
 }
 
-TEST_F(toggle_test, editor_events_other_than_commit_and_dismissal_are_ignored) {
+TEST_F(toggle_test, f2_and_a_double_click_open_the_editor_over_the_toggle) {
+  auto* panel = new test_container("panel", 1);
+  panel->set_auto_size(false);
+  panel->set_size(400, 300);
+  auto* t = new toggle("Mute", 31, false);
+  t->set_placement(0);
+  panel->add_item(t);
+  root()->push_container(panel);
+  panel->set_placement(0);
+  panel->set_position(10, 20);
+  t->set_position(30, 40);
+  t->set_size(100, 20);
+  t->set_editable(true);
+
+  EXPECT_FALSE(t->on_key(0x71, 1));  // opens, and still leaves the key to others
+  ASSERT_TRUE(t->is_editing());
+  pop_up_widget* pop_up = t->get_label_editor();
+  ASSERT_NE(pop_up, nullptr);
+  EXPECT_EQ(root()->get_pop_up(), pop_up);
+  ASSERT_NE(root()->get_focus(), nullptr);
+  EXPECT_EQ(root()->get_focus()->get_type(), 21);
+  const ivec2 at = t->get_absolute_position();
+  EXPECT_GE(pop_up->get_position().x, at.x);
+  EXPECT_EQ(pop_up->get_position().y, at.y + 10 - editor_of(*t)->get_height() / 2);
+  EXPECT_TRUE(take_events().empty());
+
+  // A second start changes nothing while the editor is open.
+  t->start_label_edit();
+  EXPECT_EQ(t->get_label_editor(), pop_up);
+
+  // Dismissed by a click elsewhere: no rename, the editor is gone.
+  root()->set_pop_up(nullptr);
+  root()->process_events();
+  EXPECT_FALSE(t->is_editing());
+  EXPECT_EQ(t->get_label_editor(), nullptr);
+  EXPECT_EQ(t->get_label(), "Mute");
+  EXPECT_TRUE(take_events().empty());
+
+  // A double click opens it again; an unchanged text still reports kind 7.
+  mouse_event twice = pointer({pointer_code::double_click, {20, 10}});
+  EXPECT_TRUE(t->on_mouse(twice));
+  ASSERT_TRUE(t->is_editing());
+  editor_of(*t)->set_editing(false);
+  root()->process_events();
+  std::vector<event> events = take_events();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].s_value, "Mute");
+  EXPECT_EQ(events[0].s_data, "Mute");
+  EXPECT_EQ(root()->get_pop_up(), nullptr);
+}
+
+TEST_F(toggle_test, deleting_a_toggle_while_renaming_leaves_no_pop_up_and_no_stale_event) {
   auto t = make_toggle(false);
+  t->set_editable(true);
+  t->start_label_edit();
+  ASSERT_NE(root()->get_pop_up(), nullptr);
+  t.reset();
+  EXPECT_EQ(root()->get_pop_up(), nullptr);
+  root()->process_events();  // the editor's queued events find no toggle
+  EXPECT_TRUE(take_events().empty());
+}
+
+TEST_F(toggle_test, the_root_ends_while_a_toggle_in_its_panel_is_renaming) {
+  auto* panel = new test_container("panel", 1);
+  auto* t = new toggle("Mute", 31, false);
+  panel->add_item(t);
+  root()->push_container(panel);
+  t->set_editable(true);
+  t->start_label_edit();
+  ASSERT_TRUE(t->is_editing());
+  tolvi_interface::destroy();  // deletes the panel, the toggle and its editor
+  root()->process_events();
+  EXPECT_TRUE(take_events().empty());
+}
+
+TEST_F(toggle_test, editor_events_other_than_commit_and_dismissal_and_late_ones_are_ignored) {
+  auto t = make_toggle(false);
+  t->set_editable(true);
+  t->start_label_edit();
   event other;
   other.set_kind(event_kind::value_changed);
   other.s_value = "ignored";
   t->on_label_editor_event(other);
-  EXPECT_EQ(t->get_label(), "Mute");
-  event dismissed;
-  dismissed.set_kind(event_kind::cancelled);
-  dismissed.s_value = "ignored";
-  t->on_label_editor_event(dismissed);
-  EXPECT_EQ(t->get_label(), "Mute");
-  EXPECT_TRUE(take_events().empty());
+  EXPECT_TRUE(t->is_editing());
+  event validated;
+  validated.set_kind(event_kind::text_validated);
+  validated.s_value = "Solo";
+  t->on_label_editor_event(validated);
+  EXPECT_EQ(t->get_label(), "Solo");
+  EXPECT_FALSE(t->is_editing());
   // With no item holding the focus, the toggle takes it back.
   EXPECT_EQ(root()->get_focus(), t.get());
+  // An event the closed editor still had queued renames nothing.
+  validated.s_value = "Late";
+  t->on_label_editor_event(validated);
+  EXPECT_EQ(t->get_label(), "Solo");
+  std::vector<event> events = take_events();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].s_value, "Solo");
+  EXPECT_EQ(events[0].s_data, "Mute");
 }
 
 TEST_F(toggle_test, replayed_events_apply_only_to_the_own_id_without_raising) {
