@@ -214,6 +214,7 @@ TEST_F(combo_test, confirmation_keeps_the_choice_on_ok_and_brings_back_the_previ
     ASSERT_EQ(received.size(), 1u);
     EXPECT_EQ(received[0].event_type, 13);
     EXPECT_EQ(received[0].a_data, a.reported);
+    EXPECT_EQ(received[0].event_name, "context");
     root()->remove_answered_message_boxes();
     root()->remove_container(panel, true);
   }
