@@ -26,6 +26,7 @@
 #include <string>
 
 #include "ulra/assert.h"
+#include "ulra/gl/ui/tolvi/combo.h"
 #include "ulra/gl/ui/tolvi/container.h"
 #include "ulra/gl/ui/tolvi/label.h"
 #include "ulra/gl/ui/tolvi/state_format.h"
@@ -111,6 +112,8 @@ item* make_child(const std::string& tag) {
   // --- lines and icons ---
   if (tag == "<line>") return new line("", invalid_id);
   if (tag == "<icon>") return new icon("", invalid_id);
+  // --- combo boxes, message boxes, key names ---
+  if (tag == "<combo>") return new combo("", invalid_id);
   return nullptr;
 }
 
