@@ -40,7 +40,8 @@
 #include "ulra/gl/ui/tolvi/toggle.h"
 // --- sliders ---
 #include "ulra/gl/ui/tolvi/slider.h"
-// --- lines and icons ---
+// --- buttons, lines and icons ---
+#include "ulra/gl/ui/tolvi/button.h"
 #include "ulra/gl/ui/tolvi/icon.h"
 #include "ulra/gl/ui/tolvi/line.h"
 
@@ -109,7 +110,8 @@ item* make_child(const std::string& tag) {
   if (tag == "<slider>") return new slider("", invalid_id, 0.0, 0.0, 1.0);
   // --- lists ---
   if (tag == "<list>") return new list("", invalid_id, true, false, false);
-  // --- lines and icons ---
+  // --- buttons, lines and icons ---
+  if (tag == "<button>") return new button("", invalid_id);
   if (tag == "<line>") return new line("", invalid_id);
   if (tag == "<icon>") return new icon("", invalid_id);
   // --- combo boxes, message boxes, key names ---

@@ -75,7 +75,7 @@ item* list::item_at(std::int32_t position) const {
 container* list::row_widget_at(std::int32_t position) const {
   if (position < 0 || position >= get_item_count()) return nullptr;
   item* row = items_[static_cast<std::size_t>(position)];
-  return row->get_base_type() == 2 ? static_cast<container*>(row) : nullptr;
+  return dynamic_cast<container*>(row);
 }
 
 const list::row_record* list::record_at(std::int32_t position) const {
@@ -94,7 +94,7 @@ std::int32_t list::index_of_item(const item* it) const {
   for (std::int32_t i = 0; i < get_item_count(); ++i) {
     item* row = items_[static_cast<std::size_t>(i)];
     if (row == it || row_item(row) == it) return i;
-    if (row->get_base_type() == 2 && static_cast<container*>(row)->contains_item(it)) return i;
+    if (auto* holder = dynamic_cast<container*>(row); holder && holder->contains_item(it)) return i;
   }
   return -1;
 }
@@ -186,8 +186,9 @@ void list::insert_row(item* row_item_ptr, std::int32_t position, std::int32_t de
 }
 
 list_item* list::as_list_item(item* it) {
-  return it && it->get_type() == static_cast<std::int32_t>(item_type::list_item) ? static_cast<list_item*>(it)
-                                                                                  : nullptr;
+  // By class, not by type number: a loaded or derived item may answer a
+  // row's type without being one.
+  return dynamic_cast<list_item*>(it);
 }
 
 list_item* list::list_item_at(std::int32_t position) const { return as_list_item(item_at(position)); }
@@ -713,11 +714,10 @@ void list::layout() {
       entry->set_depth(r.depth);
       entry->set_collapsed(r.collapsed);
     }
-    if (auto* row_container = static_cast<container*>(row); row_container->get_item_count() > 1) {
+    if (auto* row_container = dynamic_cast<container*>(row); row_container && row_container->get_item_count() > 1) {
       item* expander = row_container->get_item(0);
       const bool parent_row = max_depth_ > 0 && has_sub_rows(i);
-      if (expander->get_type() == static_cast<std::int32_t>(item_type::button)) {
-        auto* button_ptr = static_cast<sub_list_button*>(expander);
+      if (auto* button_ptr = dynamic_cast<sub_list_button*>(expander)) {
         button_ptr->set_row_id(i);
         button_ptr->set_expanded(!r.collapsed);
       }
