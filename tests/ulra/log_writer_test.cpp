@@ -43,7 +43,11 @@ TEST_F(log_writer_test, file_is_named_after_its_opening_time_and_starts_with_the
   // log manager's number after the pid for all but a process's first.
   const fs::path temp = m->get_temp_file_path();
   EXPECT_EQ(temp.parent_path(), folder_);
-  EXPECT_TRUE(temp.filename().string().starts_with("__tmp_" + std::to_string(::getpid()) + "-")) << temp;
+  // Whether this is the process's first log manager depends on which tests
+  // ran before, so either form is right here.
+  const std::string own = "__tmp_" + std::to_string(::getpid());
+  EXPECT_TRUE(temp.filename().string().starts_with(own + "-") || temp.filename().string().starts_with(own + "_"))
+      << temp;
   EXPECT_TRUE(temp.filename().string().ends_with("_log.txt")) << temp;
   EXPECT_EQ(out, "Initializing Log File : " + name + "\n");
 

@@ -127,6 +127,9 @@ event combo::selection_event(std::int32_t k) const {
   e.value_type = static_cast<std::int32_t>(value_kind::integer);
   e.s_value = entry ? entry->text : std::string();
   e.a_data = k;
+  // Named here, not by the raising item: a confirmation box raises it as
+  // its own.
+  e.event_name = label_;
   return e;
 }
 

@@ -26,6 +26,7 @@
 #include <string>
 
 #include "ulra/assert.h"
+#include "ulra/gl/ui/tolvi/combo.h"
 #include "ulra/gl/ui/tolvi/container.h"
 #include "ulra/gl/ui/tolvi/label.h"
 #include "ulra/gl/ui/tolvi/state_format.h"
@@ -39,6 +40,10 @@
 #include "ulra/gl/ui/tolvi/toggle.h"
 // --- sliders ---
 #include "ulra/gl/ui/tolvi/slider.h"
+// --- buttons, lines and icons ---
+#include "ulra/gl/ui/tolvi/button.h"
+#include "ulra/gl/ui/tolvi/icon.h"
+#include "ulra/gl/ui/tolvi/line.h"
 
 namespace ulra::tolvi {
 
@@ -105,6 +110,12 @@ item* make_child(const std::string& tag) {
   if (tag == "<slider>") return new slider("", invalid_id, 0.0, 0.0, 1.0);
   // --- lists ---
   if (tag == "<list>") return new list("", invalid_id, true, false, false);
+  // --- buttons, lines and icons ---
+  if (tag == "<button>") return new button("", invalid_id);
+  if (tag == "<line>") return new line("", invalid_id);
+  if (tag == "<icon>") return new icon("", invalid_id);
+  // --- combo boxes, message boxes, key names ---
+  if (tag == "<combo>") return new combo("", invalid_id);
   return nullptr;
 }
 

@@ -259,6 +259,9 @@ class item {
   // What the root's tooltip shows over the item: its own tooltip text here;
   // value controls put their value and range before it.
   virtual std::string get_tooltip_text() const { return tooltip_; }
+  // --- lists ---
+  // A list marks the row a drag would drop onto.
+  void set_drop_hover(bool flag) { drop_hover_ = flag; }
 
  protected:
   // A fresh event carrying the item's id, string id and type.

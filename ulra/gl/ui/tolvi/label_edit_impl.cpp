@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -44,18 +45,32 @@ constexpr std::size_t max_pattern_text = 4096;
 enum class evaluation { failed, value, not_finite };
 
 // exprtk's spelling of the forms muParser writes differently: square and
-// curly brackets are round ones, "=" alone compares, "<>" is "!=", and the
-// single "&" and "|" are the logical operators.
+// curly brackets are round ones, "=" alone compares, "<>" is "!=", the
+// single "&" and "|" are the logical operators, ";" separates statements
+// (the last one gives the value), and a number or a closing bracket directly
+// before an opening bracket multiplies ("2(3)").
 std::string to_muparser(const std::string& text) {
   std::string out;
   out.reserve(text.size() + 8);
+  // True when `out` ends with a number (not the digits of a name such as
+  // "log2") or a closing bracket.
+  auto ends_with_operand = [&out] {
+    if (out.empty()) return false;
+    if (out.back() == ')') return true;
+    std::size_t i = out.size();
+    while (i > 0 && ((out[i - 1] >= '0' && out[i - 1] <= '9') || out[i - 1] == '.')) --i;
+    if (i == out.size()) return false;
+    return i == 0 || !(std::isalpha(static_cast<unsigned char>(out[i - 1])) || out[i - 1] == '_');
+  };
   for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
+    char c = text[i];
     const char next = i + 1 < text.size() ? text[i + 1] : '\0';
     const char prev = i > 0 ? text[i - 1] : '\0';
-    if (c == '[' || c == '{') out += '(';
-    else if (c == ']' || c == '}') out += ')';
-    else if (c == '<' && next == '>') {
+    if (c == '[' || c == '{') c = '(';
+    else if (c == ']' || c == '}') c = ')';
+    if (c == '(' && ends_with_operand()) out += '*';
+    if (c >= '0' && c <= '9' && !out.empty() && out.back() == ')') out += '*';
+    if (c == '<' && next == '>') {
       out += "!=";
       ++i;
     } else if (c == '=' && next != '=' && prev != '=' && prev != '<' && prev != '>' && prev != '!') {
@@ -63,6 +78,8 @@ std::string to_muparser(const std::string& text) {
     } else if ((c == '&' || c == '|') && next != c && prev != c) {
       out += c;
       out += c;
+    } else if (c == ';') {
+      out += ',';
     } else {
       out += c;
     }
@@ -71,14 +88,76 @@ std::string to_muparser(const std::string& text) {
 }
 
 double modulo(double a, double b) { return std::fmod(a, b); }
+double logical_and(double a, double b) { return a != 0 && b != 0 ? 1 : 0; }
+double logical_or(double a, double b) { return a != 0 || b != 0 ? 1 : 0; }
+double logical_xor(double a, double b) { return (a != 0) != (b != 0) ? 1 : 0; }
+double logical_nand(double a, double b) { return a != 0 && b != 0 ? 0 : 1; }
+double logical_nor(double a, double b) { return a != 0 || b != 0 ? 0 : 1; }
+double logical_not(double a) { return a == 0 ? 1 : 0; }
+double floor_of(double a) { return std::floor(a); }
+double ceil_of(double a) { return std::ceil(a); }
+double round_of(double a) { return std::round(a); }
+double trunc_of(double a) { return std::trunc(a); }
+double frac_of(double a) { return a - std::trunc(a); }
+double sgn_of(double a) { return a > 0 ? 1 : a < 0 ? -1 : 0; }
+double pow_of(double a, double b) { return std::pow(a, b); }
+double hypot_of(double a, double b) { return std::hypot(a, b); }
+double root_of(double a, double n) { return std::pow(a, 1.0 / n); }
+double logn_of(double a, double n) { return std::log(a) / std::log(n); }
+double roundn_of(double a, double n) {
+  const double f = std::pow(10.0, std::trunc(n));
+  return std::round(a * f) / f;
+}
+double clamp_of(double lo, double x, double hi) { return x < lo ? lo : x > hi ? hi : x; }
+double erf_of(double a) { return std::erf(a); }
+double erfc_of(double a) { return std::erfc(a); }
+double log1p_of(double a) { return std::log1p(a); }
+double expm1_of(double a) { return std::expm1(a); }
+double cot_of(double a) { return 1.0 / std::tan(a); }
+double sec_of(double a) { return 1.0 / std::cos(a); }
+double csc_of(double a) { return 1.0 / std::sin(a); }
+double deg2rad_of(double a) { return a * 3.14159265358979323846 / 180.0; }
+double rad2deg_of(double a) { return a * 180.0 / 3.14159265358979323846; }
 
 evaluation evaluate(const std::string& text, double& result) {
   if (text.find_first_not_of(" \t\r\n\v\f") == std::string::npos) return evaluation::failed;
   try {
     mu::Parser parser;
-    // No named constants (exprtk without a symbol table has none).
+    // No named constants (exprtk without a symbol table has none); its
+    // literals true and false, its word operators and the built-in
+    // functions muParser lacks are added.
     parser.ClearConst();
+    parser.DefineConst("true", 1.0);
+    parser.DefineConst("false", 0.0);
     parser.DefineOprt("%", modulo, mu::prMUL_DIV, mu::oaLEFT, true);
+    parser.DefineOprt("and", logical_and, mu::prLAND, mu::oaLEFT, true);
+    parser.DefineOprt("nand", logical_nand, mu::prLAND, mu::oaLEFT, true);
+    parser.DefineOprt("or", logical_or, mu::prLOR, mu::oaLEFT, true);
+    parser.DefineOprt("nor", logical_nor, mu::prLOR, mu::oaLEFT, true);
+    parser.DefineOprt("xor", logical_xor, mu::prLOR, mu::oaLEFT, true);
+    parser.DefineFun("not", logical_not);
+    parser.DefineFun("floor", floor_of);
+    parser.DefineFun("ceil", ceil_of);
+    parser.DefineFun("round", round_of);
+    parser.DefineFun("trunc", trunc_of);
+    parser.DefineFun("frac", frac_of);
+    parser.DefineFun("sgn", sgn_of);
+    parser.DefineFun("pow", pow_of);
+    parser.DefineFun("hypot", hypot_of);
+    parser.DefineFun("root", root_of);
+    parser.DefineFun("logn", logn_of);
+    parser.DefineFun("roundn", roundn_of);
+    parser.DefineFun("mod", modulo);
+    parser.DefineFun("clamp", clamp_of);
+    parser.DefineFun("erf", erf_of);
+    parser.DefineFun("erfc", erfc_of);
+    parser.DefineFun("log1p", log1p_of);
+    parser.DefineFun("expm1", expm1_of);
+    parser.DefineFun("cot", cot_of);
+    parser.DefineFun("sec", sec_of);
+    parser.DefineFun("csc", csc_of);
+    parser.DefineFun("deg2rad", deg2rad_of);
+    parser.DefineFun("rad2deg", rad2deg_of);
     parser.SetExpr(to_muparser(text));
     const double v = parser.Eval();
     if (!std::isfinite(v)) return evaluation::not_finite;

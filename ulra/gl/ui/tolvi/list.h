@@ -273,6 +273,8 @@ class list : public container {
   std::int32_t row_axis_position(std::int32_t position) const;
   std::int32_t row_axis_size(std::int32_t position) const;
   std::array<double, 4> view_rectangle(ivec2 origin) const;
+  // Moves the drop mark to the row (-1: none).
+  void mark_drop_row(std::int32_t position);
 
   std::vector<row_record> rows_;
   std::int32_t column_x_ = 256;
@@ -298,7 +300,8 @@ class list : public container {
   // The rows the last layout showed, in order (kept by `layout`, read by
   // every frame's drawing without allocating).
   std::vector<std::int32_t> shown_rows_;
-  std::size_t shown_rows_rows_ = 0;  // the row count `shown_rows_` was made for
+  std::size_t shown_rows_rows_ = 0;
+  std::int32_t drop_row_ = -1;  // the row marked as a drop target  // the row count `shown_rows_` was made for
   std::unique_ptr<gl::gl_vertex_array<gl::gl_vertex_c4f_v2f>> marker_buffer_;
   // Held only by the list; the rows' callbacks keep weak references, so a
   // callback queued before the list's destruction finds it gone.

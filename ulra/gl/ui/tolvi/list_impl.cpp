@@ -67,14 +67,15 @@ item* list::row_item(const item* row_widget) {
 }
 
 item* list::item_at(std::int32_t position) const {
-  if (position < 0 || position >= get_item_count()) return nullptr;
+  // A child added past the list's own insertion has no record: not a row.
+  if (position < 0 || position >= get_item_count() || position >= get_row_count()) return nullptr;
   return row_item(items_[static_cast<std::size_t>(position)]);
 }
 
 container* list::row_widget_at(std::int32_t position) const {
   if (position < 0 || position >= get_item_count()) return nullptr;
   item* row = items_[static_cast<std::size_t>(position)];
-  return row->get_base_type() == 2 ? static_cast<container*>(row) : nullptr;
+  return dynamic_cast<container*>(row);
 }
 
 const list::row_record* list::record_at(std::int32_t position) const {
@@ -93,7 +94,7 @@ std::int32_t list::index_of_item(const item* it) const {
   for (std::int32_t i = 0; i < get_item_count(); ++i) {
     item* row = items_[static_cast<std::size_t>(i)];
     if (row == it || row_item(row) == it) return i;
-    if (row->get_base_type() == 2 && static_cast<container*>(row)->contains_item(it)) return i;
+    if (auto* holder = dynamic_cast<container*>(row); holder && holder->contains_item(it)) return i;
   }
   return -1;
 }
@@ -185,8 +186,9 @@ void list::insert_row(item* row_item_ptr, std::int32_t position, std::int32_t de
 }
 
 list_item* list::as_list_item(item* it) {
-  return it && it->get_type() == static_cast<std::int32_t>(item_type::list_item) ? static_cast<list_item*>(it)
-                                                                                  : nullptr;
+  // By class, not by type number: a loaded or derived item may answer a
+  // row's type without being one.
+  return dynamic_cast<list_item*>(it);
 }
 
 list_item* list::list_item_at(std::int32_t position) const { return as_list_item(item_at(position)); }
@@ -285,6 +287,7 @@ void list::shift_selection(std::int32_t position, std::int32_t delta) {
   };
   moved(selected_);
   moved(anchor_);
+  moved(drop_row_);
   for (auto& index : multi_selection_) moved(index);
   std::erase(multi_selection_, -1);
 }
@@ -332,7 +335,7 @@ void list::remove_sub_rows(std::int32_t position) {
 
 void list::clear_rows() {
   multi_selection_.clear();
-  selected_ = anchor_ = -1;
+  selected_ = anchor_ = drop_row_ = -1;
   max_depth_ = 0;
   rows_.clear();
   container::clear(true);
@@ -711,12 +714,9 @@ void list::layout() {
       entry->set_depth(r.depth);
       entry->set_collapsed(r.collapsed);
     }
-    if (auto* row_container = static_cast<container*>(row); row_container->get_item_count() > 1) {
+    if (auto* row_container = dynamic_cast<container*>(row); row_container && row_container->get_item_count() > 1) {
       item* expander = row_container->get_item(0);
       const bool parent_row = max_depth_ > 0 && has_sub_rows(i);
-      // A row read back from a saved state holds a plain button there (the
-      // state reader makes buttons by their element): only a real expander
-      // is told its row.
       if (auto* button_ptr = dynamic_cast<sub_list_button*>(expander)) {
         button_ptr->set_row_id(i);
         button_ptr->set_expanded(!r.collapsed);
@@ -775,6 +775,7 @@ void list::read_xml(std::istream& is) {
       // The container's element brings the saved rows back as children;
       // their list state (depth, custom id) is not part of the element.
       lock_layout();
+      drop_row_ = -1;
       rows_.assign(items_.size(), row_record{});
       container::read_xml(is);
       rows_.assign(items_.size(), row_record{});
@@ -824,9 +825,8 @@ void list::read_xml(std::istream& is) {
       ivec2 size;
       // In auto-size mode the rows' texts set the width again, so the saved
       // size keeps the mode instead of turning it off as a caller's
-      // `set_items_size` does: a list comes back as it was saved. A list
-      // without rows saves a width of 0.
-      if (r.read(size, "items_size", 0, state_format::max_pixels, __LINE__)) {
+      // `set_items_size` does: a list comes back as it was saved.
+      if (r.read(size, "items_size", 1, state_format::max_pixels, __LINE__)) {
         if (auto_size_mode_) {
           items_size_ = size;
           update_layout();

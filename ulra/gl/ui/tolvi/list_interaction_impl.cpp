@@ -151,7 +151,8 @@ bool list::is_valid_insert_position(std::int32_t position) const {
 }
 
 void list::move_selected_items(std::int32_t target, bool after, bool nest) {
-  if (!record_at(target)) return;
+  if (!record_at(target) || !ULRA_ASSERT(rows_.size() == items_.size())) return;
+  mark_drop_row(-1);
   const std::int32_t target_depth = rows_[static_cast<std::size_t>(target)].depth + (nest ? 1 : 0);
   const std::int32_t current = selected_;
   std::vector<bool> moving(rows_.size(), false);
@@ -409,11 +410,25 @@ void list::on_drag_over(const drag_record& drag, ivec2 point) {
     return;
   }
   container::on_drag_over(drag, point);
+  mark_drop_row(drop_hover_ ? row_at_point(drop_position_) : -1);
+}
+
+void list::mark_drop_row(std::int32_t position) {
+  // Only the marked row is visited: a drag over a long list costs the same
+  // as over a short one.
+  if (position == drop_row_ && (position < 0 || (item_at(position) && item_at(position)->is_drop_hover()))) return;
+  if (item* previous = item_at(drop_row_)) previous->set_drop_hover(false);
+  drop_row_ = -1;
+  if (item* target = item_at(position)) {
+    target->set_drop_hover(true);
+    drop_row_ = position;
+  }
 }
 
 void list::on_drag_leave() {
   drop_hover_ = false;
   dragging_over_self_ = false;
+  mark_drop_row(-1);
 }
 
 void list::on_drop(const drag_record& drag, ivec2 point) {
@@ -551,10 +566,16 @@ void list::draw_children(ivec2 origin, float opacity) {
 
   if (!drop_hover_ || !dragging_over_self_ || rows_.empty()) return;
   auto_scroll_step(tolvi_interface::instance()->get_mouse_position());
+  // With Ctrl the rows would go into the row under the pointer: that row is
+  // marked instead of a line drawn.
+  if (nest_on_ctrl_drop_ && ctrl_held()) {
+    mark_drop_row(row_at_point(drop_position_));
+    return;
+  }
+  mark_drop_row(-1);
   // The insertion line of an internal drag: white, two pixels across the
   // rows.
   if (!show_insert_marker_) return;
-  if (nest_on_ctrl_drop_ && ctrl_held()) return;
   const std::optional<ivec2> at = drop_marker_position();
   if (!at) return;
   if (!marker_buffer_) {

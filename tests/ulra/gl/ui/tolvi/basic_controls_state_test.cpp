@@ -14,6 +14,7 @@
 #include "ulra/gl/ui/tolvi/button.h"
 #include "ulra/gl/ui/tolvi/icon.h"
 #include "ulra/gl/ui/tolvi/line.h"
+#include "ulra/gl/ui/tolvi/widget.h"
 
 namespace ulra::tolvi::test {
 namespace {
@@ -52,6 +53,35 @@ TEST_F(basic_controls_state_test, every_cut_of_an_element_reads_tolerantly) {
       EXPECT_EQ(!capture.asserts().empty(), n >= opening) << "cut at " << n;
     }
   }
+}
+
+TEST_F(basic_controls_state_test, a_saved_panel_brings_its_buttons_lines_and_icons_back) {
+  widget panel("panel", 1, true, false, false);
+  auto* go = new button("Go", 2);
+  go->set_action_on_mouse_down(true);
+  panel.add_item(go);
+  auto* splitter = new line(4, 80, 2.0f, true, 3);
+  auto* logo = new icon("Logo", 4);
+  panel.add_item(splitter);
+  panel.add_item(logo);
+  std::ostringstream os;
+  panel.write_xml(os);
+
+  ::ulra::test::report_capture capture;
+  widget back("", invalid_id, true, false, false);
+  std::istringstream in(os.str());
+  back.read_xml(in);
+  EXPECT_TRUE(capture.asserts().empty());
+  auto* read_go = dynamic_cast<button*>(back.find_item(2, ""));
+  ASSERT_NE(read_go, nullptr);
+  EXPECT_TRUE(read_go->get_action_on_mouse_down());
+  auto* read_splitter = dynamic_cast<line*>(back.find_item(3, ""));
+  auto* read_logo = dynamic_cast<icon*>(back.find_item(4, ""));
+  ASSERT_NE(read_splitter, nullptr);
+  ASSERT_NE(read_logo, nullptr);
+  EXPECT_TRUE(read_splitter->is_vertical());
+  EXPECT_EQ(read_splitter->get_line_width(), 2.0f);
+  EXPECT_EQ(read_logo->get_label(), "Logo");
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "ulra/gl/ui/tolvi/label.h"
 #include "ulra/gl/ui/tolvi/message_box.h"
 #include "ulra/gl/ui/tolvi/pointer_records.h"
+#include "ulra/gl/ui/tolvi/widget.h"
 #include "ulra/socket/network_adapter.h"
 #include "ulra/undo_manager.h"
 
@@ -213,6 +214,7 @@ TEST_F(combo_test, confirmation_keeps_the_choice_on_ok_and_brings_back_the_previ
     ASSERT_EQ(received.size(), 1u);
     EXPECT_EQ(received[0].event_type, 13);
     EXPECT_EQ(received[0].a_data, a.reported);
+    EXPECT_EQ(received[0].event_name, "context");
     root()->remove_answered_message_boxes();
     root()->remove_container(panel, true);
   }
@@ -262,6 +264,27 @@ TEST_F(combo_test, state_round_trips_through_the_tag_format) {
   std::string next;
   is >> next;
   EXPECT_EQ(next, "<after>");
+}
+
+TEST_F(combo_test, a_saved_panel_brings_its_combo_back) {
+  widget saved("panel", 3, true, false, false);
+  auto* c = new combo("tip", 5);
+  fill(*c);
+  c->set_selected_index(2);
+  saved.add_item(c);
+  std::ostringstream os;
+  saved.write_xml(os);
+  widget back("", 4, true, false, false);
+  std::istringstream is(os.str());
+  ulra::test::report_capture capture;
+  back.read_xml(is);
+  EXPECT_TRUE(capture.asserts().empty());
+  ASSERT_EQ(back.get_item_count(), 1);
+  auto* read = dynamic_cast<combo*>(back.get_item(0));
+  ASSERT_NE(read, nullptr);
+  EXPECT_EQ(read->get_entries(), c->get_entries());
+  EXPECT_EQ(read->selected_index(), 2);
+  EXPECT_EQ(read->get_id(), 5);
 }
 
 TEST_F(combo_test, another_element_is_left_for_the_next_reader) {
@@ -463,6 +486,29 @@ TEST_F(combo_drop_down_test, near_the_bottom_the_list_opens_upward_with_the_fiel
   EXPECT_EQ(c->drop_down()->get_position(), (ivec2{0, 0}));
   EXPECT_EQ(c->search_field()->get_position(), (ivec2{0, list_h}));
   EXPECT_EQ(root()->get_pop_up()->get_position().y, c->get_absolute_position().y - list_h);
+}
+
+TEST_F(combo_drop_down_test, free_text_opens_empty_and_takes_the_typed_text) {
+  c->set_options(combo::free_text | combo::keep_text | combo::keep_search);
+  press_combo();
+  ASSERT_NE(c->drop_down(), nullptr);
+  EXPECT_EQ(c->drop_down()->get_row_count(), 0);
+  ASSERT_EQ(root()->get_focus(), c->search_field());
+  EXPECT_TRUE(c->search_field()->is_editing());
+  // As the window delivers typing: the key, its character, the release.
+  for (char ch : std::string("clip")) {
+    const std::int32_t key = ch - 'a' + 'A';
+    root()->on_key(key, 1);
+    root()->on_char(static_cast<std::uint32_t>(ch));
+    root()->on_key(key, 3);
+  }
+  EXPECT_EQ(c->get_search_text(), "clip");
+  root()->on_key(13, 1);
+  root()->on_key(13, 3);
+  EXPECT_EQ(c->drop_down(), nullptr);
+  EXPECT_EQ(c->get_label(), "clip");
+  EXPECT_EQ(c->get_search_text(), "clip");  // kept
+  EXPECT_EQ(root()->get_focus(), panel);
 }
 
 TEST_F(combo_drop_down_test, events_queued_for_a_deleted_combo_find_it_gone) {

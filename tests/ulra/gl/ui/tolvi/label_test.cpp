@@ -503,6 +503,45 @@ TEST_F(label_test, hostile_state_is_reported_and_read_on) {
   EXPECT_EQ(l.get_lines().size(), 2000u);
 }
 
+TEST_F(label_test, damaged_elements_never_break_the_reader) {
+  label source("alpha beta\n\ngamma", 9);
+  source.set_text_mode(text_mode::wrapped);
+  source.set_editable(true);
+  std::ostringstream os;
+  source.write_xml(os);
+  const std::string good = os.str();
+  static const char* const pieces[] = {"<label>", "</label>", "<label_info_item>", "</label_name>", "<text_mode>",
+                                       "99999999999", "-1", "nan", "\n", " ", "<item>", "</label_item>"};
+  std::uint32_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 8;
+  };
+  ulra::test::report_capture reports;  // the damage is reported; nothing else is checked of it
+  for (int round = 0; round < 400; ++round) {
+    std::string text = good;
+    for (int edits = 1 + static_cast<int>(next() % 4); edits > 0; --edits) {
+      const std::size_t at = next() % (text.size() + 1);
+      switch (next() % 4) {
+        case 0: text.erase(at, next() % 16); break;
+        case 1: text.insert(at, pieces[next() % std::size(pieces)]); break;
+        case 2: if (at < text.size()) text[at] = static_cast<char>(next() & 0xff); break;
+        default: text.resize(at); break;
+      }
+    }
+    label l("x", 1);
+    std::istringstream is(text);
+    l.read_xml(is);
+    ASSERT_FALSE(l.get_lines().empty()) << text;
+    ASSERT_GE(static_cast<int>(l.get_text_mode()), 0);
+    ASSERT_LE(static_cast<int>(l.get_text_mode()), 8);
+    l.set_editable(true);
+    l.set_editing(true);  // positions and layout over whatever was read
+    l.on_key(35, 1);
+    l.set_editing(false);
+  }
+}
+
 TEST_F(label_test, a_copy_has_its_own_lines_and_state) {
   label l("a\nb", 3);
   l.set_text_mode(text_mode::multi_line);
@@ -526,6 +565,18 @@ TEST_F(label_test, expression_evaluator) {
   EXPECT_EQ(v, 1);
   EXPECT_TRUE(evaluate_expression("1<>2", v));
   EXPECT_EQ(v, 1);
+  // exprtk's forms that muParser spells otherwise or lacks.
+  const std::pair<const char*, double> bridged[] = {
+      {"2(3)", 6},          {"(1+1)(2)", 4},      {"log2(8)", 3},       {"1;2", 2},
+      {"floor(2.5)", 2},    {"ceil(2.1)", 3},     {"round(2.5)", 3},    {"pow(2,3)", 8},
+      {"1 and 0", 0},       {"1 or 0", 1},        {"1 xor 1", 0},       {"not(0)", 1},
+      {"true", 1},          {"clamp(0,5,3)", 3},  {"roundn(1.2345,2)", 1.23},
+      {"mod(7,3)", 1},      {"sgn(-3)", -1},      {"log(1)", 0},
+  };
+  for (const auto& [text, expected] : bridged) {
+    EXPECT_TRUE(evaluate_expression(text, v)) << text;
+    EXPECT_DOUBLE_EQ(v, expected) << text;
+  }
   v = 42;
   EXPECT_FALSE(evaluate_expression("1/0", v));
   EXPECT_FALSE(evaluate_expression("_pi", v));

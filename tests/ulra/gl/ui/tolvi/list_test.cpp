@@ -414,6 +414,17 @@ TEST_F(list_test, a_drop_or_selection_naming_a_removed_row_is_ignored) {
   drag_record foreign;
   foreign.source_id = 55;
   foreign.rows = {9};
+  l->on_drag_over(foreign, centre_of(l, 1));
+  EXPECT_TRUE(l->item_at(1)->is_drop_hover());
+  l->on_drag_over(foreign, centre_of(l, 2));
+  EXPECT_FALSE(l->item_at(1)->is_drop_hover());
+  EXPECT_TRUE(l->item_at(2)->is_drop_hover());
+  l->remove_row(2);  // the marked row goes: nothing is left to unmark
+  l->on_drag_over(foreign, centre_of(l, 0));
+  EXPECT_TRUE(l->item_at(0)->is_drop_hover());
+  EXPECT_FALSE(l->item_at(1)->is_drop_hover());
+  l->on_drag_leave();
+  EXPECT_FALSE(l->item_at(0)->is_drop_hover());
   l->on_drop(foreign, {4, 10000});
   EXPECT_TRUE(kinds().empty());
   l->on_drop(foreign, centre_of(l, 2));
@@ -470,6 +481,20 @@ TEST_F(list_test, row_events_come_back_as_the_lists_unless_the_row_or_list_is_go
   root()->remove_container(l, true);
   root()->process_events();
   EXPECT_TRUE(delivered.empty());
+}
+
+TEST_F(list_test, a_child_that_is_not_a_row_is_reported_and_never_read_as_one) {
+  ulra::test::report_capture capture;
+  list* l = make_list({0, 0}, 2);
+  l->container::add_item(new test_item("stray", 44));
+  EXPECT_FALSE(capture.asserts().empty());
+  EXPECT_EQ(l->item_at(2), nullptr);
+  l->set_selected(1);
+  l->move_selected_items(0, false, false);  // refused: rows and children differ
+  EXPECT_EQ(l->item_at(1)->get_label(), "r1");
+  l->expand(2, false);
+  l->collapse(2, false);
+  EXPECT_EQ(l->insertion_position({4, 1000}).index, -1);
 }
 
 TEST_F(list_test, clearing_sets_the_row_width_from_the_list) {
