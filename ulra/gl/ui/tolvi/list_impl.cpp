@@ -825,8 +825,9 @@ void list::read_xml(std::istream& is) {
       ivec2 size;
       // In auto-size mode the rows' texts set the width again, so the saved
       // size keeps the mode instead of turning it off as a caller's
-      // `set_items_size` does: a list comes back as it was saved.
-      if (r.read(size, "items_size", 1, state_format::max_pixels, __LINE__)) {
+      // `set_items_size` does: a list comes back as it was saved. A list
+      // without rows saves a width of 0.
+      if (r.read(size, "items_size", 0, state_format::max_pixels, __LINE__)) {
         if (auto_size_mode_) {
           items_size_ = size;
           update_layout();
