@@ -142,7 +142,7 @@ class item {
   void draw(ivec2 origin, float opacity);
   virtual void init_draw(ivec2, float) {}
   virtual void on_draw(ivec2, float) {}
-  virtual void refresh(ivec2, float) { draw_runs_.clear(); }
+  virtual void refresh(ivec2, float) { clear_draw_runs(); }
 
   // Detaches the item from its current parent (no deletion), then records
   // the new one. Containers call it when they take the item.
@@ -207,6 +207,11 @@ class item {
   // processing) instead of the root's listeners.
   void set_callback(std::function<void(event&)> callback) { callback_ = std::move(callback); }
   void add_draw_run(std::int32_t list, const draw_run& run);
+  // Empties every run list but keeps its storage, so geometry rebuilt every
+  // frame allocates nothing once it has been built.
+  void clear_draw_runs() {
+    for (std::vector<draw_run>& runs : draw_runs_) runs.clear();
+  }
   const std::vector<std::vector<draw_run>>& get_draw_runs() const { return draw_runs_; }
   std::uint64_t get_last_drawn_frame() const { return last_drawn_frame_; }
 

@@ -562,7 +562,7 @@ void slider::build_geometry(double x, double y) {
     v[first + 2] = {static_cast<float>(x1), static_cast<float>(y0)};
     v[first + 3] = {static_cast<float>(x1), static_cast<float>(y1)};
   };
-  draw_runs_.clear();
+  clear_draw_runs();
   auto strip = [&](std::int32_t batch, std::int32_t first) { add_draw_run(batch, {first, 4, GL_TRIANGLE_STRIP}); };
   if (skin_type_ == scroll_bar_skin) {
     const double a = h + 5.0;

@@ -463,7 +463,7 @@ std::int32_t put_capsule(gl::gl_vertex_c4f_v2f* v, std::int32_t first, float x0,
 void toggle::refresh(ivec2 origin, float opacity) {
   // Rebuilt at every draw: the runs are emptied in place, so their storage
   // is reused and a drawn toggle allocates nothing per frame.
-  for (std::vector<draw_run>& runs : draw_runs_) runs.clear();
+  clear_draw_runs();
   if (!vertex_array_) return;
   if (build_custom_geometry(origin, opacity)) return;
   const look l = look_of(skin_type_, draw_style_);
