@@ -9,6 +9,7 @@
 
 #include "support/wait.h"
 #include "tolvi_fixture.h"
+#include "x_input.h"
 #include "ulra/gl/gl_window.h"
 #include "ulra/gl/ui/tolvi/button.h"
 #include "ulra/gl/ui/tolvi/check_box.h"
@@ -19,13 +20,6 @@
 
 namespace ulra::tolvi::test {
 namespace {
-
-bool xdotool(const std::vector<std::string>& arguments) {
-  std::vector<std::string> command{"xdotool"};
-  command.insert(command.end(), arguments.begin(), arguments.end());
-  const pid_t pid = system::start_process(command);
-  return pid > 0 && system::wait_for_exit(pid) == 0;
-}
 
 // A 400 x 300 window: a button at (20, 20) 100 x 40, a check box at
 // (200, 20) 100 x 20 and a vertical splitter at (150, 100) 8 x 100.
@@ -70,14 +64,6 @@ class button_input_gl_test : public tolvi_test {
     return it;
   }
 
-  bool pump_until(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(5)) {
-    return ulra::test::wait_until(
-        [&] {
-          system::dispatch_pending_messages();
-          return done();
-        },
-        limit);
-  }
   std::size_t count(std::int32_t type, event_kind kind) const {
     std::size_t n = 0;
     for (const event& e : events_)

@@ -9,6 +9,7 @@
 
 #include "support/wait.h"
 #include "tolvi_fixture.h"
+#include "x_input.h"
 #include "ulra/gl/gl_window.h"
 #include "ulra/gl/ui/tolvi/combo.h"
 #include "ulra/gl/ui/tolvi/label.h"
@@ -18,13 +19,6 @@
 
 namespace ulra::tolvi::test {
 namespace {
-
-bool xdotool(const std::vector<std::string>& arguments) {
-  std::vector<std::string> command{"xdotool"};
-  command.insert(command.end(), arguments.begin(), arguments.end());
-  const pid_t pid = system::start_process(command);
-  return pid > 0 && system::wait_for_exit(pid) == 0;
-}
 
 // A bare 400 x 300 window at the screen's corner with a panel holding one
 // combo box at (20, 20), 150 x 20.
@@ -62,14 +56,6 @@ class combo_gl_test : public tolvi_test {
     tolvi_test::TearDown();
   }
 
-  bool pump_until(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(5)) {
-    return ulra::test::wait_until(
-        [&] {
-          system::dispatch_pending_messages();
-          return done();
-        },
-        limit);
-  }
   bool click_at(int x, int y) {
     return xdotool({"mousemove", "--sync", "--window", window_id(), std::to_string(x), std::to_string(y)}) &&
            xdotool({"click", "1"});

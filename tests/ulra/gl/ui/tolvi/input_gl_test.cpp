@@ -9,6 +9,7 @@
 
 #include "support/wait.h"
 #include "tolvi_fixture.h"
+#include "x_input.h"
 #include "ulra/gl/gl_window.h"
 #include "ulra/gl/ui/tolvi/window_input.h"
 #include "ulra/system/message_pump.h"
@@ -41,13 +42,6 @@ class recording_item : public item {
 };
 
 // Runs xdotool with the arguments; true when it ended with exit code 0.
-bool xdotool(const std::vector<std::string>& arguments) {
-  std::vector<std::string> command{"xdotool"};
-  command.insert(command.end(), arguments.begin(), arguments.end());
-  const pid_t pid = system::start_process(command);
-  return pid > 0 && system::wait_for_exit(pid) == 0;
-}
-
 // A bare 400 x 300 window at the screen's corner, routed into the root; a
 // panel with two items at (20, 20) and (200, 20), 100 x 40 each.
 class input_gl_test : public tolvi_test {

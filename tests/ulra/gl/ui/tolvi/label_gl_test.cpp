@@ -11,6 +11,7 @@
 #include "support/temp_folder.h"
 #include "support/wait.h"
 #include "tolvi_fixture.h"
+#include "x_input.h"
 #include "ulra/gl/gl_test_support.h"
 #include "ulra/gl/gl_window.h"
 #include "ulra/gl/render_target_support.h"
@@ -160,13 +161,6 @@ TEST_F(label_draw_gl_test, the_search_box_shows_its_placeholder_and_clears_with_
 
 namespace {
 
-bool xdotool(const std::vector<std::string>& arguments) {
-  std::vector<std::string> command{"xdotool"};
-  command.insert(command.end(), arguments.begin(), arguments.end());
-  const pid_t pid = system::start_process(command);
-  return pid > 0 && system::wait_for_exit(pid) == 0;
-}
-
 class label_input_gl_test : public tolvi_test {
  protected:
   void SetUp() override {
@@ -198,15 +192,6 @@ class label_input_gl_test : public tolvi_test {
     window_.reset();
     tolvi_test::TearDown();
   }
-  bool pump_until(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(5)) {
-    return ulra::test::wait_until(
-        [&] {
-          system::dispatch_pending_messages();
-          return done();
-        },
-        limit);
-  }
-
   std::unique_ptr<gl::gl_window> window_;
   label* label_ = nullptr;
   std::vector<event> events_;

@@ -13,6 +13,7 @@
 #include "support/temp_folder.h"
 #include "support/wait.h"
 #include "tolvi_fixture.h"
+#include "x_input.h"
 #include "ulra/gl/gl_test_support.h"
 #include "ulra/gl/gl_window.h"
 #include "ulra/gl/render_target_support.h"
@@ -150,13 +151,6 @@ TEST_F(list_draw_gl_test, only_the_rows_in_view_are_drawn) {
 
 // --- real X input ---------------------------------------------------------------------
 
-bool xdotool(const std::vector<std::string>& arguments) {
-  std::vector<std::string> command{"xdotool"};
-  command.insert(command.end(), arguments.begin(), arguments.end());
-  const pid_t pid = system::start_process(command);
-  return pid > 0 && system::wait_for_exit(pid) == 0;
-}
-
 // A 400 x 300 window at the screen's corner showing a list of five rows.
 class list_input_gl_test : public tolvi_test {
  protected:
@@ -187,15 +181,6 @@ class list_input_gl_test : public tolvi_test {
     disconnect_window_input();
     window_.reset();
     tolvi_test::TearDown();
-  }
-
-  bool pump_until(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(5)) {
-    return ulra::test::wait_until(
-        [&] {
-          system::dispatch_pending_messages();
-          return done();
-        },
-        limit);
   }
 
   // Window coordinates of a point inside a row, `dy` below its top.

@@ -9,6 +9,7 @@
 
 #include "support/wait.h"
 #include "tolvi_fixture.h"
+#include "x_input.h"
 #include "ulra/gl/gl_window.h"
 #include "ulra/gl/ui/tolvi/message_box.h"
 #include "ulra/gl/ui/tolvi/window_input.h"
@@ -17,13 +18,6 @@
 
 namespace ulra::tolvi::test {
 namespace {
-
-bool xdotool(const std::vector<std::string>& arguments) {
-  std::vector<std::string> command{"xdotool"};
-  command.insert(command.end(), arguments.begin(), arguments.end());
-  const pid_t pid = system::start_process(command);
-  return pid > 0 && system::wait_for_exit(pid) == 0;
-}
 
 // A bare 400 x 300 window at the screen's corner, routed into the root,
 // with an empty panel behind the boxes.
@@ -52,15 +46,6 @@ class message_box_gl_test : public tolvi_test {
     disconnect_window_input();
     window_.reset();
     tolvi_test::TearDown();
-  }
-
-  bool pump_until(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(5)) {
-    return ulra::test::wait_until(
-        [&] {
-          system::dispatch_pending_messages();
-          return done();
-        },
-        limit);
   }
 
   static event answer_event(std::int32_t id) {

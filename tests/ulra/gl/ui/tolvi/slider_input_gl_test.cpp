@@ -9,6 +9,7 @@
 
 #include "support/wait.h"
 #include "tolvi_fixture.h"
+#include "x_input.h"
 #include "ulra/gl/gl_window.h"
 #include "ulra/gl/ui/tolvi/slider.h"
 #include "ulra/gl/ui/tolvi/window_input.h"
@@ -19,13 +20,6 @@
 
 namespace ulra::tolvi::test {
 namespace {
-
-bool xdotool(const std::vector<std::string>& arguments) {
-  std::vector<std::string> command{"xdotool"};
-  command.insert(command.end(), arguments.begin(), arguments.end());
-  const pid_t pid = system::start_process(command);
-  return pid > 0 && system::wait_for_exit(pid) == 0;
-}
 
 // A 400 x 200 window at the screen's corner with one undoable slider at
 // (20, 20), 200 x 20, range 0 to 100, value 50: half a unit per pixel.
@@ -70,14 +64,6 @@ class slider_input_gl_test : public tolvi_test {
     tolvi_test::TearDown();
   }
 
-  bool pump_until(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(5)) {
-    return ulra::test::wait_until(
-        [&] {
-          system::dispatch_pending_messages();
-          return done();
-        },
-        limit);
-  }
   bool final_event_seen() const {
     for (const event& e : events_)
       if (e.need_remote_update) return true;

@@ -11,6 +11,7 @@
 #include "support/temp_folder.h"
 #include "support/wait.h"
 #include "tolvi_fixture.h"
+#include "x_input.h"
 #include "ulra/gl/gl_test_support.h"
 #include "ulra/gl/gl_window.h"
 #include "ulra/gl/render_target_support.h"
@@ -122,13 +123,6 @@ TEST_F(toggle_draw_gl_test, toggles_in_their_looks_and_striped_rows_draw_the_ref
 }
 
 // Runs xdotool with the arguments; true when it ended with exit code 0.
-bool xdotool(const std::vector<std::string>& arguments) {
-  std::vector<std::string> command{"xdotool"};
-  command.insert(command.end(), arguments.begin(), arguments.end());
-  const pid_t pid = system::start_process(command);
-  return pid > 0 && system::wait_for_exit(pid) == 0;
-}
-
 // A bare window at the screen's corner with one toggle at (40, 40), 120 x 30,
 // whose side button (skin type 999, 10 x 10) lies at its right end.
 class toggle_input_gl_test : public tolvi_test {
@@ -164,14 +158,6 @@ class toggle_input_gl_test : public tolvi_test {
     disconnect_window_input();
     window_.reset();
     tolvi_test::TearDown();
-  }
-  bool pump_until(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(5)) {
-    return ulra::test::wait_until(
-        [&] {
-          system::dispatch_pending_messages();
-          return done();
-        },
-        limit);
   }
   bool click_at(int x, int y) {
     return xdotool({"mousemove", "--sync", "--window", std::to_string(window_->get_hwnd()), std::to_string(x),

@@ -1,0 +1,39 @@
+#pragma once
+// Real X input for the toolkit's GL tests: xdotool drives the X server's
+// pointer and keyboard (the private display the test binary runs under), and
+// the tests pump the thread's messages until the toolkit has seen the result.
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "support/wait.h"
+#include "ulra/system/message_pump.h"
+#include "ulra/system/process.h"
+
+namespace ulra::tolvi::test {
+
+// Runs xdotool with the arguments (no shell); true when it exited with 0.
+inline bool xdotool(const std::vector<std::string>& arguments) {
+  std::vector<std::string> command{"xdotool"};
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  const pid_t pid = system::start_process(command);
+  return pid > 0 && system::wait_for_exit(pid) == 0;
+}
+
+// Dispatches this thread's pending window messages until `done` holds or the
+// limit passes; true when it held.
+inline bool pump_until(const std::function<bool()>& done,
+                       std::chrono::milliseconds limit = std::chrono::seconds(5)) {
+  return ulra::test::wait_until(
+      [&] {
+        system::dispatch_pending_messages();
+        return done();
+      },
+      limit);
+}
+
+}  // namespace ulra::tolvi::test
