@@ -11,6 +11,7 @@
 
 #include "reference_image.h"
 #include "support/temp_folder.h"
+#include "skinned_gl_fixture.h"
 #include "tolvi_fixture.h"
 #include "ulra/gl/gl_test_support.h"
 #include "ulra/gl/render_target_support.h"
@@ -33,22 +34,10 @@ class panel : public container {
   std::int32_t get_type() const override { return 9; }
 };
 
-class button_gl_test : public gl::test::gl_fixture {
+class button_gl_test : public skinned_gl_test {
  protected:
-  static void SetUpTestSuite() {
-    gl_fixture::SetUpTestSuite();
-    folder_ = new ulra::test::temp_folder("tolvi_skin_");
-    ASSERT_TRUE(write_default_skin(folder_->path().string()).ok());
-  }
-  static void TearDownTestSuite() {
-    delete folder_;
-    folder_ = nullptr;
-    gl_fixture::TearDownTestSuite();
-  }
   void SetUp() override {
-    gl_fixture::SetUp();
-    tolvi_interface::destroy();
-    root()->set_skin_folder(folder_->path().string());
+    skinned_gl_test::SetUp();
     root()->resize(k_width, k_height);
     root()->set_ui_colour(0.6, 0.5, 0.9, 1.0);
     root()->set_event_callback([this](const event& e) { events.push_back(e); });
@@ -57,11 +46,6 @@ class button_gl_test : public gl::test::gl_fixture {
     panel_->set_position(0, 0);
     panel_->set_size(k_width, k_height);
   }
-  void TearDown() override {
-    tolvi_interface::destroy();
-    gl_fixture::TearDown();
-  }
-  static tolvi_interface* root() { return tolvi_interface::instance(); }
   static gl::test::rgba_image frame() {
     return gl::test::render(k_width, k_height, [] { root()->draw(); });
   }
@@ -77,7 +61,6 @@ class button_gl_test : public gl::test::gl_fixture {
 
   timing::manual_clock clock{1'000'000'000};
   timing::scoped_clock_source clock_source{clock};
-  static inline ulra::test::temp_folder* folder_ = nullptr;
   panel* panel_ = nullptr;
   std::vector<event> events;
 };
@@ -132,9 +115,6 @@ TEST_F(button_gl_test, a_held_button_sends_one_event_per_drawn_frame_while_press
   ASSERT_EQ(events.size(), 5u);  // the release's own click
   for (const event& e : events) EXPECT_EQ(e.id, 9);
 }
-
-// Top row first, as the window shows it.
-std::array<int, 4> pixel(const gl::test::rgba_image& shot, int x, int y) { return shot.at(x, shot.height - 1 - y); }
 
 TEST_F(button_gl_test, an_icon_letterboxes_its_texture_and_shows_the_placeholder_without_one) {
   // A 200 x 100 red texture in a 100 x 100 icon at (10, 0) keeping its

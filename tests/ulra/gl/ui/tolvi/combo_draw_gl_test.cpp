@@ -3,6 +3,7 @@
 
 #include "reference_image.h"
 #include "support/temp_folder.h"
+#include "skinned_gl_fixture.h"
 #include "tolvi_fixture.h"
 #include "ulra/gl/gl_test_support.h"
 #include "ulra/gl/render_target_support.h"
@@ -24,36 +25,18 @@ class panel : public container {
 
 // One generated skin for the suite; a fresh root per case sized like the
 // render target.
-class combo_draw_gl_test : public gl::test::gl_fixture {
+class combo_draw_gl_test : public skinned_gl_test {
  protected:
-  static void SetUpTestSuite() {
-    gl_fixture::SetUpTestSuite();
-    folder_ = new ulra::test::temp_folder("tolvi_skin_");
-    ASSERT_TRUE(write_default_skin(folder_->path().string()).ok());
-  }
-  static void TearDownTestSuite() {
-    delete folder_;
-    folder_ = nullptr;
-    gl_fixture::TearDownTestSuite();
-  }
   void SetUp() override {
-    gl_fixture::SetUp();
-    tolvi_interface::destroy();
-    root()->set_skin_folder(folder_->path().string());
+    skinned_gl_test::SetUp();
     root()->resize(k_width, k_height);
   }
-  void TearDown() override {
-    tolvi_interface::destroy();
-    gl_fixture::TearDown();
-  }
-  static tolvi_interface* root() { return tolvi_interface::instance(); }
   static gl::test::rgba_image frame() {
     return gl::test::render(k_width, k_height, [] { root()->draw(); });
   }
 
   timing::manual_clock clock{1'000'000'000};
   timing::scoped_clock_source clock_source{clock};
-  static inline ulra::test::temp_folder* folder_ = nullptr;
 };
 
 TEST_F(combo_draw_gl_test, the_face_shows_frame_arrow_and_chosen_text) {

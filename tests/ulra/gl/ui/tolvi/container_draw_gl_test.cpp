@@ -5,6 +5,7 @@
 
 #include "reference_image.h"
 #include "support/temp_folder.h"
+#include "skinned_gl_fixture.h"
 #include "tolvi_fixture.h"
 #include "ulra/gl/gl_test_support.h"
 #include "ulra/gl/render_target_support.h"
@@ -53,43 +54,22 @@ class panel : public container {
 
 // One generated skin for the suite; a fresh root per case, sized like the
 // render target, with the process clock under the test's hand.
-class container_draw_gl_test : public gl::test::gl_fixture {
+class container_draw_gl_test : public skinned_gl_test {
  protected:
-  static void SetUpTestSuite() {
-    gl_fixture::SetUpTestSuite();
-    folder_ = new ulra::test::temp_folder("tolvi_skin_");
-    ASSERT_TRUE(write_default_skin(folder_->path().string()).ok());
-  }
-  static void TearDownTestSuite() {
-    delete folder_;
-    folder_ = nullptr;
-    gl_fixture::TearDownTestSuite();
-  }
   void SetUp() override {
-    gl_fixture::SetUp();
-    tolvi_interface::destroy();
-    root()->set_skin_folder(folder_->path().string());
+    skinned_gl_test::SetUp();
     root()->resize(k_width, k_height);
     root()->set_ui_colour(0.6, 0.5, 0.9, 1.0);
     root()->set_second_ui_colour(0.3, 0.5, 0.9, 1.0);
     root()->set_third_ui_colour(0.1, 0.2, 0.5, 1.0);
   }
-  void TearDown() override {
-    tolvi_interface::destroy();
-    gl_fixture::TearDown();
-  }
-  static tolvi_interface* root() { return tolvi_interface::instance(); }
   static gl::test::rgba_image frame() {
     return gl::test::render(k_width, k_height, [] { root()->draw(); });
   }
   // Top row first, as the window shows it.
-  static std::array<int, 4> pixel(const gl::test::rgba_image& shot, int x, int y) {
-    return shot.at(x, shot.height - 1 - y);
-  }
 
   timing::manual_clock clock{1'000'000'000};
   timing::scoped_clock_source clock_source{clock};
-  static inline ulra::test::temp_folder* folder_ = nullptr;
 };
 
 TEST_F(container_draw_gl_test, a_skinned_tree_draws_the_reference_picture) {

@@ -10,6 +10,7 @@
 #include "reference_image.h"
 #include "support/temp_folder.h"
 #include "support/wait.h"
+#include "skinned_gl_fixture.h"
 #include "tolvi_fixture.h"
 #include "x_input.h"
 #include "ulra/gl/gl_test_support.h"
@@ -35,31 +36,14 @@ class label_panel : public container {
   std::int32_t get_type() const override { return 9; }
 };
 
-class label_draw_gl_test : public gl::test::gl_fixture {
+class label_draw_gl_test : public skinned_gl_test {
  protected:
-  static void SetUpTestSuite() {
-    gl_fixture::SetUpTestSuite();
-    folder_ = new ulra::test::temp_folder("tolvi_label_skin_");
-    ASSERT_TRUE(write_default_skin(folder_->path().string()).ok());
-  }
-  static void TearDownTestSuite() {
-    delete folder_;
-    folder_ = nullptr;
-    gl_fixture::TearDownTestSuite();
-  }
   void SetUp() override {
-    gl_fixture::SetUp();
-    tolvi_interface::destroy();
-    root()->set_skin_folder(folder_->path().string());
+    skinned_gl_test::SetUp();
     root()->resize(k_width, k_height);
     root()->set_ui_colour(0.2, 0.2, 0.25, 1.0);
     root()->set_ui_text_colour(1, 1, 1, 1);
   }
-  void TearDown() override {
-    tolvi_interface::destroy();
-    gl_fixture::TearDown();
-  }
-  static tolvi_interface* root() { return tolvi_interface::instance(); }
 
   label* add(label_panel* p, const std::string& text, ivec2 at, ivec2 size) {
     auto* l = new label(text, next_id_++);
@@ -76,7 +60,6 @@ class label_draw_gl_test : public gl::test::gl_fixture {
   timing::manual_clock clock{1'000'000'000};
   timing::scoped_clock_source clock_source{clock};
   std::int32_t next_id_ = 10;
-  static inline ulra::test::temp_folder* folder_ = nullptr;
 };
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "reference_image.h"
 #include "support/temp_folder.h"
 #include "support/wait.h"
+#include "skinned_gl_fixture.h"
 #include "tolvi_fixture.h"
 #include "x_input.h"
 #include "ulra/gl/gl_test_support.h"
@@ -50,30 +51,13 @@ rgba colour_of(int i) {
   return colours[i % 4];
 }
 
-class list_draw_gl_test : public gl::test::gl_fixture {
+class list_draw_gl_test : public skinned_gl_test {
  protected:
-  static void SetUpTestSuite() {
-    gl_fixture::SetUpTestSuite();
-    folder_ = new ulra::test::temp_folder("tolvi_skin_");
-    ASSERT_TRUE(write_default_skin(folder_->path().string()).ok());
-  }
-  static void TearDownTestSuite() {
-    delete folder_;
-    folder_ = nullptr;
-    gl_fixture::TearDownTestSuite();
-  }
   void SetUp() override {
-    gl_fixture::SetUp();
-    tolvi_interface::destroy();
-    root()->set_skin_folder(folder_->path().string());
+    skinned_gl_test::SetUp();
     root()->resize(k_width, k_height);
     root()->modifier_keys = [] { return key_modifiers_state{}; };
   }
-  void TearDown() override {
-    tolvi_interface::destroy();
-    gl_fixture::TearDown();
-  }
-  static tolvi_interface* root() { return tolvi_interface::instance(); }
 
   list* make_list(const std::vector<std::int32_t>& depths, std::vector<swatch_row*>& rows) {
     auto* l = new list("rows", 7, true, false, false);
@@ -92,7 +76,6 @@ class list_draw_gl_test : public gl::test::gl_fixture {
 
   timing::manual_clock clock{1'000'000'000};
   timing::scoped_clock_source clock_source{clock};
-  static inline ulra::test::temp_folder* folder_ = nullptr;
 };
 
 TEST_F(list_draw_gl_test, a_short_tree_with_the_insertion_line_draws_the_reference_picture) {
