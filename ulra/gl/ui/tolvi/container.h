@@ -303,6 +303,11 @@ class container : public item {
   bool has_cached_picture() const { return draw_cache_ && draw_cache_->is_valid(); }
 
  protected:
+  // The body of a panel element that wraps the container's own element in
+  // "<container_widget>" (widgets and GL widgets): called after the panel's
+  // opening tag, reads up to and including `end_tag`.
+  void read_wrapped_container(std::istream& is, const std::string& end_tag);
+
   friend class item;
   // Adds the item (and its subtree) to this container's index and its
   // ancestors'; removal likewise.

@@ -60,19 +60,9 @@ struct nesting_guard {
   nesting_guard& operator=(const nesting_guard&) = delete;
 };
 
-void write_flag(std::ostream& os, const char* tag, bool value) {
-  os << '<' << tag << "> " << (value ? 1 : 0) << " </" << tag << "> ";
-}
-
-void write_int(std::ostream& os, const char* tag, std::int32_t value) {
-  os << '<' << tag << "> " << value << " </" << tag << "> ";
-}
-
-void write_pair(std::ostream& os, const char* tag, ivec2 value) {
-  os << '<' << tag << "> ";
-  state_format::write_pair(os, value);
-  os << " </" << tag << "> ";
-}
+using state_format::write_flag;
+using state_format::write_int;
+using state_format::write_pair;
 
 // "<name>" for an opening tag's word; empty for anything else.
 std::string element_name(const std::string& tag) {
@@ -322,6 +312,23 @@ void container::read_xml(std::istream& is) {
   if (!nested_failed) r.finish(token, "</container>", __LINE__);
   layout_lock_ = was_locked;
   if (added) update_layout();
+}
+
+void container::read_wrapped_container(std::istream& is, const std::string& end_tag) {
+  // Reports go through the element readers' count, so an enclosing reader
+  // knows this one said why the stream failed (one report per fault).
+  std::string token;
+  state_format::reader r(is, ULRA_DETAIL_STRINGIZE(__FILE__));
+  while (r.next(token) && token != end_tag) {
+    if (token != "<container_widget>") continue;
+    const std::uint64_t before = state_format::reports_made();
+    container::read_xml(is);
+    if (is.fail() && state_format::reports_made() != before) return;
+    if (!r.next(token)) token.clear();
+    if (!r.check(token == "</container_widget>", "token == \"</container_widget>\"", __LINE__) && token == end_tag)
+      break;  // the inner end was missing, the element's own is here
+  }
+  r.finish(token, end_tag, __LINE__);
 }
 
 }  // namespace ulra::tolvi

@@ -35,19 +35,9 @@ namespace {
 // rasterising it would take memory without bound.
 constexpr std::int32_t max_font_pixels = 1024;
 
-void write_flag(std::ostream& os, const char* tag, bool value) {
-  os << '<' << tag << "> " << (value ? 1 : 0) << " </" << tag << "> ";
-}
-
-void write_int(std::ostream& os, const char* tag, std::int32_t value) {
-  os << '<' << tag << "> " << value << " </" << tag << "> ";
-}
-
-void write_pair(std::ostream& os, const char* tag, ivec2 value) {
-  os << '<' << tag << "> ";
-  state_format::write_pair(os, value);
-  os << " </" << tag << "> ";
-}
+using state_format::write_flag;
+using state_format::write_int;
+using state_format::write_pair;
 
 void write_text(std::ostream& os, const char* tag, const std::string& text) {
   os << '<' << tag << ">\n" << text << "\n</" << tag << ">\n";

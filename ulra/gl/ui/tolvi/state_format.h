@@ -57,6 +57,11 @@ class stream_guard {
 // The shortest text that reads back to the same value.
 void write_real(std::ostream& os, double value);
 void write_pair(std::ostream& os, ivec2 value);
+// One whole element "<tag> value </tag> " with a flag as 0 or 1, an integer,
+// or a pair.
+void write_flag(std::ostream& os, const char* tag, bool value);
+void write_int(std::ostream& os, const char* tag, std::int32_t value);
+void write_pair(std::ostream& os, const char* tag, ivec2 value);
 
 // How many reports the element readers have made on this thread: an
 // enclosing reader tells by it whether a nested one already reported why the

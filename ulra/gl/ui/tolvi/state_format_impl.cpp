@@ -31,6 +31,20 @@ void write_real(std::ostream& os, double value) { xml_utils::write_number(os, va
 
 void write_pair(std::ostream& os, ivec2 value) { os << value.x << ' ' << value.y; }
 
+void write_flag(std::ostream& os, const char* tag, bool value) {
+  os << '<' << tag << "> " << (value ? 1 : 0) << " </" << tag << "> ";
+}
+
+void write_int(std::ostream& os, const char* tag, std::int32_t value) {
+  os << '<' << tag << "> " << value << " </" << tag << "> ";
+}
+
+void write_pair(std::ostream& os, const char* tag, ivec2 value) {
+  os << '<' << tag << "> ";
+  write_pair(os, value);
+  os << " </" << tag << "> ";
+}
+
 void reader::report(const std::string& expression, std::uint32_t line) {
   reported_ = true;
   ++report_count;

@@ -51,20 +51,7 @@ void widget::read_xml(std::istream& is) {
     xml_utils::restore_position(is, start);
     return;
   }
-  // Reports go through the element readers' count, so an enclosing reader
-  // knows this one said why the stream failed (one report per fault).
-  state_format::reader r(is, ULRA_DETAIL_STRINGIZE(__FILE__));
-  while (r.next(token) && token != "</widget>") {
-    if (token != "<container_widget>") continue;
-    const std::uint64_t before = state_format::reports_made();
-    container::read_xml(is);
-    if (is.fail() && state_format::reports_made() != before) return;
-    if (!r.next(token)) token.clear();
-    if (!r.check(token == "</container_widget>", "token == \"</container_widget>\"", __LINE__) &&
-        token == "</widget>")
-      break;  // the inner end was missing, the element's own is here
-  }
-  r.finish(token, "</widget>", __LINE__);
+  read_wrapped_container(is, "</widget>");
 }
 
 }  // namespace ulra::tolvi
