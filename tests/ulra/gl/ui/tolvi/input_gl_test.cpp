@@ -59,12 +59,7 @@ class input_gl_test : public tolvi_test {
     second_ = add(panel, "second", 3, {200, 20});
     root()->push_container(panel);
     panel->set_position(0, 0);
-    ASSERT_TRUE(ulra::test::wait_until([this] {
-      system::dispatch_pending_messages();
-      return window_->is_visible();
-    }));
-    window_->set_focus();
-    pump_until([] { return false; }, std::chrono::milliseconds(50));
+    ASSERT_TRUE(show_and_focus(*window_));
     log_.clear();
   }
   void TearDown() override {

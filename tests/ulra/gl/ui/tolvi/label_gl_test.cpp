@@ -166,9 +166,7 @@ class label_input_gl_test : public tolvi_test {
     label_->set_size(200, 20);
     root()->push_container(panel);
     panel->set_position(0, 0);
-    ASSERT_TRUE(pump_until([this] { return window_->is_visible(); }));
-    window_->set_focus();
-    pump_until([] { return false; }, std::chrono::milliseconds(50));
+    ASSERT_TRUE(show_and_focus(*window_));
   }
   void TearDown() override {
     disconnect_window_input();

@@ -153,12 +153,7 @@ class list_input_gl_test : public tolvi_test {
     root()->push_container(list_);
     list_->set_placement(0);
     list_->set_position(0, 0);
-    ASSERT_TRUE(ulra::test::wait_until([this] {
-      system::dispatch_pending_messages();
-      return window_->is_visible();
-    }));
-    window_->set_focus();
-    pump_until([] { return false; }, std::chrono::milliseconds(50));
+    ASSERT_TRUE(show_and_focus(*window_));
   }
   void TearDown() override {
     disconnect_window_input();

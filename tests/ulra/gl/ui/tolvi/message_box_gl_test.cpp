@@ -35,12 +35,7 @@ class message_box_gl_test : public tolvi_test {
     root()->push_container(panel);
     panel->set_position(0, 0);
     root()->set_event_callback([this](const event& e) { received_.push_back(e); });
-    ASSERT_TRUE(ulra::test::wait_until([this] {
-      system::dispatch_pending_messages();
-      return window_->is_visible();
-    }));
-    window_->set_focus();
-    pump_until([] { return false; }, std::chrono::milliseconds(50));
+    ASSERT_TRUE(show_and_focus(*window_));
   }
   void TearDown() override {
     disconnect_window_input();

@@ -49,12 +49,7 @@ class slider_input_gl_test : public tolvi_test {
     slider_->set_size(200, 20);
     root()->push_container(panel);
     panel->set_position(0, 0);
-    ASSERT_TRUE(ulra::test::wait_until([this] {
-      system::dispatch_pending_messages();
-      return window_->is_visible();
-    }));
-    window_->set_focus();
-    pump_until([] { return false; }, std::chrono::milliseconds(50));
+    ASSERT_TRUE(show_and_focus(*window_));
   }
   void TearDown() override {
     xdotool({"keyup", "shift", "ctrl"});

@@ -126,12 +126,7 @@ class toggle_input_gl_test : public tolvi_test {
     toggle_->set_side_button_size({10, 10});
     root()->push_container(panel);
     panel->set_position(0, 0);
-    ASSERT_TRUE(ulra::test::wait_until([this] {
-      system::dispatch_pending_messages();
-      return window_->is_visible();
-    }));
-    window_->set_focus();
-    pump_until([] { return false; }, std::chrono::milliseconds(50));
+    ASSERT_TRUE(show_and_focus(*window_));
     events_.clear();
   }
   void TearDown() override {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "support/wait.h"
+#include "ulra/gl/gl_window.h"
 #include "ulra/system/message_pump.h"
 #include "ulra/system/process.h"
 
@@ -34,6 +35,15 @@ inline bool pump_until(const std::function<bool()>& done,
         return done();
       },
       limit);
+}
+
+// Waits until the window is mapped, gives it the keyboard focus and lets the
+// focus messages arrive; false when it never showed.
+inline bool show_and_focus(gl::gl_window& window) {
+  if (!pump_until([&] { return window.is_visible(); })) return false;
+  window.set_focus();
+  pump_until([] { return false; }, std::chrono::milliseconds(50));
+  return true;
 }
 
 }  // namespace ulra::tolvi::test
