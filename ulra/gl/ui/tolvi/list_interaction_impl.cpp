@@ -516,20 +516,9 @@ std::array<double, 4> list::view_rectangle(ivec2 origin) const {
   if (!glIsEnabled(GL_SCISSOR_TEST)) return view;
   GLint box[4];
   glGetIntegerv(GL_SCISSOR_BOX, box);
-  const tolvi_interface* root = tolvi_interface::instance();
-  const double cx = root->get_width() / 2, cy = root->get_height() / 2;
-  const ivec2 so = root->get_scale_offset();
-  const double scale = zoomable_ ? std::max(0.1, static_cast<double>(root->get_zoom(true)))
-                                 : std::max(1.0, static_cast<double>(root->get_ui_scale()));
-  const ivec2 pan = zoomable_ ? root->get_pan() : ivec2{};
-  const double extra = scale != 1.0 ? 1.0 : 0.0;
-  auto back = [&](double x, double y) {
-    return std::array<double, 2>{(x - extra - cx) / scale + cx - so.x - pan.x,
-                                 (y - extra - cy) / scale + cy - so.y - pan.y};
-  };
-  const double height = root->get_height();
-  const auto a = back(box[0], height - (box[1] + box[3]));
-  const auto b = back(box[0] + box[2], height - box[1]);
+  const double height = tolvi_interface::instance()->get_height();
+  const auto a = from_window(box[0], height - (box[1] + box[3]));
+  const auto b = from_window(box[0] + box[2], height - box[1]);
   return {a[0] - origin.x, a[1] - origin.y, b[0] - origin.x, b[1] - origin.y};
 }
 

@@ -260,30 +260,33 @@ ui_state_read read_ui_state(std::istream& is, ui_state& state, tolvi_interface& 
   return ui_state_read::absent;
 }
 
-void tolvi_interface::save_ui_state(std::ostream& os) const {
+namespace {
+// The root's values the UI state element carries, as they are now.
+ui_state current_ui_state(float zoom, ivec2 pan, float ui_scale, std::int32_t snap_distance, float alpha,
+                          float brightness, float colour_brightness, const decltype(ui_state::workspaces)& workspaces) {
   ui_state state;
-  state.zoom = zoom_;
-  state.pan = pan_;
-  state.ui_scale = ui_scale_;
-  state.snap_distance = snap_distance_;
-  state.alpha = alpha_;
-  state.brightness = brightness_;
-  state.colour_brightness = colour_brightness_;
-  state.workspaces = workspaces_;
+  state.zoom = zoom;
+  state.pan = pan;
+  state.ui_scale = ui_scale;
+  state.snap_distance = snap_distance;
+  state.alpha = alpha;
+  state.brightness = brightness;
+  state.colour_brightness = colour_brightness;
+  state.workspaces = workspaces;
+  return state;
+}
+}  // namespace
+
+void tolvi_interface::save_ui_state(std::ostream& os) const {
+  ui_state state = current_ui_state(zoom_, pan_, ui_scale_, snap_distance_, alpha_, brightness_, colour_brightness_,
+                                    workspaces_);
   state.bookmarks = file_dialog_bookmarks();
   write_ui_state(os, state);
 }
 
 ui_state_read tolvi_interface::load_ui_state(std::istream& is) {
-  ui_state state;
-  state.zoom = zoom_;
-  state.pan = pan_;
-  state.ui_scale = ui_scale_;
-  state.snap_distance = snap_distance_;
-  state.alpha = alpha_;
-  state.brightness = brightness_;
-  state.colour_brightness = colour_brightness_;
-  state.workspaces = workspaces_;
+  ui_state state = current_ui_state(zoom_, pan_, ui_scale_, snap_distance_, alpha_, brightness_, colour_brightness_,
+                                    workspaces_);
   const xml_utils::stream_position start = xml_utils::remember_position(is);
   std::string first;
   xml_utils::read_token(is, first);
