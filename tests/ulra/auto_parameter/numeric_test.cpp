@@ -57,6 +57,23 @@ TEST(numeric_parameter_test, defaults_and_constructors) {
   EXPECT_EQ(auto_parameter_float4().get_id_count(), 4);
 }
 
+TEST(numeric_parameter_test, value_texts) {
+  EXPECT_EQ(auto_parameter_int("i", 0, -5, -10, 10).get_value_text(), "-5");
+  EXPECT_EQ(auto_parameter_float("f", 0, 1.0f / 3, 0, 1).get_value_text(), "0.333333");
+  auto_parameter_float3 v("v", 0, 1.5f, 0, 2, 0, 0, 0, 1, 1, 1);
+  v.value[1] = nan_f;
+  EXPECT_EQ(v.get_value_text(), "1.5 0 2");
+}
+
+TEST(numeric_parameter_test, a_non_finite_vector_component_reads_as_its_default) {
+  auto_parameter_float3 v("v", 0, 1, 2, 3, 0, 0, 0, 5, 5, 5);
+  test::report_capture capture;
+  std::istringstream is("<auto_parameter_float3> <value> 4 nan 4 1 2 3 0 0 0 5 5 5 </value> </auto_parameter_float3>");
+  v.read_xml(is);
+  EXPECT_EQ(v.value, (std::array<float, 3>{4, 2, 4}));
+  EXPECT_EQ(capture.asserts().size(), 1u);
+}
+
 TEST(numeric_parameter_test, exact_layout_of_an_int) {
   auto_parameter_int i("n", 3, -5, -10, 10);
   const std::string text = saved(i);
