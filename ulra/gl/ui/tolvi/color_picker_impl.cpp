@@ -4,6 +4,7 @@
 #include <numbers>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "ulra/assert.h"
 #include "ulra/gl/ui/tolvi/color_picker.h"
@@ -11,6 +12,7 @@
 #include "ulra/gl/ui/tolvi/pointer_records.h"
 #include "ulra/gl/ui/tolvi/state_format.h"
 #include "ulra/gl/ui/tolvi/tolvi_interface.h"
+#include "ulra/gl/ui/tolvi/widget.h"
 #include "ulra/xml_utils.h"
 
 namespace ulra::tolvi {
@@ -293,6 +295,41 @@ void color_picker::read_xml(std::istream& is) {
     }
   }
   r.finish(token, "</color_picker>", __LINE__);
+}
+
+}  // namespace ulra::tolvi
+
+namespace ulra::tolvi {
+
+// --- the root's one picker -----------------------------------------------------
+
+color_picker* tolvi_interface::get_colour_picker() const {
+  if (!colour_picker_container_) return nullptr;
+  const std::vector<container*>& tops = get_top_containers();
+  if (std::find(tops.begin(), tops.end(), colour_picker_container_) == tops.end()) return nullptr;
+  const std::vector<item*> children = colour_picker_container_->get_items();
+  if (std::find(children.begin(), children.end(), colour_picker_) == children.end()) return nullptr;
+  return colour_picker_;
+}
+
+void tolvi_interface::show_colour_picker(const std::string& title, const rgba& colour, std::int32_t caller_id,
+                                         const std::string& caller_string_id, std::int32_t button_id,
+                                         const std::string& button_string_id) {
+  if (!get_colour_picker()) {
+    auto* holder = new widget("Color Picker", invalid_id, false, true, false, ivec2{50, 50});
+    auto* picker = new color_picker("", invalid_id);
+    holder->add_item(picker);
+    add_container(holder);
+    colour_picker_container_ = holder;
+    colour_picker_ = picker;
+  }
+  if (!ULRA_ASSERT(get_colour_picker() != nullptr)) return;
+  colour_picker_container_->set_visible(true);
+  set_foreground_container(colour_picker_container_);
+  colour_picker_container_->set_label(title);
+  colour_picker_->set_caller(caller_id, caller_string_id);
+  colour_picker_->set_linked_button(button_id, button_string_id);
+  colour_picker_->set_color(colour.r, colour.g, colour.b, colour.a);
 }
 
 }  // namespace ulra::tolvi

@@ -218,3 +218,38 @@ TEST_F(color_picker_test, state_round_trips_and_hostile_input_is_reported) {
 
 }  // namespace
 }  // namespace ulra::tolvi::test
+
+namespace ulra::tolvi::test {
+namespace {
+
+TEST_F(color_picker_test, the_root_opens_one_picker_and_re_targets_it) {
+  EXPECT_EQ(root()->get_colour_picker(), nullptr);
+  root()->show_colour_picker("Cue colour", {0.0, 0.0, 1.0, 0.5}, 42, "cue", invalid_id, "");
+  color_picker* p = root()->get_colour_picker();
+  ASSERT_NE(p, nullptr);
+  const std::size_t containers = root()->get_top_containers().size();
+  container* holder = p->get_parent();
+  ASSERT_NE(holder, nullptr);
+  EXPECT_EQ(holder->get_label(), "Cue colour");
+  EXPECT_TRUE(holder->is_visible());
+  EXPECT_EQ(root()->get_front_container(), holder);
+  EXPECT_EQ(p->get_color(), (rgba{0.0, 0.0, 1.0, 0.5}));
+  EXPECT_EQ(p->get_caller_id(), 42);
+
+  root()->show_colour_picker("Layer tint", {1.0, 0.0, 0.0, 1.0}, 7, "tint", 5, "swatch");
+  EXPECT_EQ(root()->get_colour_picker(), p);
+  EXPECT_EQ(root()->get_top_containers().size(), containers);
+  EXPECT_EQ(holder->get_label(), "Layer tint");
+  EXPECT_EQ(p->get_caller_string_id(), "tint");
+  EXPECT_EQ(p->get_linked_button_id(), 5);
+
+  // A caller that removed the widget gets a fresh picker, not a dangling one.
+  root()->remove_container(holder, true);
+  EXPECT_EQ(root()->get_colour_picker(), nullptr);
+  root()->show_colour_picker("Again", {0.5, 0.5, 0.5, 1.0}, 1, "", invalid_id, "");
+  ASSERT_NE(root()->get_colour_picker(), nullptr);
+  EXPECT_EQ(root()->get_colour_picker()->get_color(), (rgba{0.5, 0.5, 0.5, 1.0}));
+}
+
+}  // namespace
+}  // namespace ulra::tolvi::test
