@@ -3,7 +3,7 @@
 //
 //   A label, B button, C check box, D line, E icon, F toggle, G list item,
 //   H slider, I list, J combo box, K message box, L a panel of any of them
-//   through the container reader.
+//   through the container reader, M colour picker.
 //
 // The rest is read by a fresh control of that kind, written, and the writing
 // read back by another fresh one. Truncated, hostile or foreign elements may
@@ -20,6 +20,7 @@
 #include "fuzz_support.h"
 #include "ulra/gl/ui/tolvi/button.h"
 #include "ulra/gl/ui/tolvi/check_box.h"
+#include "ulra/gl/ui/tolvi/color_picker.h"
 #include "ulra/gl/ui/tolvi/combo.h"
 #include "ulra/gl/ui/tolvi/icon.h"
 #include "ulra/gl/ui/tolvi/label.h"
@@ -36,7 +37,8 @@ namespace {
 
 using namespace ulra::tolvi;
 
-constexpr int kinds = 12;
+constexpr int kinds = 13;
+constexpr int panel_kind = 11;
 
 std::unique_ptr<item> make(int kind) {
   switch (kind) {
@@ -51,6 +53,7 @@ std::unique_ptr<item> make(int kind) {
     case 8: return std::make_unique<list>("", invalid_id, true, false, false);
     case 9: return std::make_unique<combo>("", invalid_id);
     case 10: return std::make_unique<message_box>("", "", invalid_id, ivec2{}, false, message_box_button{"Ok", 0, {}, -1});
+    case 12: return std::make_unique<color_picker>("", invalid_id);
     default: return std::make_unique<widget>("", invalid_id, true, false, false);
   }
 }
@@ -60,8 +63,9 @@ std::unique_ptr<item> make(int kind) {
 item* load(const std::string& tag) {
   static const char* const tags[] = {"<label>", "<button>", "<check_box>", "<line>", "<icon>", "<toggle>",
                                      "<list_item>", "<slider>", "<list>", "<combo>", "<message_box>"};
-  for (int k = 0; k < kinds - 1; ++k)
+  for (int k = 0; k < panel_kind; ++k)
     if (tag == tags[k]) return make(k).release();
+  if (tag == "<color_picker>") return make(12).release();
   return nullptr;
 }
 

@@ -46,6 +46,7 @@ namespace ulra::tolvi {
 
 enum class ui_state_read : std::int32_t;  // ui_state_file.h
 class message_box;  // message_box.h
+class color_picker;  // color_picker.h
 
 class tolvi_interface : public undoable_object, public singleton<tolvi_interface>, noncopyable {
  public:
@@ -423,6 +424,16 @@ class tolvi_interface : public undoable_object, public singleton<tolvi_interface
   // Deletes every answered box that has faded out (each draw runs it); the
   // box below a front box that goes takes the modal flag and the focus.
   void remove_answered_message_boxes();
+  // --- colour picker ---
+  // The one colour picker (color_picker_impl.cpp): made with its widget
+  // titled "Color Picker" on the first call (and again when its widget was
+  // removed meanwhile), then shown in front with `title`, re-targeted at the
+  // caller and the linked button and given `colour`.
+  void show_colour_picker(const std::string& title, const rgba& colour, std::int32_t caller_id,
+                          const std::string& caller_string_id, std::int32_t button_id,
+                          const std::string& button_string_id);
+  // Null until shown, or after its widget left the top-level containers.
+  color_picker* get_colour_picker() const;
 
  private:
   // The top-level containers' own ids, last first.
@@ -577,6 +588,11 @@ class tolvi_interface : public undoable_object, public singleton<tolvi_interface
   // visible box holds the point, whether or not an item was hit.
   item* pick_message_box(const pick_options& options, bool raise, bool& ended);
   void draw_message_boxes();
+  // --- colour picker ---
+  // Both owned through the top-level containers; checked against them
+  // before use, since a caller may remove the widget.
+  container* colour_picker_container_ = nullptr;
+  color_picker* colour_picker_ = nullptr;
 };
 
 }  // namespace ulra::tolvi
