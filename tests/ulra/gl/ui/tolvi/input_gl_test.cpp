@@ -78,17 +78,6 @@ class input_gl_test : public tolvi_test {
     return it;
   }
 
-  // Pumps the window's messages until `done` or the limit.
-  bool pump_until(const std::function<bool()>& done,
-                  std::chrono::milliseconds limit = std::chrono::seconds(5)) {
-    return ulra::test::wait_until(
-        [&] {
-          system::dispatch_pending_messages();
-          return done();
-        },
-        limit);
-  }
-
   bool logged(const std::string& line) const {
     for (const std::string& l : log_)
       if (l == line) return true;
