@@ -23,14 +23,11 @@ namespace {
 
 // A 400 x 300 window: a button at (20, 20) 100 x 40, a check box at
 // (200, 20) 100 x 20 and a vertical splitter at (150, 100) 8 x 100.
-class button_input_gl_test : public tolvi_test {
+class button_input_gl_test : public x_window_test {
  protected:
   void SetUp() override {
-    tolvi_test::SetUp();
-    window_ = std::make_unique<gl::gl_window>("tolvi controls", 0, 0, 400, 300, gl::window_style_popup, true);
-    ASSERT_TRUE(window_->is_created());
-    connect_window_input(window_.get());
-    root()->set_window_size(400, 300);
+    x_window_test::SetUp();
+    ASSERT_TRUE(open_window("tolvi controls", 400, 300));
     root()->set_event_callback([this](const event& e) { events_.push_back(e); });
     auto* panel = new test_container("panel", 1);
     panel->set_auto_size(false);
@@ -43,11 +40,6 @@ class button_input_gl_test : public tolvi_test {
     panel->set_position(0, 0);
     ASSERT_TRUE(show_and_focus(*window_));
     events_.clear();
-  }
-  void TearDown() override {
-    disconnect_window_input();
-    window_.reset();
-    tolvi_test::TearDown();
   }
 
   template <class T>
@@ -65,12 +57,10 @@ class button_input_gl_test : public tolvi_test {
       if (e.type == type && e.kind() == kind) ++n;
     return n;
   }
-  std::string window_id() const { return std::to_string(window_->get_hwnd()); }
   bool move_to(int x, int y) {
     return xdotool({"mousemove", "--sync", "--window", window_id(), std::to_string(x), std::to_string(y)});
   }
 
-  std::unique_ptr<gl::gl_window> window_;
   std::vector<event> events_;
   button* button_ = nullptr;
   check_box* box_ = nullptr;

@@ -22,14 +22,11 @@ namespace {
 
 // A bare 400 x 300 window at the screen's corner with a panel holding one
 // combo box at (20, 20), 150 x 20.
-class combo_gl_test : public tolvi_test {
+class combo_gl_test : public x_window_test {
  protected:
   void SetUp() override {
-    tolvi_test::SetUp();
-    window_ = std::make_unique<gl::gl_window>("tolvi combo", 0, 0, 400, 300, gl::window_style_popup, true);
-    ASSERT_TRUE(window_->is_created());
-    connect_window_input(window_.get());
-    root()->set_window_size(400, 300);
+    x_window_test::SetUp();
+    ASSERT_TRUE(open_window("tolvi combo", 400, 300));
     auto* panel = new test_container("panel", 1);
     panel->set_auto_size(false);
     panel->set_size(400, 300);
@@ -45,11 +42,6 @@ class combo_gl_test : public tolvi_test {
     root()->set_event_callback([this](const event& e) { received_.push_back(e); });
     ASSERT_TRUE(show_and_focus(*window_));
   }
-  void TearDown() override {
-    disconnect_window_input();
-    window_.reset();
-    tolvi_test::TearDown();
-  }
 
   bool click_at(int x, int y) {
     return xdotool({"mousemove", "--sync", "--window", window_id(), std::to_string(x), std::to_string(y)}) &&
@@ -61,9 +53,7 @@ class combo_gl_test : public tolvi_test {
     return texts;
   }
 
-  std::string window_id() const { return std::to_string(window_->get_hwnd()); }
 
-  std::unique_ptr<gl::gl_window> window_;
   combo* combo_ = nullptr;
   std::vector<event> received_;
 };

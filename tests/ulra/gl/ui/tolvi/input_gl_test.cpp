@@ -41,17 +41,13 @@ class recording_item : public item {
   std::vector<std::string>& log_;
 };
 
-// Runs xdotool with the arguments; true when it ended with exit code 0.
 // A bare 400 x 300 window at the screen's corner, routed into the root; a
 // panel with two items at (20, 20) and (200, 20), 100 x 40 each.
-class input_gl_test : public tolvi_test {
+class input_gl_test : public x_window_test {
  protected:
   void SetUp() override {
-    tolvi_test::SetUp();
-    window_ = std::make_unique<gl::gl_window>("tolvi input", 0, 0, 400, 300, gl::window_style_popup, true);
-    ASSERT_TRUE(window_->is_created());
-    detectable_ = connect_window_input(window_.get());
-    root()->set_window_size(400, 300);
+    x_window_test::SetUp();
+    ASSERT_TRUE(open_window("tolvi input", 400, 300));
     auto* panel = new test_container("panel", 1);
     panel->set_auto_size(false);
     panel->set_size(400, 300);
@@ -61,11 +57,6 @@ class input_gl_test : public tolvi_test {
     panel->set_position(0, 0);
     ASSERT_TRUE(show_and_focus(*window_));
     log_.clear();
-  }
-  void TearDown() override {
-    disconnect_window_input();
-    window_.reset();
-    tolvi_test::TearDown();
   }
 
   recording_item* add(test_container* panel, const std::string& name, std::int32_t id, ivec2 at) {
@@ -84,10 +75,7 @@ class input_gl_test : public tolvi_test {
     return false;
   }
 
-  std::string window_id() const { return std::to_string(window_->get_hwnd()); }
 
-  std::unique_ptr<gl::gl_window> window_;
-  bool detectable_ = false;
   std::vector<std::string> log_;
   recording_item* first_ = nullptr;
   recording_item* second_ = nullptr;
@@ -103,7 +91,7 @@ TEST_F(input_gl_test, a_click_lands_on_the_item_under_the_pointer) {
 }
 
 TEST_F(input_gl_test, a_key_press_reaches_the_focus_item_as_a_virtual_key_with_its_character) {
-  EXPECT_TRUE(detectable_);
+  EXPECT_TRUE(detectable_repeat_);
   root()->set_focus(first_);
   ASSERT_TRUE(xdotool({"key", "--clearmodifiers", "a"}));
   ASSERT_TRUE(pump_until([&] { return logged("first key 65 3"); }));

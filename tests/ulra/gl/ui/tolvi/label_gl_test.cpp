@@ -144,14 +144,11 @@ TEST_F(label_draw_gl_test, the_search_box_shows_its_placeholder_and_clears_with_
 
 namespace {
 
-class label_input_gl_test : public tolvi_test {
+class label_input_gl_test : public x_window_test {
  protected:
   void SetUp() override {
-    tolvi_test::SetUp();
-    window_ = std::make_unique<gl::gl_window>("tolvi label input", 0, 0, 400, 300, gl::window_style_popup, true);
-    ASSERT_TRUE(window_->is_created());
-    connect_window_input(window_.get());
-    root()->set_window_size(400, 300);
+    x_window_test::SetUp();
+    ASSERT_TRUE(open_window("tolvi label input", 400, 300));
     root()->set_event_callback([this](const event& e) { events_.push_back(e); });
     auto* panel = new test_container("panel", 1);
     panel->set_auto_size(false);
@@ -168,12 +165,6 @@ class label_input_gl_test : public tolvi_test {
     panel->set_position(0, 0);
     ASSERT_TRUE(show_and_focus(*window_));
   }
-  void TearDown() override {
-    disconnect_window_input();
-    window_.reset();
-    tolvi_test::TearDown();
-  }
-  std::unique_ptr<gl::gl_window> window_;
   label* label_ = nullptr;
   std::vector<event> events_;
 };

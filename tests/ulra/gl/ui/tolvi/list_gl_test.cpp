@@ -135,14 +135,11 @@ TEST_F(list_draw_gl_test, only_the_rows_in_view_are_drawn) {
 // --- real X input ---------------------------------------------------------------------
 
 // A 400 x 300 window at the screen's corner showing a list of five rows.
-class list_input_gl_test : public tolvi_test {
+class list_input_gl_test : public x_window_test {
  protected:
   void SetUp() override {
-    tolvi_test::SetUp();
-    window_ = std::make_unique<gl::gl_window>("tolvi list", 0, 0, 400, 300, gl::window_style_popup, true);
-    ASSERT_TRUE(window_->is_created());
-    connect_window_input(window_.get());
-    root()->set_window_size(400, 300);
+    x_window_test::SetUp();
+    ASSERT_TRUE(open_window("tolvi list", 400, 300));
     root()->set_event_callback([this](const event& e) { events_.push_back(e); });
     list_ = new list("rows", 7, true, false, false);
     list_->set_items_size(200, 24);
@@ -154,11 +151,6 @@ class list_input_gl_test : public tolvi_test {
     list_->set_placement(0);
     list_->set_position(0, 0);
     ASSERT_TRUE(show_and_focus(*window_));
-  }
-  void TearDown() override {
-    disconnect_window_input();
-    window_.reset();
-    tolvi_test::TearDown();
   }
 
   // Window coordinates of a point inside a row, `dy` below its top.
@@ -174,7 +166,6 @@ class list_input_gl_test : public tolvi_test {
     return nullptr;
   }
 
-  std::unique_ptr<gl::gl_window> window_;
   list* list_ = nullptr;
   std::vector<event> events_;
 };

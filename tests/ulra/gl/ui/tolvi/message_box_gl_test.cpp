@@ -21,14 +21,11 @@ namespace {
 
 // A bare 400 x 300 window at the screen's corner, routed into the root,
 // with an empty panel behind the boxes.
-class message_box_gl_test : public tolvi_test {
+class message_box_gl_test : public x_window_test {
  protected:
   void SetUp() override {
-    tolvi_test::SetUp();
-    window_ = std::make_unique<gl::gl_window>("tolvi message box", 0, 0, 400, 300, gl::window_style_popup, true);
-    ASSERT_TRUE(window_->is_created());
-    connect_window_input(window_.get());
-    root()->set_window_size(400, 300);
+    x_window_test::SetUp();
+    ASSERT_TRUE(open_window("tolvi message box", 400, 300));
     auto* panel = new test_container("panel", 1);
     panel->set_auto_size(false);
     panel->set_size(400, 300);
@@ -36,11 +33,6 @@ class message_box_gl_test : public tolvi_test {
     panel->set_position(0, 0);
     root()->set_event_callback([this](const event& e) { received_.push_back(e); });
     ASSERT_TRUE(show_and_focus(*window_));
-  }
-  void TearDown() override {
-    disconnect_window_input();
-    window_.reset();
-    tolvi_test::TearDown();
   }
 
   static event answer_event(std::int32_t id) {
@@ -57,9 +49,7 @@ class message_box_gl_test : public tolvi_test {
     return box;
   }
 
-  std::string window_id() const { return std::to_string(window_->get_hwnd()); }
 
-  std::unique_ptr<gl::gl_window> window_;
   std::vector<event> received_;
 };
 

@@ -23,15 +23,12 @@ namespace {
 
 // A 400 x 200 window at the screen's corner with one undoable slider at
 // (20, 20), 200 x 20, range 0 to 100, value 50: half a unit per pixel.
-class slider_input_gl_test : public tolvi_test {
+class slider_input_gl_test : public x_window_test {
  protected:
   void SetUp() override {
-    tolvi_test::SetUp();
+    x_window_test::SetUp();
     undo_manager::instance()->clear();
-    window_ = std::make_unique<gl::gl_window>("tolvi slider", 0, 0, 400, 200, gl::window_style_popup, true);
-    ASSERT_TRUE(window_->is_created());
-    connect_window_input(window_.get());
-    root()->set_window_size(400, 200);
+    ASSERT_TRUE(open_window("tolvi slider", 400, 200));
     // The modifier keys as the X server holds them.
     root()->modifier_keys = &system::get_modifier_keys;
     root()->set_event_callback([this](const event& e) {
@@ -53,10 +50,8 @@ class slider_input_gl_test : public tolvi_test {
   }
   void TearDown() override {
     xdotool({"keyup", "shift", "ctrl"});
-    disconnect_window_input();
-    window_.reset();
     undo_manager::instance()->clear();
-    tolvi_test::TearDown();
+    x_window_test::TearDown();
   }
 
   bool final_event_seen() const {
@@ -64,7 +59,6 @@ class slider_input_gl_test : public tolvi_test {
       if (e.need_remote_update) return true;
     return false;
   }
-  std::string window_id() const { return std::to_string(window_->get_hwnd()); }
 
   // Presses at x, moves the pointer `dx` pixels right, releases. Presses of
   // successive gestures lie apart, or the window would make a double click
@@ -83,7 +77,6 @@ class slider_input_gl_test : public tolvi_test {
     for (const std::string& k : keys) ASSERT_TRUE(xdotool({"keyup", k}));
   }
 
-  std::unique_ptr<gl::gl_window> window_;
   slider* slider_ = nullptr;
   std::vector<event> events_;
 };

@@ -102,17 +102,13 @@ TEST_F(toggle_draw_gl_test, toggles_in_their_looks_and_striped_rows_draw_the_ref
   EXPECT_EQ(pixel(shot, 80, 77), pixel(shot, 80, 101));
 }
 
-// Runs xdotool with the arguments; true when it ended with exit code 0.
 // A bare window at the screen's corner with one toggle at (40, 40), 120 x 30,
 // whose side button (skin type 999, 10 x 10) lies at its right end.
-class toggle_input_gl_test : public tolvi_test {
+class toggle_input_gl_test : public x_window_test {
  protected:
   void SetUp() override {
-    tolvi_test::SetUp();
-    window_ = std::make_unique<gl::gl_window>("tolvi toggle", 0, 0, 300, 200, gl::window_style_popup, true);
-    ASSERT_TRUE(window_->is_created());
-    connect_window_input(window_.get());
-    root()->set_window_size(300, 200);
+    x_window_test::SetUp();
+    ASSERT_TRUE(open_window("tolvi toggle", 300, 200));
     root()->set_event_callback([this](const event& e) { events_.push_back(e); });
     auto* panel = new test_container("panel", 1);
     panel->set_auto_size(false);
@@ -129,18 +125,12 @@ class toggle_input_gl_test : public tolvi_test {
     ASSERT_TRUE(show_and_focus(*window_));
     events_.clear();
   }
-  void TearDown() override {
-    disconnect_window_input();
-    window_.reset();
-    tolvi_test::TearDown();
-  }
   bool click_at(int x, int y) {
     return xdotool({"mousemove", "--sync", "--window", std::to_string(window_->get_hwnd()), std::to_string(x),
                     std::to_string(y)}) &&
            xdotool({"click", "1"});
   }
 
-  std::unique_ptr<gl::gl_window> window_;
   toggle* toggle_ = nullptr;
   std::vector<event> events_;
 };

@@ -7,11 +7,14 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "support/wait.h"
+#include "tolvi_fixture.h"
 #include "ulra/gl/gl_window.h"
+#include "ulra/gl/ui/tolvi/window_input.h"
 #include "ulra/system/message_pump.h"
 #include "ulra/system/process.h"
 
@@ -45,5 +48,29 @@ inline bool show_and_focus(gl::gl_window& window) {
   pump_until([] { return false; }, std::chrono::milliseconds(50));
   return true;
 }
+
+// A fresh root per test (tolvi_test) with a bare window at the screen's
+// corner whose input goes to the root; the window closes after each test.
+class x_window_test : public tolvi_test {
+ protected:
+  // False when X refused the window. Records whether the server gave
+  // detectable auto-repeat.
+  bool open_window(const char* title, int width, int height) {
+    window_ = std::make_unique<gl::gl_window>(title, 0, 0, width, height, gl::window_style_popup, true);
+    if (!window_->is_created()) return false;
+    detectable_repeat_ = connect_window_input(window_.get());
+    root()->set_window_size(width, height);
+    return true;
+  }
+  void TearDown() override {
+    disconnect_window_input();
+    window_.reset();
+    tolvi_test::TearDown();
+  }
+  std::string window_id() const { return std::to_string(window_->get_hwnd()); }
+
+  std::unique_ptr<gl::gl_window> window_;
+  bool detectable_repeat_ = false;
+};
 
 }  // namespace ulra::tolvi::test
