@@ -62,6 +62,20 @@ run_result run_kaveli(const std::vector<std::string>& args, bool display = false
   return result;
 }
 
+// The log file named by the run's last "Log file : " line, read whole; empty
+// when the run printed none.
+std::string printed_log(const std::string& out) {
+  const std::string prefix = "Log file : ";
+  const auto at = out.rfind(prefix);
+  if (at == std::string::npos) return {};
+  std::string printed = out.substr(at + prefix.size());
+  while (!printed.empty() && printed.back() == '\n') printed.pop_back();
+  std::ifstream in(printed);
+  std::stringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
 class kaveli_startup : public ::testing::Test {
  protected:
   ulra::test::temp_folder temp_{"kaveli_startup_"};
@@ -92,15 +106,8 @@ TEST_F(kaveli_startup, writes_a_dated_log_file_in_the_logs_folder_and_prints_its
 TEST_F(kaveli_startup, output_window_draws_a_line_of_text) {
   const run_result r = run_kaveli({"--data-dir", dir_.string(), "--frames", "3"}, true);
   ASSERT_EQ(r.exit_code, 0) << r.out;
-  const std::string prefix = "Log file : ";
-  const auto at = r.out.rfind(prefix);
-  ASSERT_NE(at, std::string::npos) << r.out;
-  std::string printed = r.out.substr(at + prefix.size());
-  while (!printed.empty() && printed.back() == '\n') printed.pop_back();
-  std::ifstream in(printed);
-  std::stringstream content;
-  content << in.rdbuf();
-  const std::string log = content.str();
+  const std::string log = printed_log(r.out);
+  ASSERT_FALSE(log.empty()) << r.out;
   const std::string marker = ", text pixels ";
   const auto found = log.find(marker);
   ASSERT_NE(found, std::string::npos) << log;
@@ -113,15 +120,8 @@ TEST_F(kaveli_startup, output_window_draws_a_line_of_text) {
 TEST_F(kaveli_startup, output_window_shows_the_toolkit_panel_and_its_pop_up_opens_and_closes) {
   const run_result r = run_kaveli({"--data-dir", dir_.string(), "--frames", "9"}, true);
   ASSERT_EQ(r.exit_code, 0) << r.out;
-  const std::string prefix = "Log file : ";
-  const auto at = r.out.rfind(prefix);
-  ASSERT_NE(at, std::string::npos) << r.out;
-  std::string printed = r.out.substr(at + prefix.size());
-  while (!printed.empty() && printed.back() == '\n') printed.pop_back();
-  std::ifstream in(printed);
-  std::stringstream content;
-  content << in.rdbuf();
-  const std::string log = content.str();
+  const std::string log = printed_log(r.out);
+  ASSERT_FALSE(log.empty()) << r.out;
   const auto opened = log.find("pop-up opened");
   const auto closed = log.find("pop-up closed");
   ASSERT_NE(opened, std::string::npos) << log;

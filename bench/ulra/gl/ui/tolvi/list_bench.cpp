@@ -86,6 +86,19 @@ void report(benchmark::State& state, const bench_list& b, std::uint64_t allocs, 
   state.counters["allocs_per_frame"] = frames ? static_cast<double>(allocs) / static_cast<double>(frames) : 0.0;
 }
 
+// Times `frame` once per iteration, counting what it allocates.
+template <typename Frame>
+void measure(benchmark::State& state, const bench_list& b, Frame frame) {
+  std::uint64_t allocs = 0, frames = 0;
+  for (auto _ : state) {
+    const std::uint64_t before = bench::allocations();
+    frame();
+    allocs += bench::allocations() - before;
+    ++frames;
+  }
+  report(state, b, allocs, frames);
+}
+
 void BM_list_100000_rows_scroll_frame(benchmark::State& state) {
   if (!prepare(state)) return;
   bench_list b;
@@ -97,14 +110,7 @@ void BM_list_100000_rows_scroll_frame(benchmark::State& state) {
   };
   // Text runs, pictures and vertex buffers are made by the first frames.
   for (int i = 0; i < 3; ++i) frame();
-  std::uint64_t allocs = 0, frames = 0;
-  for (auto _ : state) {
-    const std::uint64_t before = bench::allocations();
-    frame();
-    allocs += bench::allocations() - before;
-    ++frames;
-  }
-  report(state, b, allocs, frames);
+  measure(state, b, [&] { frame(); });
 }
 BENCHMARK(BM_list_100000_rows_scroll_frame)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(false);
 
@@ -113,14 +119,7 @@ void BM_list_100000_rows_still_frame(benchmark::State& state) {
   bench_list b;
   container::scroll_to_row(b.rows, k_rows / 2, k_rows);
   for (int i = 0; i < 3; ++i) draw_frame(b.rows);
-  std::uint64_t allocs = 0, frames = 0;
-  for (auto _ : state) {
-    const std::uint64_t before = bench::allocations();
-    draw_frame(b.rows);
-    allocs += bench::allocations() - before;
-    ++frames;
-  }
-  report(state, b, allocs, frames);
+  measure(state, b, [&] { draw_frame(b.rows); });
 }
 BENCHMARK(BM_list_100000_rows_still_frame)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(false);
 
@@ -137,14 +136,7 @@ void BM_list_100000_rows_select_range_frame(benchmark::State& state) {
     draw_frame(b.rows);
   };
   for (int i = 0; i < 3; ++i) frame();
-  std::uint64_t allocs = 0, frames = 0;
-  for (auto _ : state) {
-    const std::uint64_t before = bench::allocations();
-    frame();
-    allocs += bench::allocations() - before;
-    ++frames;
-  }
-  report(state, b, allocs, frames);
+  measure(state, b, [&] { frame(); });
 }
 BENCHMARK(BM_list_100000_rows_select_range_frame)
     ->Unit(benchmark::kMillisecond)
