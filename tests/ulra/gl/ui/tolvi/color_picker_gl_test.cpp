@@ -24,8 +24,8 @@ class color_picker_gl_test : public skinned_gl_test {
  protected:
   static constexpr int k_width = 160;
 
-  void SetUp() override {
-    skinned_gl_test::SetUp();
+  // The picker in its panel, which the first `draw` hands to the root.
+  void place_picker() {
     panel_ = new test_container("", 1);
     panel_->set_auto_size(false);
     picker_ = new color_picker("", 2);
@@ -65,6 +65,7 @@ class color_picker_gl_test : public skinned_gl_test {
 
 TEST_F(color_picker_gl_test, the_extended_layout_shows_the_colour_on_every_part) {
   // Hue 20 degrees, saturation 0.75, value 0.8.
+  place_picker();
   picker_->set_color(0.8, 0.4, 0.2, 1.0);
   const gl::test::rgba_image shot = draw(340);
   ASSERT_EQ(origin_, (ivec2{10, 10}));
@@ -113,6 +114,7 @@ TEST_F(color_picker_gl_test, the_extended_layout_shows_the_colour_on_every_part)
 }
 
 TEST_F(color_picker_gl_test, the_compact_layout_draws_the_switch_and_a_grey_at_the_centre) {
+  place_picker();
   mouse_event press, release;
   press.pointer_state = static_cast<std::int32_t>(pointer_code::press);
   release.pointer_state = static_cast<std::int32_t>(pointer_code::release);
@@ -134,6 +136,28 @@ TEST_F(color_picker_gl_test, the_compact_layout_draws_the_switch_and_a_grey_at_t
   for (const ivec2 p : {ivec2{30, 195}, ivec2{100, 195}, ivec2{15, 180}})
     expect_rgb(at(shot, p.x, p.y), 0, 0, 0, "nothing of the extended layout");
   EXPECT_TRUE(matches_reference(shot, "color_picker_compact", 6, 0));
+}
+
+TEST_F(color_picker_gl_test, the_roots_picker_fades_in_with_its_widget_and_shows_whole) {
+  root()->resize(320, 480);
+  root()->show_colour_picker("Cue colour", {0.0, 0.6, 0.2, 1.0}, 42, "cue", invalid_id, "");
+  color_picker* p = root()->get_colour_picker();
+  ASSERT_NE(p, nullptr);
+  origin_ = p->get_absolute_position();
+  const auto frame = [] {
+    gl::test::rgba_image shot = gl::test::render(320, 480, [] { root()->draw(); });
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    return shot;
+  };
+  // Halfway through the widget's fade the picker's colours are half over
+  // what is behind (black, and the widget's dark background at half).
+  clock.advance_ns(150'000'000);
+  expect_rgb(at(frame(), 40, 20), 0, 77, 26, "colour bar, half faded in", 10);
+  clock.advance_ns(1'000'000'000);
+  const gl::test::rgba_image shot = frame();
+  expect_rgb(at(shot, 40, 20), 0, 153, 51, "colour bar");
+  // The last swatch, in the bottom row: the widget shows the whole picker.
+  expect_rgb(at(shot, 120, 309), 255, 255, 255, "last swatch");
 }
 
 // Real pointer input on the root's picker: the press and the drag on the
