@@ -88,12 +88,18 @@ void auto_parameter_update_tolvi_visitor::visit(auto_parameter_selection& p) {
 void update_tolvi(auto_parameter* p, std::int32_t component, tolvi::container* container, std::int32_t id_offset,
                   const std::string& string_id) {
   if (!p || !container) return;
-  auto_parameter_update_tolvi_visitor visitor(component, container, id_offset, string_id);
-  p->accept(visitor);
   const std::int32_t item_id = component + id_offset;
   item* editor = string_id.empty() ? container->find_item(item_id) : container->find_item(item_id, string_id);
   tolvi::container* row = editor ? editor->get_parent() : nullptr;
+  // Every editor of a row has a fixed size, so new values never move the
+  // row's items: the relayout that each changed text would ask of the row
+  // (and through it of the whole panel) is skipped.
+  const bool row_was_locked = row && row->is_layout_locked();
+  if (row) row->lock_layout();
+  auto_parameter_update_tolvi_visitor visitor(component, container, id_offset, string_id);
+  p->accept(visitor);
   if (!row) return;
+  if (!row_was_locked) row->unlock_layout(false);
   row->set_enabled(p->is_enabled);
   row->set_children_enabled(p->is_enabled);
   row->set_visible(p->is_visible);
