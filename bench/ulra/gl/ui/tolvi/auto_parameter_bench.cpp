@@ -5,7 +5,9 @@
 //   every row from its parameter, lays the panel out and draws the root,
 //   finished on the GPU (glFinish);
 // - refresh only: the same refresh without layout and draw, the handler's
-//   own share.
+//   own share;
+// - a still frame: layout and draw with nothing changed, the floor of the
+//   first.
 // Both count allocations per frame once the rows have drawn a few frames
 // ("allocs_per_frame"; goal: 0). Needs a display (scripts/with-display).
 
@@ -152,6 +154,17 @@ void BM_parameter_rows_1000_refresh_only(benchmark::State& state) {
   measure(state, frame);
 }
 BENCHMARK(BM_parameter_rows_1000_refresh_only)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(false);
+
+void BM_parameter_rows_1000_still_frame(benchmark::State& state) {
+  if (!prepare(state)) return;
+  bench_panel b;
+  for (int i = 0; i < 3; ++i) draw_frame(b.panel);
+  measure(state, [&] { draw_frame(b.panel); });
+}
+BENCHMARK(BM_parameter_rows_1000_still_frame)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)
     ->ReportAggregatesOnly(false);
