@@ -28,6 +28,10 @@ inline std::string int_text(std::int32_t value) {
   return std::string(digits, end);
 }
 
+// The caption of the time editor's play button: "Pause" while the clock
+// runs (a speed that is not a number counts as running), else "Play".
+inline const char* play_caption(double speed) { return speed == 0.0 ? "Play" : "Pause"; }
+
 // The entries of `items`, then the choice: by `selected_name` while the
 // value is negative, else by value.
 inline void fill_selection_combo(combo& choice, const auto_parameter_selection& p) {

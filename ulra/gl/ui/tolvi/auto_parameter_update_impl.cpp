@@ -6,8 +6,11 @@
 // owner may refresh every row every frame.
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
+#include "ulra/auto_parameter/choice.h"
+#include "ulra/auto_parameter/colour.h"
 #include "ulra/auto_parameter/numeric.h"
 #include "ulra/gl/ui/tolvi/auto_parameter_handler.h"
 #include "ulra/gl/ui/tolvi/auto_parameter_handler_impl.h"
@@ -25,6 +28,7 @@ namespace {
 
 using detail::fill_selection_combo;
 using detail::int_text;
+using detail::play_caption;
 using detail::shown_value;
 
 // The editor of that kind with the item id, or null.
@@ -83,6 +87,134 @@ void auto_parameter_update_tolvi_visitor::visit(auto_parameter_float4& p) { upda
 void auto_parameter_update_tolvi_visitor::visit(auto_parameter_selection& p) {
   if (combo* choice = find_editor<combo>(*this, component + id_offset, item_type::combo))
     fill_selection_combo(*choice, p);
+}
+
+void auto_parameter_update_tolvi_visitor::visit(auto_parameter_button&) {}
+
+void auto_parameter_update_tolvi_visitor::visit(auto_parameter_bool& p) {
+  if (toggle* flag = find_editor<toggle>(*this, component + id_offset, item_type::toggle)) flag->set_state(p.value);
+}
+
+void auto_parameter_update_tolvi_visitor::visit(auto_parameter_text& p) {
+  if (label* field = find_editor<label>(*this, component + id_offset, item_type::label)) field->set_label(p.text);
+}
+
+void auto_parameter_update_tolvi_visitor::visit(auto_parameter_time& p) {
+  switch (component - p.id) {
+    case 0:
+      if (label* field = find_editor<label>(*this, component + id_offset, item_type::label))
+        field->set_label(p.clock.get_time().to_timecode_string());
+      break;
+    case 1:
+      if (button* play = find_editor<button>(*this, component + id_offset, item_type::button))
+        play->set_label(play_caption(p.clock.speed()));
+      break;
+    case 2:
+      if (slider* rate = find_editor<slider>(*this, component + id_offset, item_type::slider)) {
+        const double speed = p.clock.speed();
+        rate->set_value(std::isfinite(speed) ? speed : 0.0, true);
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+void auto_parameter_update_tolvi_visitor::visit(auto_parameter_color_picker& p) {
+  const std::int32_t k = component - p.id;
+  if (k >= 0 && k < 3) set_slider(*this, p, k, p.color[static_cast<std::size_t>(k)], 0.0f);
+}
+
+void auto_parameter_update_tolvi_visitor::visit(auto_parameter_float_interpolation& p) {
+  const std::int32_t k = component - p.id;
+  const interpolators::float_interpolator& in = p.interpolator;
+  if (k == 0) {
+    if (combo* choice = find_editor<combo>(*this, component + id_offset, item_type::combo))
+      choice->select_value(static_cast<std::int32_t>(in.interpolation));
+  } else if (k == 1) {
+    set_slider(*this, p, k, in.param, 0.0f);
+  } else if (k == 2) {
+    set_slider(*this, p, k, in.min, 0.0f);
+  } else if (k == 3) {
+    set_slider(*this, p, k, in.max, 0.0f);
+  }
+}
+
+namespace {
+
+// Sub-editors of the three-component interpolations: the kind combo (0),
+// param (1), `min` from `first_min`, `max` from `first_max`; the colour
+// kind's swatches show nothing to refresh.
+void update_interpolation3(const auto_parameter_update_tolvi_visitor& v,
+                           ulra::detail::float3_interpolation_parameter& p, std::int32_t first_max) {
+  const std::int32_t k = v.component - p.id;
+  const interpolators::float3_interpolator& in = p.interpolator;
+  if (k == 0) {
+    if (combo* choice = find_editor<combo>(v, v.component + v.id_offset, item_type::combo))
+      choice->select_value(static_cast<std::int32_t>(in.interpolation));
+  } else if (k == 1) {
+    set_slider(v, p, k, in.param, 0.0f);
+  } else if (k >= 2 && k < 5) {
+    set_slider(v, p, k, in.min[static_cast<std::size_t>(k - 2)], 0.0f);
+  } else if (k >= first_max && k < first_max + 3) {
+    set_slider(v, p, k, in.max[static_cast<std::size_t>(k - first_max)], 0.0f);
+  }
+}
+
+}  // namespace
+
+void auto_parameter_update_tolvi_visitor::visit(auto_parameter_float3_interpolation& p) {
+  update_interpolation3(*this, p, 5);
+}
+
+void auto_parameter_update_tolvi_visitor::visit(auto_parameter_color_interpolation& p) {
+  update_interpolation3(*this, p, 6);
+}
+
+void auto_parameter_update_tolvi_visitor::visit(auto_parameter_condition& p) {
+  switch (component - p.id) {
+    case 0:
+      if (combo* choice = find_editor<combo>(*this, component + id_offset, item_type::combo))
+        choice->select_value(static_cast<std::int32_t>(p.property));
+      break;
+    case 1:
+      if (combo* choice = find_editor<combo>(*this, component + id_offset, item_type::combo))
+        choice->select_value(static_cast<std::int32_t>(p.comparison));
+      break;
+    case 2:
+      set_slider(*this, p, 2, p.value, 0.0f);
+      break;
+    case 3:
+      set_slider(*this, p, 3, p.high_value, 0.0f);
+      break;
+    case 5:
+      set_slider(*this, p, 5, p.input_value, 0.0f);
+      break;
+    default:
+      break;
+  }
+}
+
+void auto_parameter_update_tolvi_visitor::visit(auto_parameter_media_selection_popup& p) {
+  fill_media_combo(*this, p, 1, false);
+  fill_media_combo(*this, p, 2, true);
+}
+
+void fill_media_combo(const auto_parameter_update_tolvi_visitor& editor, auto_parameter_media_selection_popup& p,
+                      std::int32_t offset, bool media) {
+  constexpr auto combo_code = static_cast<std::int32_t>(item_type::combo);
+  item* found = tolvi_interface::instance()->get_item(editor.id_offset + p.id + offset, combo_code);
+  if (!found || found->get_type() != combo_code) return;
+  auto& choice = static_cast<combo&>(*found);
+  choice.clear();
+  choice.set_item_str_id(p.string_id);
+  choice.add_entry(media ? auto_parameter_media_selection_popup::no_media_text
+                         : auto_parameter_media_selection_popup::no_playlist_text,
+                   -1);
+  for (const selection_item& entry : media ? p.media_items : p.playlist_items)
+    choice.add_entry(entry.name, entry.value);
+  choice.select_value(media ? p.media_value : p.playlist_value);
+  choice.select_text(media ? p.selected_media : p.selected_playlist);
 }
 
 void update_tolvi(auto_parameter* p, std::int32_t component, tolvi::container* container, std::int32_t id_offset,
