@@ -222,7 +222,10 @@ void update_tolvi(auto_parameter* p, std::int32_t component, tolvi::container* c
   if (!p || !container) return;
   const std::int32_t item_id = component + id_offset;
   item* editor = string_id.empty() ? container->find_item(item_id) : container->find_item(item_id, string_id);
-  tolvi::container* row = editor ? editor->get_parent() : nullptr;
+  // The condition's remove control is its row itself (the row carries that
+  // component's id): the flags go to the row, never to the panel above it.
+  tolvi::container* row = nullptr;
+  if (editor) row = editor->get_base_type() == 2 ? static_cast<tolvi::container*>(editor) : editor->get_parent();
   // Every editor of a row has a fixed size, so new values never move the
   // row's items: the relayout that each changed text would ask of the row
   // (and through it of the whole panel) is skipped.

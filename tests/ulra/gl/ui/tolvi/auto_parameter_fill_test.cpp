@@ -479,6 +479,12 @@ TEST_F(auto_parameter_fill_test, refresh_of_the_other_kinds) {
   EXPECT_EQ(p.find<combo>(1031, combo_type)->selected_text(), "Higher Than");
   EXPECT_DOUBLE_EQ(p.find<slider>(1032, slider_type)->value(), 9.0);
   EXPECT_TRUE(p.find<widget>(1034, 0)->is_visible());
+  // Refreshing the remove control applies the flags to the condition's row,
+  // which carries that id, and leaves the panel alone.
+  test.is_visible = false;
+  p.refresh(test, 34);
+  EXPECT_FALSE(p.find<widget>(1034, 0)->is_visible());
+  EXPECT_TRUE(p.body.is_visible());
   EXPECT_TRUE(root()->queued_events().empty());
 }
 
