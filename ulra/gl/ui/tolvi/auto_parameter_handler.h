@@ -38,7 +38,8 @@ inline constexpr std::int32_t standard_height = 16;
 // `fill_tolvi_widget`'s rows.
 inline constexpr std::int32_t fixed_row_width = 200;
 
-// Builds the editor row of the visited parameter into `row`.
+// Builds the editor row of the visited parameter into `row`, its layout
+// still locked so that the caller lays it out once (`fill_tolvi` does).
 class auto_parameter_fill_tolvi_visitor : public auto_parameter_visitor {
  public:
   auto_parameter_fill_tolvi_visitor(std::int32_t offset, std::int32_t row_width)
