@@ -267,6 +267,15 @@ class item {
   // --- lists ---
   // A list marks the row a drag would drop onto.
   void set_drop_hover(bool flag) { drop_hover_ = flag; }
+  // --- parameter editors ---
+  // Replaces the string id of an item with a valid id (containers index such
+  // items by id, so their indexes stay exact); an item with the invalid id
+  // keeps its string id, and the answer is false.
+  bool set_item_str_id(const std::string& text) {
+    if (id_ == invalid_id) return false;
+    str_id_ = text;
+    return true;
+  }
 
  protected:
   // A fresh event carrying the item's id, string id and type.
