@@ -25,6 +25,7 @@
 
 #include "ulra/auto_parameter.h"
 #include "ulra/gl/ui/tolvi/event.h"
+#include "ulra/timing/report_throttle.h"
 
 namespace ulra::tolvi::auto_parameter_handler {
 
@@ -104,5 +105,9 @@ class auto_parameter_tolvi_fill_event_data_visitor : public auto_parameter_visit
 // Nothing for a null parameter (no copy of the event is made). The visit
 // works on a copy, so nothing it writes reaches the caller's event.
 void tolvi_callback(auto_parameter* p, std::int32_t component, const event& e);
+
+// The one throttle of the refusal and clamp reports of both visitors
+// (process-wide; tests reset it).
+timing::report_throttle& event_report_throttle();
 
 }  // namespace ulra::tolvi::auto_parameter_handler
