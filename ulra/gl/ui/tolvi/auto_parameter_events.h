@@ -61,8 +61,10 @@ class auto_parameter_tolvi_callback_visitor : public auto_parameter_visitor {
  private:
   // k, or -1 (reported) when the component lies outside the parameter.
   std::int32_t component_of(const auto_parameter& p) const;
-  // The offset the rows were built with.
-  std::int32_t id_offset() const { return event_.id - component_; }
+  // The item id of component j of `p`'s row: the offset the row was built
+  // with (event id - component) + p.id + j; the invalid id when a hostile
+  // event id puts it outside 32 bits.
+  std::int32_t editor_id(const auto_parameter& p, std::int32_t j) const;
 
   std::int32_t component_;
   event event_;

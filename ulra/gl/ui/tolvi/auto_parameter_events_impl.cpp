@@ -1,5 +1,4 @@
-#include "ulra/gl/ui/tolvi/auto_parameter_events.h"
-
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <cstdint>
@@ -9,6 +8,7 @@
 #include "ulra/auto_parameter/choice.h"
 #include "ulra/auto_parameter/colour.h"
 #include "ulra/auto_parameter/numeric.h"
+#include "ulra/gl/ui/tolvi/auto_parameter_events.h"
 #include "ulra/gl/ui/tolvi/button.h"
 #include "ulra/gl/ui/tolvi/combo.h"
 #include "ulra/gl/ui/tolvi/label.h"
@@ -76,8 +76,7 @@ std::int32_t leading_integer(const auto_parameter& p, const std::string& text) {
   if (value > hi || value < lo) clamped = true;
   value = value > hi ? hi : (value < lo ? lo : value);
   if (clamped)
-    report(describe(p) + ": the integer text '" + text + "' is beyond 32 bits; " + std::to_string(value) +
-           " is kept.");
+    report(describe(p) + ": the integer text '" + text + "' is beyond 32 bits; " + std::to_string(value) + " is kept.");
   return static_cast<std::int32_t>(value);
 }
 
@@ -99,21 +98,26 @@ bool store_kind(const auto_parameter& p, std::int32_t number, interpolators::int
   return true;
 }
 
-rgba opaque(const std::array<float, 3>& c) { return {c[0], c[1], c[2], 1.0}; }
+rgba opaque(const std::array<float, 3>& c) {
+  return {c[0], c[1], c[2], 1.0};
+}
 
-// The sliders of a colour's r, g and b (ids first .. first + 2) show a
-// colour that came from the colour picker; out-of-range values stay.
-void show_on_sliders(std::int32_t first, const std::string& string_id, const std::array<float, 3>& c) {
+// The sliders of a colour's r, g and b show a colour that came from the
+// colour picker; out-of-range values stay.
+void show_on_sliders(const std::array<std::int32_t, 3>& ids, const std::string& string_id,
+                     const std::array<float, 3>& c) {
   tolvi_interface* root = tolvi_interface::instance();
-  for (std::int32_t i = 0; i < 3; ++i)
-    if (auto* s = static_cast<slider*>(root->get_item_by_name(first + i, string_id, static_cast<std::int32_t>(item_type::slider))))
-      s->set_value(c[static_cast<std::size_t>(i)], true);
+  for (std::size_t i = 0; i < 3; ++i) {
+    item* found = root->get_item_by_name(ids[i], string_id, static_cast<std::int32_t>(item_type::slider));
+    if (found) static_cast<slider*>(found)->set_value(c[i], true);
+  }
 }
 
 // The swatch button of a colour takes the colour (both of its colours).
 void recolour_swatch(std::int32_t id, const std::string& string_id, const std::array<float, 3>& c) {
-  if (item* swatch = tolvi_interface::instance()->get_item_by_name(id, string_id, static_cast<std::int32_t>(item_type::button)))
-    swatch->set_colours(opaque(c), opaque(c));
+  item* swatch =
+      tolvi_interface::instance()->get_item_by_name(id, string_id, static_cast<std::int32_t>(item_type::button));
+  if (swatch) swatch->set_colours(opaque(c), opaque(c));
 }
 
 // Opens the root's one colour picker on a colour; the picker's events come
@@ -143,15 +147,15 @@ widget* popup_line(const char* caption, const char* combo_name, std::int32_t id,
   return line;
 }
 
-// The playlist and media choice, shown at the pointer without blocking. Its
-// combos start empty: the owner refills them from the parameter's lists.
-void open_media_popup(const auto_parameter_media_selection_popup& p, std::int32_t offset) {
-  const std::int32_t base = offset + p.id;
+// The playlist and media choice, shown at the pointer without blocking, with
+// the ids of the playlist combo, the media combo and the confirming answer.
+// Its combos start empty: the owner refills them from the parameter's lists.
+void open_media_popup(const auto_parameter_media_selection_popup& p, const std::array<std::int32_t, 3>& ids) {
   widget* content = popup_frame();
-  content->add_item(popup_line("Playlist: ", "Select Playlist", base + 1, p.string_id));
-  content->add_item(popup_line("Media:  ", "Select Media", base + 2, p.string_id));
+  content->add_item(popup_line("Playlist: ", "Select Playlist", ids[0], p.string_id));
+  content->add_item(popup_line("Media:  ", "Select Media", ids[1], p.string_id));
   event ok;
-  ok.id = base + 3;
+  ok.id = ids[2];
   ok.string_id = p.string_id;
   ok.event_type = static_cast<std::int32_t>(event_kind::activated);
   event cancel;
@@ -175,6 +179,12 @@ auto_parameter_tolvi_callback_visitor::auto_parameter_tolvi_callback_visitor(std
 
 std::int32_t auto_parameter_tolvi_callback_visitor::component_of(const auto_parameter& p) const {
   return component_in(p, component_);
+}
+
+std::int32_t auto_parameter_tolvi_callback_visitor::editor_id(const auto_parameter& p, std::int32_t j) const {
+  const std::int64_t id = static_cast<std::int64_t>(event_.id) - component_ + p.id + j;
+  if (id < std::numeric_limits<std::int32_t>::min() || id > std::numeric_limits<std::int32_t>::max()) return invalid_id;
+  return static_cast<std::int32_t>(id);
 }
 
 void auto_parameter_tolvi_callback_visitor::visit(auto_parameter_int& p) {
@@ -255,14 +265,13 @@ void auto_parameter_tolvi_callback_visitor::visit(auto_parameter_time& p) {
 void auto_parameter_tolvi_callback_visitor::visit(auto_parameter_color_picker& p) {
   const std::int32_t k = component_of(p);
   if (k < 0) return;
-  const std::int32_t base = id_offset() + p.id;
   switch (k) {
     case 0:
       if (event_.type == static_cast<std::int32_t>(item_type::slider)) {
         store_float(p, event_.d_value, p.color[0]);
       } else if (event_.type == static_cast<std::int32_t>(item_type::color_picker) &&
                  store_floats(p, event_.a_data, event_.b_data, event_.c_data, p.color)) {
-        show_on_sliders(base, event_.string_id, p.color);
+        show_on_sliders({editor_id(p, 0), editor_id(p, 1), editor_id(p, 2)}, event_.string_id, p.color);
       }
       break;
     case 1:
@@ -270,10 +279,10 @@ void auto_parameter_tolvi_callback_visitor::visit(auto_parameter_color_picker& p
       store_float(p, event_.d_value, p.color[static_cast<std::size_t>(k)]);
       break;
     default:
-      open_colour_picker(p.name, p.color, base, event_.string_id);
+      open_colour_picker(p.name, p.color, editor_id(p, 0), event_.string_id);
       break;
   }
-  recolour_swatch(base + 3, event_.string_id, p.color);
+  recolour_swatch(editor_id(p, 3), event_.string_id, p.color);
 }
 
 void auto_parameter_tolvi_callback_visitor::visit(auto_parameter_float_interpolation& p) {
@@ -314,7 +323,6 @@ void auto_parameter_tolvi_callback_visitor::visit(auto_parameter_color_interpola
   interpolators::float3_interpolator& v = p.interpolator;
   const std::int32_t k = component_of(p);
   if (k < 0) return;
-  const std::int32_t base = id_offset() + p.id;
   // Components 2 to 5 edit `min`, 6 to 9 `max`: r (or the whole colour from
   // the picker), g, b, then the swatch that opens the picker.
   const auto edit_colour = [&](std::int32_t c, std::array<float, 3>& colour, const char* title, std::int32_t first) {
@@ -334,12 +342,12 @@ void auto_parameter_tolvi_callback_visitor::visit(auto_parameter_color_interpola
   } else if (k == 1) {
     store_float(p, event_.d_value, v.param);
   } else if (k <= 5) {
-    edit_colour(k - 2, v.min, "Min Color", base + 2);
+    edit_colour(k - 2, v.min, "Min Color", editor_id(p, 2));
   } else {
-    edit_colour(k - 6, v.max, "Max Color", base + 6);
+    edit_colour(k - 6, v.max, "Max Color", editor_id(p, 6));
   }
-  recolour_swatch(base + 5, event_.string_id, v.min);
-  recolour_swatch(base + 9, event_.string_id, v.max);
+  recolour_swatch(editor_id(p, 5), event_.string_id, v.min);
+  recolour_swatch(editor_id(p, 9), event_.string_id, v.max);
 }
 
 void auto_parameter_tolvi_callback_visitor::visit(auto_parameter_condition& p) {
@@ -374,7 +382,7 @@ void auto_parameter_tolvi_callback_visitor::visit(auto_parameter_media_selection
   switch (component_of(p)) {
     case 0:
       // A press replayed from another system opens nothing here.
-      if (!event_.network_event) open_media_popup(p, id_offset());
+      if (!event_.network_event) open_media_popup(p, {editor_id(p, 1), editor_id(p, 2), editor_id(p, 3)});
       break;
     case 1:
       p.choose_playlist(event_.i_value, event_.s_value);
@@ -424,7 +432,9 @@ void auto_parameter_tolvi_fill_event_data_visitor::visit(auto_parameter_selectio
   event_->s_value = p.selected_name;
 }
 
-void auto_parameter_tolvi_fill_event_data_visitor::visit(auto_parameter_button& p) { component_of(p); }
+void auto_parameter_tolvi_fill_event_data_visitor::visit(auto_parameter_button& p) {
+  component_of(p);
+}
 
 void auto_parameter_tolvi_fill_event_data_visitor::visit(auto_parameter_bool& p) {
   if (component_of(p) < 0) return;
@@ -475,10 +485,14 @@ void auto_parameter_tolvi_fill_event_data_visitor::visit(auto_parameter_float_in
 void auto_parameter_tolvi_fill_event_data_visitor::visit(auto_parameter_float3_interpolation& p) {
   const interpolators::float3_interpolator& v = p.interpolator;
   const std::int32_t k = component_of(p);
-  if (k == 0) event_->i_value = static_cast<std::int32_t>(v.interpolation);
-  else if (k == 1) event_->d_value = v.param;
-  else if (k >= 2 && k <= 4) event_->d_value = v.min[static_cast<std::size_t>(k - 2)];
-  else if (k >= 5) event_->d_value = v.max[static_cast<std::size_t>(k - 5)];
+  if (k == 0)
+    event_->i_value = static_cast<std::int32_t>(v.interpolation);
+  else if (k == 1)
+    event_->d_value = v.param;
+  else if (k >= 2 && k <= 4)
+    event_->d_value = v.min[static_cast<std::size_t>(k - 2)];
+  else if (k >= 5)
+    event_->d_value = v.max[static_cast<std::size_t>(k - 5)];
 }
 
 void auto_parameter_tolvi_fill_event_data_visitor::visit(auto_parameter_color_interpolation& p) {
@@ -494,10 +508,14 @@ void auto_parameter_tolvi_fill_event_data_visitor::visit(auto_parameter_color_in
       event_->c_data = colour[2];
     }
   };
-  if (k == 0) event_->i_value = static_cast<std::int32_t>(v.interpolation);
-  else if (k == 1) event_->d_value = v.param;
-  else if (k >= 2 && k <= 5) fill_colour(k - 2, v.min);
-  else if (k >= 6) fill_colour(k - 6, v.max);
+  if (k == 0)
+    event_->i_value = static_cast<std::int32_t>(v.interpolation);
+  else if (k == 1)
+    event_->d_value = v.param;
+  else if (k >= 2 && k <= 5)
+    fill_colour(k - 2, v.min);
+  else if (k >= 6)
+    fill_colour(k - 6, v.max);
 }
 
 void auto_parameter_tolvi_fill_event_data_visitor::visit(auto_parameter_condition& p) {

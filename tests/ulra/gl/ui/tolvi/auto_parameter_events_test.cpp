@@ -160,8 +160,7 @@ TEST_F(auto_parameter_events_test, filled_events_replay_the_same_values) {
     const event c = filled(corner, k);
     auto_parameter_float4 target("Corner", 20, {}, {}, {});
     apply(target, k, c);
-    for (std::int32_t i = 0; i < 4; ++i)
-      EXPECT_EQ(target.value[i], i == k ? corner.value[i] : 0.0f);
+    for (std::int32_t i = 0; i < 4; ++i) EXPECT_EQ(target.value[i], i == k ? corner.value[i] : 0.0f);
   }
 
   auto_parameter_selection mode("Mode", 2, {{0, "A"}, {1, "B"}, {1, "C"}}, 1);
@@ -252,9 +251,7 @@ TEST_F(auto_parameter_events_test, each_kind_replays_what_it_filled) {
   using interpolators::interpolation_kind;
   const std::vector<row> rows = {
       {"bool", [](bool a) { return std::make_unique<auto_parameter_bool>("On", 5, a); }, {0}},
-      {"text",
-       [](bool a) { return std::make_unique<auto_parameter_text>("Note", 5, a ? "two\nlines" : ""); },
-       {0}},
+      {"text", [](bool a) { return std::make_unique<auto_parameter_text>("Note", 5, a ? "two\nlines" : ""); }, {0}},
       {"float interpolation",
        [](bool a) {
          const float_interpolator v{0.5f, a ? 0.25f : 0.0f, a ? 0.75f : 1.0f,
@@ -277,7 +274,9 @@ TEST_F(auto_parameter_events_test, each_kind_replays_what_it_filled) {
        },
        {0, 1, 2, 3, 4, 6, 7, 8}},
       {"colour picker",
-       [](bool a) { return std::make_unique<auto_parameter_color_picker>("Fill", 5, a ? 0.2f : 0, a ? 0.4f : 0, a ? 0.6f : 0); },
+       [](bool a) {
+         return std::make_unique<auto_parameter_color_picker>("Fill", 5, a ? 0.2f : 0, a ? 0.4f : 0, a ? 0.6f : 0);
+       },
        {0, 1, 2}},
       {"condition",
        [](bool a) {
@@ -386,9 +385,28 @@ TEST_F(auto_parameter_events_test, the_swatch_opens_the_picker_whose_colour_come
   EXPECT_EQ(button->first(), (rgba{0.25f, 0.5f, 1.0f, 1}));
 }
 
+TEST_F(auto_parameter_events_test, an_event_id_at_the_end_of_the_id_range_addresses_no_item) {
+  // The row offset is recovered as event id - component; ids beyond 32 bits
+  // must not wrap onto real items.
+  auto_parameter_color_picker p("Fill", 40, 0.1f, 0.2f, 0.3f);
+  event press = editor_event(p, 3, 2);
+  press.id = std::numeric_limits<std::int32_t>::min();
+  apply(p, 3, press);
+  ASSERT_NE(root()->get_colour_picker(), nullptr);
+  EXPECT_EQ(root()->get_colour_picker()->get_caller_id(), invalid_id);
+
+  auto_parameter_media_selection_popup m("Media", -40, row_string_id);
+  event select = editor_event(m, 0, 2);
+  select.id = std::numeric_limits<std::int32_t>::max();
+  apply(m, 0, select);
+  ASSERT_EQ(root()->get_message_boxes().size(), 1u);
+  EXPECT_EQ(root()->get_message_boxes().back()->get_buttons()[0].event.id, invalid_id);
+}
+
 TEST_F(auto_parameter_events_test, colour_interpolation_edits_min_and_max_through_sliders_and_picker) {
   using interpolators::interpolation_kind;
-  interpolators::float3_interpolator v{{0, 0, 0}, {0.1f, 0.2f, 0.3f}, {0.4f, 0.5f, 0.6f}, interpolation_kind::linear, 1};
+  interpolators::float3_interpolator v{
+      {0, 0, 0}, {0.1f, 0.2f, 0.3f}, {0.4f, 0.5f, 0.6f}, interpolation_kind::linear, 1};
   auto_parameter_color_interpolation p("Tint", 60, v, colour3{}, colour3{1, 1, 1});
   swatch* min_swatch = nullptr;
   swatch* max_swatch = nullptr;
@@ -475,7 +493,8 @@ TEST_F(auto_parameter_events_test, only_edits_that_change_the_sub_editors_ask_fo
 
 TEST_F(auto_parameter_events_test, only_the_close_event_of_a_condition_row_removes_it) {
   for (const event_kind kind : {event_kind::activated, event_kind::value_changed, event_kind::collapsed}) {
-    auto_parameter_condition c("Condition 1", 106, condition_property::channel, condition_comparison::equal, 0, 1, true);
+    auto_parameter_condition c("Condition 1", 106, condition_property::channel, condition_comparison::equal, 0, 1,
+                               true);
     event e = editor_event(c, 4, 9);
     e.set_kind(kind);
     apply(c, 4, e);
