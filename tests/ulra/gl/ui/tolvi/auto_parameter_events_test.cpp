@@ -70,7 +70,7 @@ class auto_parameter_events_test : public tolvi_test {
     return e;
   }
   // A top-level row holding the given editors, with the rows' string id.
-  container* add_row(std::vector<item*> editors) {
+  static container* add_row(const std::vector<item*>& editors) {
     auto* row = new test_container("row", 500);
     for (item* it : editors) row->add_item(it);
     row->set_str_id(row_string_id, true, true);
@@ -78,7 +78,7 @@ class auto_parameter_events_test : public tolvi_test {
     return row;
   }
   // The editors of a colour at ids first .. first + 2 and its swatch.
-  std::vector<item*> colour_editors(std::int32_t first, swatch*& button, std::vector<slider*>& sliders) {
+  static std::vector<item*> colour_editors(std::int32_t first, swatch*& button, std::vector<slider*>& sliders) {
     std::vector<item*> made;
     for (std::int32_t i = 0; i < 3; ++i) {
       sliders.push_back(new slider("", first + i, 0.0, 0.0, 1.0));
@@ -100,9 +100,9 @@ class auto_parameter_events_test : public tolvi_test {
     e.string_id = row_string_id;
     return e;
   }
-  // Fills a fresh event for component k of `p`.
-  // The record keeps the type of the item that raised it (a slider unless
-  // told), as a recorded cue does.
+  // A fresh record for component k of `p`, filled from it. It keeps the type
+  // of the item that raised it (a slider unless told), as a recorded cue
+  // does.
   static event filled(auto_parameter& p, std::int32_t k, std::int32_t type = 4) {
     event e = editor_event(p, k, type);
     auto_parameter_tolvi_fill_event_data_visitor visitor(p.id + k, e);
