@@ -248,6 +248,10 @@ class log_manager : public singleton<log_manager>, noncopyable, public threading
   // Completed writer passes (for tests that must know the first pass is done).
   std::uint64_t writer_passes() const { return writer_passes_.load(std::memory_order_acquire); }
 
+  // --- log window ---
+  // The module every rooted module name begins with ("global").
+  const std::string& root_name() const { return root_name_; }
+
  protected:
   void pre_execute() override;
   void execute(void* argument) override;
