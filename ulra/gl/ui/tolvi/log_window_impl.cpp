@@ -317,11 +317,12 @@ void log_window::admit_level(std::int32_t level) {
 void log_window::refresh_module_combo() {
   auto* modules = static_cast<combo*>(find_control(control::modules, type_of(item_type::combo)));
   if (!modules) return;
-  const std::vector<std::string> names = manager_.get_modules();
-  if (names.size() == combo_module_count_) {
-    if (modules->selected_text() != module_filter_) modules->select_text(module_filter_);
+  if (manager_.module_count() == combo_module_count_) {
+    const combo_entry* selected = modules->selected_entry();
+    if (!selected || selected->text != module_filter_) modules->select_text(module_filter_);
     return;
   }
+  const std::vector<std::string> names = manager_.get_modules();
   combo_module_count_ = names.size();
   modules->clear();
   for (std::size_t i = 0; i < names.size(); ++i) modules->add_entry(names[i], static_cast<std::int32_t>(i));
@@ -388,7 +389,11 @@ void log_window::full_refresh() {
 
 void log_window::on_event(const event& e) {
   if (base_id_ == invalid_id) return;
-  const auto offset = static_cast<control>(e.id - base_id_);
+  // Ids of replayed or remote events may be anything: the difference is
+  // taken without overflow, and an offset no control has is ignored.
+  const std::int64_t difference = std::int64_t{e.id} - base_id_;
+  if (difference < 0 || difference > static_cast<std::int64_t>(control::verbose)) return;
+  const auto offset = static_cast<control>(difference);
   const event_kind kind = e.kind();
   const auto set_level = [&](std::int32_t level) {
     if (kind != event_kind::value_changed) return;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <map>
 #include <memory>
 #include <set>
@@ -212,6 +213,15 @@ TEST_F(LogWindowTest, BuildsEveryControlUnderTheWindowIdWithItsInitialState) {
   EXPECT_EQ(find<item>(control::modules, item_type::combo)->get_size(), (ivec2{180, 16}));
   EXPECT_TRUE(panel->is_window_visible());
   EXPECT_TRUE(panel->is_window_on_top());
+
+  // A replayed or remote event far from the window's ids changes nothing.
+  const std::uint32_t bits = manager->get_level_filter().value();
+  for (std::int32_t far : {std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()}) {
+    event e(static_cast<std::int32_t>(item_type::toggle), far, false);
+    e.set_kind(event_kind::value_changed);
+    panel->on_event(e);
+  }
+  EXPECT_EQ(manager->get_level_filter().value(), bits);
 }
 
 TEST_F(LogWindowTest, LinesFollowTheLevelSwitchesAndTheModulePrefixWithLevelColours) {
