@@ -260,6 +260,7 @@ void log_window::build_server_list(container* window) {
   servers->unlock_layout(true);
   toggles->unlock_layout(true);
 
+  fit_message_list();
   layout_messages();
 }
 
@@ -462,6 +463,13 @@ void log_window::on_event(const event& e) {
     case control::messages:
       if (kind == event_kind::resized) layout_messages();
       break;
+    case control::window:
+      // The operator resized the window: the lines follow.
+      if (kind == event_kind::resized) {
+        fit_message_list();
+        layout_messages();
+      }
+      break;
     default:
       break;
   }
@@ -504,11 +512,15 @@ bool log_window::fit_message_list() {
   container* display = find_container(control::display);
   container* lines = find_container(control::messages);
   if (!window || !options || !display || !lines) return false;
-  // The lines take the width the option column leaves in the window, and
-  // the column's height.
-  const std::int32_t room =
+  // The lines take the room the option column leaves beside it and the
+  // server list leaves above, and at least the column's height.
+  const std::int32_t room_x =
       window->get_width() - 2 * panel_margin - 2 * panel_margin - options->get_width() - panel_spacing;
-  const ivec2 size{std::max(min_message_width, room), std::max(options->get_height(), line_height)};
+  const container* area = find_container(control::server_area);
+  const std::int32_t room_y = window->get_height() - window->get_title_bar_size().y - 2 * panel_margin -
+                              (area && area->is_visible() ? area->get_height() + panel_spacing : 0) -
+                              2 * panel_margin;
+  const ivec2 size{std::max(min_message_width, room_x), std::max({options->get_height(), line_height, room_y})};
   if (lines->get_size() == size) return false;
   lines->set_size(size);
   return true;

@@ -211,6 +211,12 @@ TEST_F(LogWindowTest, BuildsEveryControlUnderTheWindowIdWithItsInitialState) {
   EXPECT_FALSE(recent_errors_shown());
   EXPECT_EQ(toggle_at(control::errors)->get_size(), (ivec2{80, 16}));
   EXPECT_EQ(find<item>(control::modules, item_type::combo)->get_size(), (ivec2{180, 16}));
+  // The lines fill the window beside the option column.
+  const item* options = find<item>(control::options, item_type::widget);
+  EXPECT_GT(messages()->get_height(), options->get_height());
+  EXPECT_LE(messages()->get_absolute_position().y + messages()->get_height(), window->get_absolute_position().y + 300);
+  EXPECT_LE(messages()->get_absolute_position().x + messages()->get_width(), window->get_absolute_position().x + 768);
+  EXPECT_GT(messages()->get_width(), 500);
   EXPECT_TRUE(panel->is_window_visible());
   EXPECT_TRUE(panel->is_window_on_top());
 
@@ -469,6 +475,17 @@ TEST_F(LogWindowTest, AResizedMessageListRefitsItsLines) {
   const std::int32_t inner = 400 - 2 * 2 - log_window::standard_item_size;
   EXPECT_EQ(messages()->get_items().at(0)->get_size(), (ivec2{inner, 20}));
   EXPECT_EQ(find<container>(control::server_area, item_type::widget)->get_width(), 400);
+
+  // A resized window gives its room to the lines.
+  window->set_size(900, 500);
+  window->raise_container_event(event_kind::resized);
+  root()->process_events();
+  const std::int32_t width = messages()->get_width();
+  EXPECT_GT(width, 600);
+  EXPECT_EQ(messages()->get_items().at(0)->get_width(), width - 2 * 2 - log_window::standard_item_size);
+  EXPECT_LE(messages()->get_absolute_position().y + messages()->get_height(),
+            window->get_absolute_position().y + 500);
+  EXPECT_LE(messages()->get_absolute_position().x + width, window->get_absolute_position().x + 900);
 }
 
 }  // namespace
