@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "ulra/assert.h"
 #include "ulra/gl/ui/tolvi/button.h"
 #include "ulra/gl/ui/tolvi/combo.h"
 #include "ulra/gl/ui/tolvi/container.h"
@@ -126,9 +127,14 @@ std::int32_t log_window::level_skin_type(std::int32_t level) {
 
 void log_window::build_tolvi(container* window) {
   if (!window) return;
+  // The window is found again by its id every frame.
+  if (!ULRA_ASSERT_MSG(window->get_id() != invalid_id, "the log window needs an id")) return;
   base_id_ = window->get_id();
   const auto id = [this](control c) { return base_id_ + static_cast<std::int32_t>(c); };
   const bit_field<std::uint32_t> bits = manager_.get_level_filter();
+
+  // Building again replaces the panel rather than doubling its controls.
+  window->remove_item_by_id(id(control::display), true);
 
   // The window keeps the size the product gave it; its parts stack down.
   window->lock_layout();

@@ -169,6 +169,14 @@ TEST_F(LogWindowTest, BeforeBuildingNothingActsAndOnlyTheFilterIsStored) {
   EXPECT_EQ(manager->get_level_filter().value(), 1u << log_level_error);
   EXPECT_EQ(window->get_item_count(), 0);
   EXPECT_EQ(panel->window_base_id(), invalid_id);
+
+  // A window without an id could never be found again: reported, not built.
+  widget nameless("Logs", invalid_id, true, true, false);
+  ulra::test::report_capture capture;
+  panel->build_tolvi(&nameless);
+  EXPECT_EQ(capture.summaries(), (std::vector<std::string>{"window->get_id() != invalid_id | the log window needs an id"}));
+  EXPECT_EQ(nameless.get_item_count(), 0);
+  EXPECT_EQ(panel->window_base_id(), invalid_id);
 }
 
 TEST_F(LogWindowTest, BuildsEveryControlUnderTheWindowIdWithItsInitialState) {
@@ -219,6 +227,11 @@ TEST_F(LogWindowTest, BuildsEveryControlUnderTheWindowIdWithItsInitialState) {
   EXPECT_GT(messages()->get_width(), 500);
   EXPECT_TRUE(panel->is_window_visible());
   EXPECT_TRUE(panel->is_window_on_top());
+
+  // Building again replaces the controls.
+  panel->build_tolvi(window);
+  for (control c : {control::display, control::errors, control::server_area, control::servers, control::messages})
+    EXPECT_EQ(window->find_items(logs_id + static_cast<std::int32_t>(c)).size(), 1u);
 
   // A replayed or remote event far from the window's ids changes nothing.
   const std::uint32_t bits = manager->get_level_filter().value();
