@@ -355,8 +355,7 @@ bool log_window::record_shown(const log_record& record, const std::string& own_n
 void log_window::refresh_messages() {
   container* lines = find_container(control::messages);
   if (!lines) return;
-  lines->lock_layout();
-  if (last_shown_ < 0) lines->clear(false);
+  const bool rebuild = last_shown_ < 0;
 
   const std::uint64_t next = manager_.next_sequence_number();
   std::vector<log_record> taken =
@@ -365,7 +364,13 @@ void log_window::refresh_messages() {
   // starts after the number noted here.
   std::erase_if(taken, [next](const log_record& r) { return r.sequence_number >= next; });
   if (next > 0) last_shown_ = std::max(last_shown_, static_cast<std::int64_t>(next) - 1);
+  if (!rebuild && taken.empty()) return;  // the usual frame: no layout
 
+  // The view follows new lines while the operator has it at the end; one
+  // reading older lines keeps them in place.
+  const bool follow = rebuild || !lines->is_vertical_scroll_shown() || lines->get_vertical_scroll_value() >= 1.0;
+  lines->lock_layout();
+  if (rebuild) lines->clear(false);
   if (!taken.empty()) {
     const std::string own = own_server_name(manager_);
     const std::int32_t width = last_inner_width_;
@@ -381,10 +386,12 @@ void log_window::refresh_messages() {
     }
     tolvi_interface::instance()->set_status_text(log_manager::format_line(taken.back()));
 
-    const std::int32_t cap = level_count * static_cast<std::int32_t>(manager_.max_num_messages_per_log_level());
-    if (lines->get_item_count() > cap) lines->remove_item_range(0, lines->get_item_count() - cap);
+    const std::int64_t cap = std::int64_t{level_count} * manager_.max_num_messages_per_log_level();
+    if (lines->get_item_count() > cap)
+      lines->remove_item_range(0, static_cast<std::int32_t>(lines->get_item_count() - cap));
   }
   lines->unlock_layout(true);
+  if (follow) lines->set_vertical_scroll(1.0);
 }
 
 // --- events -------------------------------------------------------------------------

@@ -302,6 +302,25 @@ TEST_F(LogWindowTest, NewLinesAreAddedIncrementallyAndTheNewestGoesToTheStatusBa
   EXPECT_EQ(panel->last_shown_sequence(), static_cast<std::int64_t>(manager->next_sequence_number()) - 1);
 }
 
+TEST_F(LogWindowTest, TheViewFollowsNewLinesOnlyWhileTheOperatorIsAtTheEnd) {
+  build();
+  for (int i = 0; i < 40; ++i) log("line " + std::to_string(i), log_level_info);
+  panel->update_tolvi();
+  ASSERT_TRUE(messages()->is_vertical_scroll_shown());
+  EXPECT_EQ(messages()->get_vertical_scroll_value(), 1.0);
+
+  messages()->set_vertical_scroll(0.25);
+  log("while reading", log_level_info);
+  panel->update_tolvi();
+  EXPECT_EQ(messages()->get_vertical_scroll_value(), 0.25);
+
+  messages()->set_vertical_scroll(1.0);
+  log("at the end", log_level_info);
+  panel->update_tolvi();
+  EXPECT_EQ(messages()->get_vertical_scroll_value(), 1.0);
+  EXPECT_EQ(lines().back(), "INFO at the end");
+}
+
 TEST_F(LogWindowTest, ShowErrorsLeavesOnlyErrorsOfEveryModule) {
   build();
   choose_module("global");
