@@ -68,7 +68,8 @@ class log_window {
     verbose = 26,            // toggle, level bit 5
   };
 
-  // Lines kept in the message list: as many as the store can hold.
+  // The message list keeps at most this many times the store's per-level
+  // cap of lines: as many as the store can hold.
   static constexpr std::int32_t level_count = 6;
   static constexpr std::int32_t line_height = 20;
   static constexpr std::int32_t control_width = 80;
@@ -87,7 +88,9 @@ class log_window {
   void build_tolvi(container* window);
   // The per-frame refresh: new errors and warnings (auto-show, "Recent
   // Errors") even while the window is hidden; the controls and the message
-  // lines only while it is shown.
+  // lines only while it is shown. New records are appended as lines (the
+  // list is laid out only when lines change), and the view follows them
+  // while it is at the end.
   void update_tolvi();
   // Reacts to the window's controls; nothing before `build_tolvi`.
   void on_event(const event& e);
@@ -105,7 +108,8 @@ class log_window {
 
   // Builds or refreshes the server list of `window` from the network log.
   void build_server_list(container* window);
-  // Fits the message lines to the list's inner width.
+  // Fits the message lines to the list's inner width, and the server list
+  // to the message list's width.
   void layout_messages();
   // Shows or hides "Recent Errors" and fits the message list again.
   void show_recent_errors(bool shown);
@@ -135,8 +139,8 @@ class log_window {
   void refresh_level_toggles();
   void refresh_messages();
   bool record_shown(const log_record& record, const std::string& own_name) const;
-  // Sizes "Log Messages" from the window and the option column; true when
-  // its size changed.
+  // Sizes "Log Messages" to the room the option column and the server list
+  // leave in the window; true when its size changed.
   bool fit_message_list();
 
   log_manager& manager_;
