@@ -248,6 +248,16 @@ class log_manager : public singleton<log_manager>, noncopyable, public threading
   // Completed writer passes (for tests that must know the first pass is done).
   std::uint64_t writer_passes() const { return writer_passes_.load(std::memory_order_acquire); }
 
+  // --- log window ---
+  // The module every rooted module name begins with ("global").
+  const std::string& root_name() const { return root_name_; }
+  // The size of `get_modules` without copying the names (checked every
+  // frame).
+  std::size_t module_count() const {
+    std::lock_guard<std::mutex> lock(list_mutex_);
+    return modules_.size();
+  }
+
  protected:
   void pre_execute() override;
   void execute(void* argument) override;
