@@ -116,6 +116,18 @@ TEST_F(undo_stack_panel_test, lists_the_stacks_with_the_present_state_highlighte
   expect_lines(w, {{"No Action", present}});
 }
 
+TEST_F(undo_stack_panel_test, a_long_list_scrolls_to_the_present_state) {
+  undo_stack_panel panel(manager, *root());
+  panel.create_panel(undo_stack_panel::product_panel_id);
+  for (int i = 1; i <= 20; ++i) manager.push_action(editor.edit("Move " + std::to_string(i)));
+  const widget* w = panel.get_panel();
+  EXPECT_EQ(w->get_height(), 320);
+  ASSERT_TRUE(w->is_vertical_scroll_shown());
+  EXPECT_EQ(w->get_vertical_scroll_value(), 1.0);  // 21 lines, the last one present
+  for (int i = 0; i < 10; ++i) manager.undo();
+  EXPECT_EQ(w->get_vertical_scroll_value(), 0.5);  // line 10 of 0..20
+}
+
 TEST_F(undo_stack_panel_test, a_hidden_panel_skips_refreshes_and_catches_up_when_shown) {
   undo_stack_panel panel(manager, *root());
   panel.show_panel(true);  // no panel yet: nothing
