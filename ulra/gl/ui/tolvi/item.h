@@ -276,6 +276,11 @@ class item {
     str_id_ = text;
     return true;
   }
+  // --- undo stack panel ---
+  // The look a panel gave a line: its skin type and its two colours.
+  std::int32_t get_skin_type_value() const { return skin_type_; }
+  const rgba& get_first_colour() const { return first_colour_; }
+  const rgba& get_second_colour() const { return second_colour_; }
 
  protected:
   // A fresh event carrying the item's id, string id and type.
