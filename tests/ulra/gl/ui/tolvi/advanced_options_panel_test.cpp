@@ -334,6 +334,43 @@ TEST_F(advanced_options_panel_test, debug_exceptions_with_all_modifiers_writes_a
   EXPECT_EQ(config_singleton::debug_exceptions(), !flag);
 }
 
+TEST_F(advanced_options_panel_test, gl_test_actions_without_a_current_context_report_and_return) {
+  build();
+  ulra::test::report_capture reports;
+  event trigger(static_cast<std::int32_t>(item_type::button), base + 137);
+  trigger.set_kind(event_kind::activated);
+  trigger.key_modifiers_state = {true, true, true};  // the crash also needs "Dev Mode Debug"
+  const bool dev_mode = config_singleton::get_toggle(44);
+  config_singleton::set_toggle(44, false);
+  ulra::test::scoped_restore put_back([dev_mode] { config_singleton::set_toggle(44, dev_mode); });
+  EXPECT_TRUE(panel->tolvi_callback(trigger));
+  event dump(static_cast<std::int32_t>(item_type::button), base + 138);
+  dump.set_kind(event_kind::activated);
+  EXPECT_TRUE(panel->tolvi_callback(dump));
+  EXPECT_EQ(reports.records(),
+            (std::vector<ulra::test::captured_record>{
+                {log_level_warning, "", "Advanced options: the OpenGL debug output is not available in this context."},
+                {log_level_warning, "", "Advanced options: no OpenGL context is current; the OpenGL state cannot be "
+                                        "dumped."}}));
+}
+
+TEST_F(advanced_options_panel_test, trigger_with_all_modifiers_in_dev_mode_ends_the_process) {
+  // The process has threads (the log writer): the child runs afresh.
+  const std::string style = GTEST_FLAG_GET(death_test_style);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  ulra::test::scoped_restore put_back([style] { GTEST_FLAG_SET(death_test_style, style); });
+  build();
+  event trigger(static_cast<std::int32_t>(item_type::button), base + 137);
+  trigger.set_kind(event_kind::activated);
+  trigger.key_modifiers_state = {true, true, true};
+  EXPECT_DEATH(
+      {
+        config_singleton::set_toggle(44, true);
+        panel->tolvi_callback(trigger);
+      },
+      "");
+}
+
 TEST_F(advanced_options_panel_test, skin_toggle_switches_between_the_start_up_and_the_standard_folder) {
   // The two folders are fixed at the process's first switch; no other test
   // of this binary switches skins.
