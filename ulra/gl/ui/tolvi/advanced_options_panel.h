@@ -100,8 +100,8 @@ class advanced_options_panel : noncopyable {
   item* prepare(item* control, const std::string& tooltip);
   item* config_toggle(std::int32_t id);
   item* toggle_control(std::int32_t offset, const std::string& label, bool state, const std::string& tooltip = {});
-  item* slider_control(std::int32_t offset, const std::string& label, double value, double min_value,
-                       double max_value, const std::string& tooltip = {});
+  item* slider_control(std::int32_t offset, const std::string& label, double value, double min_value, double max_value,
+                       const std::string& tooltip = {});
   void build_opengl_section(widget* developer);
   void remove_window();
   void set_toggle_by_id(std::int32_t offset, bool state);

@@ -1,5 +1,3 @@
-#include "ulra/gl/ui/tolvi/advanced_options_panel.h"
-
 #include <GL/glew.h>
 #include <GL/glx.h>
 
@@ -19,6 +17,7 @@
 #include "ulra/gl/gl_tools.h"
 #include "ulra/gl/nvapi_wrapper.h"
 #include "ulra/gl/program.h"
+#include "ulra/gl/ui/tolvi/advanced_options_panel.h"
 #include "ulra/gl/ui/tolvi/button.h"
 #include "ulra/gl/ui/tolvi/combo.h"
 #include "ulra/gl/ui/tolvi/label.h"
@@ -141,7 +140,9 @@ const skin_choice& standard_skin() {
 advanced_options_panel::advanced_options_panel(config_singleton& config, tolvi_interface& root, log_manager& logs)
     : config_(config), root_(root), logs_(logs) {}
 
-advanced_options_panel::~advanced_options_panel() { remove_window(); }
+advanced_options_panel::~advanced_options_panel() {
+  remove_window();
+}
 
 void advanced_options_panel::remove_window() {
   if (!window_) return;
@@ -187,7 +188,9 @@ void advanced_options_panel::add_control(widget* section, std::int32_t depth, it
   const id_view control_id{control->get_id()};
   const id_view* item = &control_id;
   const std::set<std::int32_t>& used_ids = used_ids_;
+  // clang-format off
   ULRA_ASSERT(used_ids.find( item->id() ) == used_ids.end());
+  // clang-format on
   used_ids_.insert(control->get_id());
   section->add_item(control);
 }
@@ -280,6 +283,7 @@ void advanced_options_panel::build_tolvi(std::int32_t base_id) {
   base_id_ = base_id;
 
   window_ = new widget("Advanced Options", base_id_ + window_offset, true, true, false, {});
+  window_->set_size(0, 0);  // the layout sizes it around its sections
   window_->hide();
   window_->set_margin(8);
   used_ids_.clear();
@@ -297,10 +301,10 @@ void advanced_options_panel::build_tolvi(std::int32_t base_id) {
   widget* media = section_of_toggles("Media", {28, 29, 30, 31, 32, 33, 43, 47, 49, 50, 56});
   add_control(media, 0, slider_control(h264_max_size, "H264 Decoder Max Size (GB)", config_.h264_max_size(), 0, 16));
   widget* p2p = make_section("P2P options", 1);
-  add_control(p2p, 1,
-              slider_control(p2p_pool_size, "IO pool size (MB)",
-                             static_cast<double>(config_.p2p_pool_size() / bytes_per_mib), 8, 512,
-                             "Size of the IO pool in MB. It is pointless to go above 50."));
+  add_control(
+      p2p, 1,
+      slider_control(p2p_pool_size, "IO pool size (MB)", static_cast<double>(config_.p2p_pool_size() / bytes_per_mib),
+                     8, 512, "Size of the IO pool in MB. It is pointless to go above 50."));
   add_control(p2p, 1,
               slider_control(p2p_max_wait, "Max wait (ms)", config_.p2p_max_wait(), -1, 200000,
                              "Time after which an operation is considered as having failed. Increasing this "
@@ -318,8 +322,10 @@ void advanced_options_panel::build_tolvi(std::int32_t base_id) {
   window_->add_item(io);
 
   widget* networking = make_section("Networking", 0);
-  add_control(networking, 0, toggle_control(disable_show_control, "Disable UDP Show Control", config_.d_show_control()));
-  add_control(networking, 0, toggle_control(disable_send_message, "Disable UDP Send Message", config_.d_send_message()));
+  add_control(networking, 0,
+              toggle_control(disable_show_control, "Disable UDP Show Control", config_.d_show_control()));
+  add_control(networking, 0,
+              toggle_control(disable_send_message, "Disable UDP Send Message", config_.d_send_message()));
   add_control(networking, 0, toggle_control(zlib, "Zlib Compression", config_.zlib()));
   for (const std::int32_t id : {26, 37, 45, 55}) add_control(networking, 0, config_toggle(id));
   window_->add_item(networking);
@@ -345,8 +351,8 @@ void advanced_options_panel::build_tolvi(std::int32_t base_id) {
   build_opengl_section(developer);
   add_control(developer, 0, slider_control(mipmap_level, "Mipmap Level", config_.mipmap_level(), 0, 8));
   add_control(developer, 0,
-              slider_control(vp_transformation_delay, "VP Xform fifo (experimental)",
-                             config_.vp_transformation_delay(), 0, 365));
+              slider_control(vp_transformation_delay, "VP Xform fifo (experimental)", config_.vp_transformation_delay(),
+                             0, 365));
   add_control(developer, 0,
               toggle_control(lidar_logging, "LIDAR Logging", config_singleton::lidar_logging(),
                              "Activates detailed logging of LIDAR events."));
@@ -382,10 +388,8 @@ void advanced_options_panel::build_tolvi(std::int32_t base_id) {
     log_warning << "Added " << added << " ConfigSingleton items.";
 
   root_.add_container(window_);
-  config_singleton::link_advanced_options_panel([this] { return open_groups(); },
-                                                [this](const std::vector<std::string>& titles) {
-                                                  apply_open_groups(titles);
-                                                });
+  config_singleton::link_advanced_options_panel(
+      [this] { return open_groups(); }, [this](const std::vector<std::string>& titles) { apply_open_groups(titles); });
 }
 
 // --- refresh ----------------------------------------------------------------------
@@ -655,9 +659,9 @@ void advanced_options_panel::on_log_expiry(const event& e) {
   const bool lowered = static_cast<std::uint64_t>(days) < config_.log_file_expiration();
   // Replayed events (cues, peers) store what was recorded; the log writer's
   // own expiry scan then applies it.
-  const std::vector<std::string> files =
-      lowered && !e.network_event ? logs_.log_files_older_than(static_cast<std::uint64_t>(days))
-                                  : std::vector<std::string>{};
+  const std::vector<std::string> files = lowered && !e.network_event
+                                             ? logs_.log_files_older_than(static_cast<std::uint64_t>(days))
+                                             : std::vector<std::string>{};
   if (files.empty()) {
     expiry_drag_held_ = false;
     config_.set_log_file_expiration(static_cast<std::uint64_t>(days));

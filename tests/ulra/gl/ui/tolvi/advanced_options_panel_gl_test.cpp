@@ -5,8 +5,11 @@
 #include <string>
 #include <vector>
 
+// clang-format off
+// The fixture reads pictures through the render-target support.
 #include "ulra/gl/render_target_support.h"
 #include "skinned_gl_fixture.h"
+// clang-format on
 #include "support/report_capture.h"
 #include "ulra/config_singleton.h"
 #include "ulra/gl/ui/tolvi/advanced_options_panel.h"
@@ -60,9 +63,9 @@ TEST_F(advanced_options_panel_gl_test, trigger_inserts_exactly_one_debug_message
   GLenum source = 0, type = 0, severity = 0;
   GLuint id = 1;
   GLsizei length = 0;
-  ASSERT_EQ(glGetDebugMessageLog(1, static_cast<GLsizei>(text.size()), &source, &type, &id, &severity, &length,
-                                 text.data()),
-            1u);
+  ASSERT_EQ(
+      glGetDebugMessageLog(1, static_cast<GLsizei>(text.size()), &source, &type, &id, &severity, &length, text.data()),
+      1u);
   EXPECT_EQ(source, static_cast<GLenum>(GL_DEBUG_SOURCE_APPLICATION));
   EXPECT_EQ(type, static_cast<GLenum>(GL_DEBUG_TYPE_ERROR));
   EXPECT_EQ(severity, static_cast<GLenum>(GL_DEBUG_SEVERITY_HIGH));

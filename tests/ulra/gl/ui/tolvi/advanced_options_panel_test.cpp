@@ -4,10 +4,10 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <iterator>
-#include <limits>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -95,9 +95,8 @@ TEST_F(advanced_options_panel_test, builds_the_hidden_window_with_collapsed_sect
   EXPECT_FALSE(window->is_visible());
   EXPECT_FALSE(window->is_fixed());
   EXPECT_EQ(root()->get_top_containers(), std::vector<container*>{window});
-  EXPECT_EQ(child_labels(*window),
-            (std::vector<std::string>{"3D Scene", "KELD", "Timeline", "Media", "I/O", "Networking", "System",
-                                      "(Developer)", "(Deprecated)"}));
+  EXPECT_EQ(child_labels(*window), (std::vector<std::string>{"3D Scene", "KELD", "Timeline", "Media", "I/O",
+                                                             "Networking", "System", "(Developer)", "(Deprecated)"}));
   for (const char* title : {"3D Scene", "Media", "P2P options", "(Developer)", "OpenGL (4.6)", "Source", "Type",
                             "Severity", "(Deprecated)"}) {
     container* s = section(title);
@@ -119,7 +118,7 @@ TEST_F(advanced_options_panel_test, controls_carry_their_ids_labels_ranges_width
     item_type type;
     const char* label;
     const char* section;
-    double min = 0, max = 0;  // sliders only
+    double min = 0, max = 0;        // sliders only
     const char* tooltip = nullptr;  // null: the label
   };
   const row rows[] = {
@@ -148,7 +147,8 @@ TEST_F(advanced_options_panel_test, controls_carry_their_ids_labels_ranges_width
       {155, item_type::toggle, "Allow Console Output", "(Developer)", 0, 0,
        "Allow outputing messages to the Console window.\nDisabling this might help avoid stutters in high "
        "frame-rate scenarios."},
-      {157, item_type::button, "NVAPI Full Refresh", "(Developer)", 0, 0, "Refreshes all internal NVAPI states manually"},
+      {157, item_type::button, "NVAPI Full Refresh", "(Developer)", 0, 0,
+       "Refreshes all internal NVAPI states manually"},
       {154, item_type::toggle, "Yocto Support", "(Deprecated)", 0, 0,
        "Re-enables support for deprecated Yocto light sensors."},
   };
@@ -187,7 +187,8 @@ TEST_F(advanced_options_panel_test, system_gets_the_unlisted_toggles_and_one_war
   EXPECT_EQ(tail, (std::vector<std::int32_t>{61, 62, 63, 64, 65, 66, 67, 68, 69, 70}));
   for (std::int32_t id = 21; id <= 70; ++id) EXPECT_EQ(panel->get_window()->find_items(base + id).size(), 1u) << id;
   ASSERT_EQ(reports.records().size(), 1u);
-  EXPECT_EQ(reports.records()[0], (ulra::test::captured_record{log_level_warning, "", "Added 10 ConfigSingleton items."}));
+  EXPECT_EQ(reports.records()[0],
+            (ulra::test::captured_record{log_level_warning, "", "Added 10 ConfigSingleton items."}));
 
   // A rebuild replaces the window and uses the same ids.
   widget* first = panel->get_window();
@@ -350,8 +351,9 @@ TEST_F(advanced_options_panel_test, gl_test_actions_without_a_current_context_re
   EXPECT_EQ(reports.records(),
             (std::vector<ulra::test::captured_record>{
                 {log_level_warning, "", "Advanced options: the OpenGL debug output is not available in this context."},
-                {log_level_warning, "", "Advanced options: no OpenGL context is current; the OpenGL state cannot be "
-                                        "dumped."}}));
+                {log_level_warning, "",
+                 "Advanced options: no OpenGL context is current; the OpenGL state cannot be "
+                 "dumped."}}));
 }
 
 TEST_F(advanced_options_panel_test, trigger_with_all_modifiers_in_dev_mode_ends_the_process) {
@@ -453,9 +455,9 @@ class log_expiry_test : public advanced_options_panel_test {
   void SetUp() override {
     advanced_options_panel_test::SetUp();
     // Expiry compares the files' times with the wall clock.
-    clock.set_wall_ns(std::chrono::duration_cast<std::chrono::nanoseconds>(
-                          std::chrono::system_clock::now().time_since_epoch())
-                          .count());
+    clock.set_wall_ns(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count());
     previous_days = config().log_file_expiration();
     config().set_log_file_expiration(30);
     const std::string previous_folder = log_manager::log_folder_;
@@ -476,7 +478,8 @@ class log_expiry_test : public advanced_options_panel_test {
   std::filesystem::path make_file(const std::string& name, int days_old) {
     const std::filesystem::path path = folder / name;
     std::ofstream(path) << "line\n";
-    std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * days_old));
+    std::filesystem::last_write_time(path,
+                                     std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * days_old));
     return path;
   }
   bool exists(const std::filesystem::path& p) const { return std::filesystem::exists(p); }
