@@ -302,6 +302,22 @@ TEST_F(advanced_options_panel_test, events_change_the_settings_and_answer_whethe
   EXPECT_EQ(c.p2p_pool_size(), 67108864u);
 }
 
+TEST_F(advanced_options_panel_test, the_language_combo_sets_the_default_shader_language) {
+  build();
+  const gl::shader_lang language = gl::get_default_shader_lang();
+  ulra::test::scoped_restore put_back([language] { gl::set_default_shader_lang(language); });
+  event choice(static_cast<std::int32_t>(item_type::combo), base + 114, std::int32_t{1});
+  choice.set_kind(event_kind::selection_changed);
+  EXPECT_TRUE(panel->tolvi_callback(choice));
+  EXPECT_EQ(gl::get_default_shader_lang(), gl::shader_lang::cg);
+  // An unknown language is the GL layer's to report.
+  ulra::test::report_capture reports;
+  choice.i_value = 9;
+  EXPECT_TRUE(panel->tolvi_callback(choice));
+  EXPECT_EQ(gl::get_default_shader_lang(), gl::shader_lang::glsl);
+  EXPECT_EQ(reports.asserts().size(), 1u);
+}
+
 TEST_F(advanced_options_panel_test, profiler_toggle_switches_the_repository_before_storing) {
   build();
   auto& profiler = monitoring::profiler_repository::instance();
