@@ -135,6 +135,10 @@ const skin_choice& standard_skin() {
   return choice;
 }
 
+// The panel the configuration object reaches (the last one built; UI
+// thread only), so that another panel going away never unlinks it.
+const advanced_options_panel* linked_panel = nullptr;
+
 }  // namespace
 
 advanced_options_panel::advanced_options_panel(config_singleton& config, tolvi_interface& root, log_manager& logs)
@@ -146,7 +150,10 @@ advanced_options_panel::~advanced_options_panel() {
 
 void advanced_options_panel::remove_window() {
   if (!window_) return;
-  config_singleton::link_advanced_options_panel(nullptr, nullptr);
+  if (linked_panel == this) {
+    config_singleton::link_advanced_options_panel(nullptr, nullptr);
+    linked_panel = nullptr;
+  }
   // A window the root no longer lists was deleted or taken by its new owner.
   const auto& windows = root_.get_top_containers();
   if (std::find(windows.begin(), windows.end(), window_) != windows.end()) root_.remove_container(window_, true);
@@ -388,6 +395,7 @@ void advanced_options_panel::build_tolvi(std::int32_t base_id) {
     log_warning << "Added " << added << " ConfigSingleton items.";
 
   root_.add_container(window_);
+  linked_panel = this;
   config_singleton::link_advanced_options_panel(
       [this] { return open_groups(); }, [this](const std::vector<std::string>& titles) { apply_open_groups(titles); });
 }

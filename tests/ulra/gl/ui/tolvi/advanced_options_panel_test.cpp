@@ -436,6 +436,22 @@ TEST_F(advanced_options_panel_test, offset_zero_shows_in_front_then_hides_unless
   EXPECT_TRUE(unbuilt.open_groups().empty());
 }
 
+TEST_F(advanced_options_panel_test, only_the_last_built_panel_answers_for_the_settings) {
+  build();
+  {
+    advanced_options_panel second(config(), *root(), *log_manager::instance());
+    second.build_tolvi(base + 1000);
+    second.apply_open_groups({"KELD"});
+    EXPECT_EQ(config().open_groups(), std::vector<std::string>{"KELD"});
+    panel.reset();  // the first going away leaves the second linked
+    EXPECT_EQ(config().open_groups(), std::vector<std::string>{"KELD"});
+    second.apply_open_groups({"I/O"});
+    EXPECT_EQ(config().open_groups(), std::vector<std::string>{"I/O"});
+  }
+  config().apply_open_groups({"Media"});
+  EXPECT_EQ(config().open_groups(), std::vector<std::string>{"Media"});
+}
+
 TEST_F(advanced_options_panel_test, open_sections_are_saved_and_restored_with_the_settings) {
   build();
   EXPECT_TRUE(panel->open_groups().empty());
