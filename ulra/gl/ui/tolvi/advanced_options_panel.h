@@ -131,7 +131,8 @@ class advanced_options_panel : noncopyable {
   };
   pending_expiry pending_expiry_;
   // Set while an expiry drag is held back (its value would delete files):
-  // `update_tolvi` leaves the slider under the pointer alone.
+  // `update_tolvi` leaves the slider under the pointer alone, as it does
+  // while the question is open.
   bool expiry_drag_held_ = false;
 };
 

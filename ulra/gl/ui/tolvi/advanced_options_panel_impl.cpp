@@ -108,7 +108,8 @@ bool all_modifiers(const event& e) {
   return e.key_modifiers_state.ctrl && e.key_modifiers_state.alt && e.key_modifiers_state.shift;
 }
 
-// The two skins offset 59 switches between, each set up once per process.
+// The two skins the custom-skin toggle switches between, each fixed once per
+// process.
 struct skin_choice {
   std::string folder;
 };
@@ -420,7 +421,8 @@ void advanced_options_panel::update_tolvi() {
   set_toggle_by_id(restart_on_thread_crash, config_.restart_on_thread_crash());
   set_slider_by_id(mipmap_level, config_.mipmap_level());
   set_slider_by_id(opti_jpeg, config_.opti_jpeg());
-  if (!expiry_drag_held_) set_slider_by_id(log_file_expiry, static_cast<double>(config_.log_file_expiration()));
+  if (!expiry_drag_held_ && !pending_expiry_.active)
+    set_slider_by_id(log_file_expiry, static_cast<double>(config_.log_file_expiration()));
   set_slider_by_id(vp_transformation_delay, config_.vp_transformation_delay());
   set_slider_by_id(h264_max_size, config_.h264_max_size());
   set_slider_by_id(gpu_cache_size, config_.gpu_cache_max_size());

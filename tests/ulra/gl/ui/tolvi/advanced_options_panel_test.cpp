@@ -523,8 +523,11 @@ class log_expiry_test : public advanced_options_panel_test {
 };
 
 TEST_F(log_expiry_test, ok_deletes_exactly_the_named_files_and_stores_the_days) {
+  slider_at(106)->set_value(5);
   EXPECT_TRUE(panel->tolvi_callback(slider_event(106, 5)));
   EXPECT_EQ(config().log_file_expiration(), 30u);  // not before the answer
+  panel->update_tolvi();
+  EXPECT_EQ(slider_at(106)->value(), 5);  // the value asked about stays shown
   message_box* box = root()->get_front_message_box();
   ASSERT_NE(box, nullptr);
   EXPECT_EQ(box->get_title(), "Confirmation Box");
