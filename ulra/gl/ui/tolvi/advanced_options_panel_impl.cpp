@@ -2,6 +2,7 @@
 #include <GL/glx.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -620,7 +621,14 @@ bool advanced_options_panel::tolvi_callback(const event& e) {
     case debug_exceptions:
       if (all_modifiers(e)) {
         log_warning << "Generating minidump";
-        system::write_minidump("");
+        // The writer never logs: a report that could not be written is said
+        // here, so the operator does not count on a file that is not there.
+        if (const std::uint32_t failure = system::write_minidump(""); failure != 0) {
+          char code[16] = {};
+          std::to_chars(code, code + sizeof code - 1, failure, 16);
+          log_error << "Advanced options: the crash report could not be written in \"" << system::get_dumps_folder()
+                    << "\" (error 0x" << code << ").";
+        }
       } else {
         config_singleton::set_debug_exceptions(on);
       }

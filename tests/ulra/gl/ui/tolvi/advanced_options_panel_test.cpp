@@ -345,6 +345,13 @@ TEST_F(advanced_options_panel_test, debug_exceptions_with_all_modifiers_writes_a
   EXPECT_EQ(config_singleton::debug_exceptions(), flag);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dumps.path()), std::filesystem::directory_iterator()), 1);
 
+  // A report that cannot be written is said, not passed over.
+  const std::string missing = (dumps / "missing").string();
+  system::set_dumps_folder(missing);
+  ulra::test::report_capture reports;
+  EXPECT_TRUE(panel->tolvi_callback(e));
+  EXPECT_EQ(reports.count("the crash report could not be written in \"" + missing + "\" (error 0x80070003)."), 1);
+
   e.key_modifiers_state.alt = false;
   ulra::test::scoped_restore put_back([flag] { config_singleton::set_debug_exceptions(flag); });
   EXPECT_TRUE(panel->tolvi_callback(e));
