@@ -51,7 +51,8 @@ class graph_module {
   const std::string& get_name() const { return name_; }
   // The graph holding the module; null until a graph takes it.
   graph* get_graph() const { return graph_; }
-  void set_graph(graph* owner) { graph_ = owner; }
+  // Called by the graph that takes the module.
+  virtual void set_graph(graph* owner) { graph_ = owner; }
 
   // Takes ownership and appends. A parameter whose id another parameter
   // already has is reported, and added all the same.
