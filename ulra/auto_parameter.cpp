@@ -25,6 +25,10 @@ void read_field(std::istream& is, std::string& token, T& target, const char* clo
   read_close(is, token, close, line);
 }
 
+// Choice lists of real shows hold a few hundred entries; a saved list beyond
+// this is damaged or hostile and its further items are dropped.
+constexpr std::size_t max_saved_selection_items = 65536;
+
 }  // namespace
 
 auto_parameter::auto_parameter(std::string name_value, std::int32_t id_value, bool expandable)
@@ -123,6 +127,7 @@ void auto_parameter_selection::read_xml(std::istream& is) {
       token = "</selected_name>";
     } else if (token == "<items>") {
       items.clear();
+      bool dropped = false;
       while (!is.fail() && token != "</items>") {
         if (!(is >> token)) break;
         if (token != "<item>") continue;
@@ -138,8 +143,13 @@ void auto_parameter_selection::read_xml(std::istream& is) {
         }
         ULRA_CHECK_CLOSE_TOKEN(token, "</item>");
         // An item cut short by a failed stream is kept with what it got.
-        items.push_back(std::move(item));
+        if (items.size() < max_saved_selection_items)
+          items.push_back(std::move(item));
+        else
+          dropped = true;
       }
+      if (dropped)
+        ULRA_ASSERT_MSG(!dropped, "auto_parameter_selection: a saved choice list beyond 65536 items is cut there");
       ULRA_CHECK_CLOSE_TOKEN(token, "</items>");
     }
   }

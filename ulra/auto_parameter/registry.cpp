@@ -3,6 +3,8 @@
 #include <memory>
 
 #include "ulra/auto_parameter.h"
+#include "ulra/auto_parameter/choice.h"
+#include "ulra/auto_parameter/colour.h"
 #include "ulra/auto_parameter/numeric.h"
 
 namespace ulra {
@@ -18,13 +20,24 @@ entry make_entry() {
   return {&Kind::get_type_name, [] { return std::make_unique<Kind>(); }};
 }
 
-// Every kind re-creatable from a saved element. float4 is left out on
-// purpose: owners make it themselves.
+// Every kind re-creatable from a saved element, in type-name order. float4
+// and the media choice are left out on purpose: owners make them themselves.
 const std::vector<entry>& entries() {
   static const std::vector<entry> list = {
-      make_entry<auto_parameter_float>(),  make_entry<auto_parameter_float2>(),
-      make_entry<auto_parameter_float3>(), make_entry<auto_parameter_int>(),
+      make_entry<auto_parameter_bool>(),
+      make_entry<auto_parameter_button>(),
+      make_entry<auto_parameter_color_interpolation>(),
+      make_entry<auto_parameter_color_picker>(),
+      make_entry<auto_parameter_condition>(),
+      make_entry<auto_parameter_float>(),
+      make_entry<auto_parameter_float2>(),
+      make_entry<auto_parameter_float3>(),
+      make_entry<auto_parameter_float3_interpolation>(),
+      make_entry<auto_parameter_float_interpolation>(),
+      make_entry<auto_parameter_int>(),
       make_entry<auto_parameter_selection>(),
+      make_entry<auto_parameter_text>(),
+      make_entry<auto_parameter_time>(),
   };
   return list;
 }

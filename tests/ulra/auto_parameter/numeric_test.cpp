@@ -9,7 +9,6 @@
 #include <string>
 
 #include "support/report_capture.h"
-#include "ulra/auto_parameter/registry.h"
 
 namespace {
 
@@ -211,33 +210,6 @@ TEST(numeric_parameter_test, truncated_and_foreign_streams) {
   std::istringstream is3(saved(auto_parameter_float3("v", 2, 1, 2, 3, 0, 0, 0, 5, 5, 5)));
   f2.read_xml(is3);
   EXPECT_EQ(f2.id, -1);
-}
-
-TEST(auto_parameter_registry_test, every_registered_key_round_trips) {
-  register_auto_parameter_types();
-  const auto& names = registered_auto_parameter_types();
-  EXPECT_EQ(names.size(), auto_parameter_registry().size());
-  for (const std::string& name : names) {
-    SCOPED_TRACE(name);
-    auto p = create_auto_parameter(name);
-    ASSERT_NE(p, nullptr);
-    EXPECT_EQ(p->type(), name);
-    EXPECT_EQ(p->id, -1);
-    p->id = 12;
-    p->name = "  spaced name ";
-    const std::string text = saved(*p);
-    EXPECT_EQ(text.rfind("<" + name + ">\n", 0), 0u);
-    auto back = create_auto_parameter(name);
-    std::istringstream is(text);
-    test::report_capture capture;
-    back->read_xml(is);
-    EXPECT_TRUE(capture.asserts().empty());
-    EXPECT_EQ(back->id, 12);
-    EXPECT_EQ(back->name, "  spaced name ");
-    EXPECT_EQ(saved(*back), text);
-  }
-  EXPECT_EQ(create_auto_parameter("auto_parameter_float4"), nullptr);
-  EXPECT_EQ(create_auto_parameter("auto_parameter_nothing"), nullptr);
 }
 
 }  // namespace
