@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "graph_test_module.h"
 #include "support/report_capture.h"
 #include "ulra/auto_parameter/numeric.h"
 #include "ulra/auto_parameter/registry.h"
@@ -224,6 +225,31 @@ TEST_F(graph_module_persistence, a_truncated_stream_ends_reading_with_what_was_r
     EXPECT_EQ(m->get_auto_parameters().size(), 4u) << cut;
     EXPECT_FALSE(capture.asserts().empty()) << cut;
   }
+}
+
+TEST_F(graph_module_persistence, every_kind_round_trips_and_a_bare_module_recreates_the_registered_ones) {
+  demo::demo_module original(5);
+  original.integer()->value = 42;
+  original.text()->text = "two\nlines";
+  original.float_interpolation()->interpolator.interpolation = interpolators::interpolation_kind::strobe;
+  const std::string text = saved(original);
+
+  demo::demo_module loaded(5);
+  test::report_capture capture;
+  std::istringstream is(text);
+  loaded.read_parameters(is);
+  EXPECT_TRUE(capture.asserts().empty());
+  EXPECT_TRUE(saved(loaded) == text);
+
+  // Only the two kinds the registry cannot make are left out, each reported.
+  graph_module bare(5, "bare");
+  std::istringstream again(text);
+  bare.read_parameters(again);
+  EXPECT_EQ(capture.messages(), std::vector<std::string>(2, "saved parameter type cannot be created"));
+  EXPECT_EQ(bare.get_auto_parameters().size(), original.get_auto_parameters().size() - 2);
+  EXPECT_EQ(bare.get_auto_parameter(demo::demo_module::float4_id), nullptr);
+  EXPECT_EQ(bare.get_auto_parameter(demo::demo_module::media_id), nullptr);
+  EXPECT_EQ(bare.get_auto_parameter(demo::demo_module::text_id)->get_value_text(), "two\nlines");
 }
 
 }  // namespace
