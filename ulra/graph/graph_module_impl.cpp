@@ -121,12 +121,13 @@ void graph_module::read_parameter_entry(std::istream& is, std::int32_t& created)
     if (p->get_id() == id) existing = p.get();
   auto_parameter* target = nullptr;
   std::unique_ptr<auto_parameter> fresh;
-  if (!ULRA_ASSERT_MSG(has_id && id >= 0 && id <= max_parameter_id, "saved parameter id outside the editor range")) {
-  } else if (existing != nullptr) {
-    if (ULRA_ASSERT_MSG(existing->type() == type, "saved parameter type differs from the module's")) target = existing;
-  } else if (ULRA_ASSERT_MSG(created <= max_parameter_id, "too many saved parameters")) {
-    fresh = create_auto_parameter(type);
-    if (ULRA_ASSERT_MSG(fresh != nullptr, "saved parameter type cannot be created")) target = fresh.get();
+  if (ULRA_ASSERT_MSG(has_id && id >= 0 && id <= max_parameter_id, "saved parameter id outside the editor range")) {
+    if (existing != nullptr) {
+      if (ULRA_ASSERT_MSG(existing->type() == type, "saved parameter type differs from the module's")) target = existing;
+    } else if (ULRA_ASSERT_MSG(created <= max_parameter_id, "too many saved parameters")) {
+      fresh = create_auto_parameter(type);
+      if (ULRA_ASSERT_MSG(fresh != nullptr, "saved parameter type cannot be created")) target = fresh.get();
+    }
   }
 
   if (target == nullptr) {
