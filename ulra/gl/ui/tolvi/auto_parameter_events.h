@@ -13,9 +13,10 @@
 // Values that cannot be held are refused, not clamped: a component outside
 // the parameter's ids, a real that is not a finite 32-bit float (the editors'
 // sliders never produce one; a peer or a damaged cue can), a play speed that
-// is not finite. The parameter keeps its value and the refusal is reported
-// through one throttled report. A typed integer beyond 32 bits is clamped to
-// the 32-bit range and reported.
+// is not finite, an interpolation kind the particle system does not know.
+// The parameter keeps its value and the refusal is reported through one
+// throttled report. A typed integer beyond 32 bits is clamped to the 32-bit
+// range and reported; a typed time before the start of the show starts it.
 //
 // Thread contract: UI thread only (the toolkit's). The time kind's clock
 // takes its own lock.

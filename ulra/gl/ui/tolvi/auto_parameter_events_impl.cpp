@@ -134,16 +134,15 @@ widget* popup_frame() {
   return w;
 }
 
-// One line of the media popup: a caption, then the combo of component k.
+// One line of the media popup: a caption, then the combo of one component
+// (its events reach the owner through the string id).
 widget* popup_line(const char* caption, const char* combo_name, std::int32_t id, const std::string& string_id) {
   widget* line = popup_frame();
   line->set_layout_direction(1);
-  line->add_item(new combo(combo_name, id));
-  // Plain items take a string id only through their container: give it to
-  // the combo, then take it back from the line before the caption joins.
-  line->set_str_id(string_id, true, true);
-  line->set_str_id(std::string(), false, true);
-  line->insert_item(0, new label(caption, invalid_id));
+  line->add_item(new label(caption, invalid_id));
+  auto* choice = new combo(combo_name, id);
+  choice->set_item_str_id(string_id);
+  line->add_item(choice);
   return line;
 }
 

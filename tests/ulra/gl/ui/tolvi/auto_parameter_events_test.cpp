@@ -15,6 +15,7 @@
 #include "ulra/auto_parameter/choice.h"
 #include "ulra/auto_parameter/colour.h"
 #include "ulra/auto_parameter/numeric.h"
+#include "ulra/gl/ui/tolvi/auto_parameter_handler.h"
 #include "ulra/gl/ui/tolvi/button.h"
 #include "ulra/gl/ui/tolvi/color_picker.h"
 #include "ulra/gl/ui/tolvi/combo.h"
@@ -31,14 +32,6 @@ using auto_parameter_handler::tolvi_callback;
 constexpr std::int32_t offset = 22001;
 // The routing text of the rows' items.
 const std::string row_string_id = "3 14";
-
-// A swatch button whose colours the test reads.
-class swatch : public button {
- public:
-  using button::button;
-  const rgba& first() const { return first_colour_; }
-  const rgba& second() const { return second_colour_; }
-};
 
 using colour3 = std::array<float, 3>;
 
@@ -78,14 +71,14 @@ class auto_parameter_events_test : public tolvi_test {
     return row;
   }
   // The editors of a colour at ids first .. first + 2 and its swatch.
-  static std::vector<item*> colour_editors(std::int32_t first, swatch*& button, std::vector<slider*>& sliders) {
+  static std::vector<item*> colour_editors(std::int32_t first, button*& swatch, std::vector<slider*>& sliders) {
     std::vector<item*> made;
     for (std::int32_t i = 0; i < 3; ++i) {
       sliders.push_back(new slider("", first + i, 0.0, 0.0, 1.0));
       made.push_back(sliders.back());
     }
-    button = new swatch("Color", first + 3);
-    made.push_back(button);
+    swatch = new button("Color", first + 3);
+    made.push_back(swatch);
     return made;
   }
   static event picker_event(const auto_parameter& p, std::int32_t k, double r, double g, double b) {
@@ -325,26 +318,26 @@ TEST_F(auto_parameter_events_test, each_kind_replays_what_it_filled) {
 
 TEST_F(auto_parameter_events_test, a_colour_from_the_picker_moves_its_sliders_and_every_edit_recolours_the_swatch) {
   auto_parameter_color_picker p("Fill", 40, 0.1f, 0.2f, 0.3f);
-  swatch* button = nullptr;
+  button* swatch = nullptr;
   std::vector<slider*> sliders;
-  add_row(colour_editors(offset + 40, button, sliders));
+  add_row(colour_editors(offset + 40, swatch, sliders));
 
   apply(p, 0, routed(real_event(p, 0, 0.9)));
   EXPECT_EQ(p.color, (colour3{0.9f, 0.2f, 0.3f}));
   EXPECT_EQ(sliders[0]->value(), 0.0);  // the slider raised it and shows it already
-  EXPECT_EQ(button->first(), (rgba{0.9f, 0.2f, 0.3f, 1}));
-  EXPECT_EQ(button->second(), button->first());
+  EXPECT_EQ(swatch->get_first_colour(), (rgba{0.9f, 0.2f, 0.3f, 1}));
+  EXPECT_EQ(swatch->get_second_colour(), swatch->get_first_colour());
 
   apply(p, 0, picker_event(p, 0, 0.5, 1.5, 0.25));
   EXPECT_EQ(p.color, (colour3{0.5f, 1.5f, 0.25f}));
   EXPECT_EQ(sliders[0]->value(), 0.5f);
   EXPECT_EQ(sliders[1]->value(), 1.5f);  // out of range allowed
   EXPECT_EQ(sliders[2]->value(), 0.25f);
-  EXPECT_EQ(button->first(), (rgba{0.5f, 1.5f, 0.25f, 1}));
+  EXPECT_EQ(swatch->get_first_colour(), (rgba{0.5f, 1.5f, 0.25f, 1}));
 
   apply(p, 2, routed(real_event(p, 2, 0.0)));
   EXPECT_EQ(p.color, (colour3{0.5f, 1.5f, 0.0f}));
-  EXPECT_EQ(button->first(), (rgba{0.5f, 1.5f, 0.0f, 1}));
+  EXPECT_EQ(swatch->get_first_colour(), (rgba{0.5f, 1.5f, 0.0f, 1}));
 
   // Another type at component 0 carries no colour.
   apply(p, 0, picker_event(p, 0, 0, 0, 0));
@@ -360,9 +353,9 @@ TEST_F(auto_parameter_events_test, a_colour_from_the_picker_moves_its_sliders_an
 
 TEST_F(auto_parameter_events_test, the_swatch_opens_the_picker_whose_colour_comes_back_to_the_parameter) {
   auto_parameter_color_picker p("Fill", 40, 0.1f, 0.2f, 0.3f);
-  swatch* button = nullptr;
+  button* swatch = nullptr;
   std::vector<slider*> sliders;
-  add_row(colour_editors(offset + 40, button, sliders));
+  add_row(colour_editors(offset + 40, swatch, sliders));
 
   event press = routed(editor_event(p, 3, 2));
   press.event_type = 0;
@@ -382,7 +375,7 @@ TEST_F(auto_parameter_events_test, the_swatch_opens_the_picker_whose_colour_come
   tolvi_callback(&p, back.id - offset, back);
   EXPECT_EQ(p.color, (colour3{0.25f, 0.5f, 1.0f}));
   EXPECT_EQ(sliders[2]->value(), 1.0);
-  EXPECT_EQ(button->first(), (rgba{0.25f, 0.5f, 1.0f, 1}));
+  EXPECT_EQ(swatch->get_first_colour(), (rgba{0.25f, 0.5f, 1.0f, 1}));
 }
 
 TEST_F(auto_parameter_events_test, an_event_id_at_the_end_of_the_id_range_addresses_no_item) {
@@ -408,8 +401,8 @@ TEST_F(auto_parameter_events_test, colour_interpolation_edits_min_and_max_throug
   interpolators::float3_interpolator v{
       {0, 0, 0}, {0.1f, 0.2f, 0.3f}, {0.4f, 0.5f, 0.6f}, interpolation_kind::linear, 1};
   auto_parameter_color_interpolation p("Tint", 60, v, colour3{}, colour3{1, 1, 1});
-  swatch* min_swatch = nullptr;
-  swatch* max_swatch = nullptr;
+  button* min_swatch = nullptr;
+  button* max_swatch = nullptr;
   std::vector<slider*> min_sliders;
   std::vector<slider*> max_sliders;
   std::vector<item*> editors = colour_editors(offset + 62, min_swatch, min_sliders);
@@ -426,8 +419,8 @@ TEST_F(auto_parameter_events_test, colour_interpolation_edits_min_and_max_throug
   apply(p, 6, picker_event(p, 6, 1, 1, 1));
   EXPECT_EQ(p.interpolator.max, (colour3{1, 1, 1}));
   EXPECT_EQ(p.interpolator.min, (colour3{0.7f, 0.8f, 0.9f}));
-  EXPECT_EQ(min_swatch->first(), (rgba{0.7f, 0.8f, 0.9f, 1}));
-  EXPECT_EQ(max_swatch->first(), (rgba{1, 1, 1, 1}));
+  EXPECT_EQ(min_swatch->get_first_colour(), (rgba{0.7f, 0.8f, 0.9f, 1}));
+  EXPECT_EQ(max_swatch->get_first_colour(), (rgba{1, 1, 1, 1}));
   EXPECT_EQ(p.ui_state, auto_parameter::ui_state_none);
 
   struct opening {
@@ -607,6 +600,34 @@ TEST_F(auto_parameter_events_test, the_time_editor_seeks_pauses_plays_and_sets_t
   EXPECT_EQ(speed.d_value, -2.5);
   apply(p, 0, text_event(p, 0, "00:00:10:00"));
   EXPECT_EQ(filled(p, 0).s_value, "00:00:10:00");
+}
+
+TEST_F(auto_parameter_events_test, rows_built_by_the_handler_take_their_events_back) {
+  auto_parameter_color_picker p("Fill", 40, 0.1f, 0.2f, 0.3f);
+  widget* row = auto_parameter_handler::fill_tolvi(&p, offset, 300).release();
+  ASSERT_NE(row, nullptr);
+  row->set_str_id(row_string_id, true, true);
+  root()->add_container(row);
+  apply(p, 0, picker_event(p, 0, 0.5, 0.6, 0.7));
+  auto* green = dynamic_cast<slider*>(row->find_item(offset + 41, row_string_id, 4));
+  ASSERT_NE(green, nullptr);
+  EXPECT_EQ(green->value(), 0.6f);
+  item* swatch = row->find_item(offset + 43, row_string_id, 2);
+  ASSERT_NE(swatch, nullptr);
+  EXPECT_EQ(swatch->get_first_colour(), (rgba{0.5f, 0.6f, 0.7f, 1}));
+
+  // The popup opened by the press is filled by the owner's refresh.
+  auto_parameter_media_selection_popup m("Media", 30, row_string_id);
+  m.playlist_items = {{0, "Act 1"}, {1, "Act 2"}};
+  m.choose_playlist(1, "Act 2");
+  event press = editor_event(m, 0, 2);
+  press.event_type = 0;
+  apply(m, 0, press);
+  auto_parameter_handler::update_tolvi(&m, m.id, row, offset, std::string());
+  auto* playlists = dynamic_cast<combo*>(root()->get_item_by_name(offset + 31, row_string_id, 12));
+  ASSERT_NE(playlists, nullptr);
+  EXPECT_EQ(playlists->size(), 3);
+  EXPECT_EQ(playlists->selected_text(), "Act 2");
 }
 
 TEST_F(auto_parameter_events_test, a_null_parameter_takes_nothing) {
