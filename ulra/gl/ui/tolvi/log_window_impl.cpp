@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "ulra/assert.h"
@@ -275,7 +276,10 @@ void log_window::build_server_list(container* window) {
 void log_window::update_tolvi() {
   container* window = find_window();
   if (!window) return;
-  monitoring::profile_scope profile("log_manager::update_tolvi", false);
+  // Made only while the profiler records, so a frame costs no allocation
+  // for the section's name otherwise.
+  std::optional<monitoring::profile_scope> profile;
+  if (monitoring::profiler_repository::instance().is_enabled()) profile.emplace("log_manager::update_tolvi", false);
 
   if (manager_.exchange_servers_changed(false)) {
     build_server_list(window);
