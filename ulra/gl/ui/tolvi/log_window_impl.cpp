@@ -383,6 +383,7 @@ void log_window::refresh_messages() {
       auto* text = new label(log_manager::format_line(record), invalid_id);
       text->set_auto_size(false);
       text->set_size(width, line_height);
+      text->set_label_alignment(align_left, 0);  // read from the left edge, centred in the line's height
       const rgba colour = level_colour(record.level);
       text->set_colours(colour, colour);
       text->set_skin_type(level_skin_type(record.level));
