@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "ulra/assert.h"
@@ -275,7 +276,10 @@ void log_window::build_server_list(container* window) {
 void log_window::update_tolvi() {
   container* window = find_window();
   if (!window) return;
-  monitoring::profile_scope profile("log_manager::update_tolvi", false);
+  // Made only while the profiler records, so a frame costs no allocation
+  // for the section's name otherwise.
+  std::optional<monitoring::profile_scope> profile;
+  if (monitoring::profiler_repository::instance().is_enabled()) profile.emplace("log_manager::update_tolvi", false);
 
   if (manager_.exchange_servers_changed(false)) {
     build_server_list(window);
@@ -379,6 +383,7 @@ void log_window::refresh_messages() {
       auto* text = new label(log_manager::format_line(record), invalid_id);
       text->set_auto_size(false);
       text->set_size(width, line_height);
+      text->set_label_alignment(align_left, 0);  // read from the left edge, centred in the line's height
       const rgba colour = level_colour(record.level);
       text->set_colours(colour, colour);
       text->set_skin_type(level_skin_type(record.level));

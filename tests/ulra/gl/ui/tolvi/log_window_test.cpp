@@ -280,7 +280,10 @@ TEST_F(LogWindowTest, LinesFollowTheLevelSwitchesAndTheModulePrefixWithLevelColo
   EXPECT_EQ(log_window::level_skin_type(log_level_warning), 18);
   EXPECT_EQ(log_window::level_skin_type(log_level_info), 15);
   const std::int32_t inner = messages()->get_width() - 2 * 2 - log_window::standard_item_size;
-  for (item* it : items) EXPECT_EQ(it->get_size(), (ivec2{inner, 20}));
+  for (item* it : items) {
+    EXPECT_EQ(it->get_size(), (ivec2{inner, 20}));
+    EXPECT_LT(static_cast<label*>(it)->line_left(100), 10);  // left-aligned text
+  }
   EXPECT_EQ(saved_skin_type(*items[1]), 16);
 }
 
