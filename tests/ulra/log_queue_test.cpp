@@ -280,20 +280,40 @@ TEST(log_two_processes_child, writes_tagged_records) {
   const char* folder = std::getenv("ULRA_LOG_CHILD_FOLDER");
   const char* tag = std::getenv("ULRA_LOG_CHILD_TAG");
   if (!folder || !tag) GTEST_SKIP() << "runs only as the child of log_queue_test.two_processes_*";
+  const char* sync = std::getenv("ULRA_LOG_CHILD_SYNC");
+  ASSERT_NE(sync, nullptr);
+  // Both children hold their log files at the same time: each logs only once
+  // both have opened theirs and ends only once both have logged. (A writer
+  // that has ended lets a later one of the same second append to its file,
+  // as a restart does; that is not what this test is about.)
+  const auto meet = [&](const std::string& step) {
+    std::ofstream(fs::path(sync) / (step + "_" + tag)).put('\n');
+    return wait_until(
+        [&] {
+          int n = 0;
+          for (const auto& e : fs::directory_iterator(sync)) n += e.path().filename().string().starts_with(step + "_");
+          return n >= 2;
+        },
+        std::chrono::seconds(60));
+  };
   const std::string saved = log_manager::log_folder_;
   log_manager::log_folder_ = folder;
   {
     log_manager m("log.txt", 500, 1);
+    EXPECT_TRUE(meet("open"));
     for (int i = 0; i < child_records; ++i)
       m.log(std::string(tag) + " #" + std::to_string(i), ulra::log_level_info, "", date_time::now(), "");
+    m.flush_pending();
+    EXPECT_TRUE(meet("logged"));
     m.shutdown();
     EXPECT_EQ(m.dropped_records(), 0u);
   }
   log_manager::log_folder_ = saved;
 }
 
-pid_t spawn_child(const fs::path& folder, const std::string& tag) {
-  std::vector<std::string> env_text = {"ULRA_LOG_CHILD_FOLDER=" + folder.string(), "ULRA_LOG_CHILD_TAG=" + tag};
+pid_t spawn_child(const fs::path& folder, const fs::path& sync, const std::string& tag) {
+  std::vector<std::string> env_text = {"ULRA_LOG_CHILD_FOLDER=" + folder.string(), "ULRA_LOG_CHILD_TAG=" + tag,
+                                       "ULRA_LOG_CHILD_SYNC=" + sync.string()};
   std::vector<char*> env;
   for (char** e = environ; *e; ++e) env.push_back(*e);
   for (auto& e : env_text) env.push_back(e.data());
@@ -314,8 +334,18 @@ pid_t spawn_child(const fs::path& folder, const std::string& tag) {
 // exactly one file, no file holds records of both, no NUL bytes, and no
 // temporary file stays behind.
 TEST_F(log_queue_test, two_processes_sharing_a_logs_folder_never_mix_their_files) {
-  const pid_t alpha = spawn_child(folder_, "alpha");
-  const pid_t beta = spawn_child(folder_, "beta");
+  // The children's meeting points, outside the logs folder.
+  const fs::path sync = folder_.string() + "_sync";
+  fs::create_directories(sync);
+  struct remove_sync {
+    fs::path path;
+    ~remove_sync() {
+      std::error_code ec;
+      fs::remove_all(path, ec);
+    }
+  } remove_sync_folder{sync};
+  const pid_t alpha = spawn_child(folder_, sync, "alpha");
+  const pid_t beta = spawn_child(folder_, sync, "beta");
   ASSERT_GT(alpha, 0);
   ASSERT_GT(beta, 0);
   for (const pid_t pid : {alpha, beta}) {
