@@ -254,6 +254,16 @@ class log_manager : public singleton<log_manager>, noncopyable, public threading
   // that setting. Empty while no logs folder is set.
   std::vector<std::string> log_files_older_than(std::uint64_t days) const;
 
+  // --- log window ---
+  // The module every rooted module name begins with ("global").
+  const std::string& root_name() const { return root_name_; }
+  // The size of `get_modules` without copying the names (checked every
+  // frame).
+  std::size_t module_count() const {
+    std::lock_guard<std::mutex> lock(list_mutex_);
+    return modules_.size();
+  }
+
  protected:
   void pre_execute() override;
   void execute(void* argument) override;

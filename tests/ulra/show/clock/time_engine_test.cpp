@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <limits>
+#include <thread>
 
 #include "support/report_capture.h"
 #include "ulra/timing/clock.h"
@@ -78,6 +80,28 @@ TEST_F(time_engine_test, date_time_counts_from_the_local_midnight_of_its_day) {
   engine.seek(time((86400.0 + 61) * 1e6));
   EXPECT_EQ(engine.date_time().format_date(), today.next_day().format_date());
   EXPECT_EQ(engine.date_time().format_time(), "00:01:01");
+}
+
+// The UI thread plays and seeks while another thread reads the clock.
+TEST_F(time_engine_test, reads_on_another_thread_see_whole_changes) {
+  time_engine engine;
+  std::atomic<bool> bad{false};
+  std::atomic<bool> done{false};
+  std::thread reader([&] {
+    while (!done.load()) {
+      const double t = engine.get_time().microseconds();
+      if (!(t >= 0.0 && t <= 1e7)) bad = true;
+      (void)engine.date_time();
+    }
+  });
+  for (int i = 0; i < 2000; ++i) {
+    engine.set_speed(i % 3 - 1.0);
+    engine.seek(time((i % 10) * 1e6));
+    clock.advance_ms(1);
+  }
+  done = true;
+  reader.join();
+  EXPECT_FALSE(bad.load());
 }
 
 }  // namespace
