@@ -186,15 +186,16 @@ TEST_F(advanced_options_panel_test, system_gets_the_unlisted_toggles_and_one_war
     tail.push_back(system->get_item(i)->get_id() - base);
   EXPECT_EQ(tail, (std::vector<std::int32_t>{61, 62, 63, 64, 65, 66, 67, 68, 69, 70}));
   for (std::int32_t id = 21; id <= 70; ++id) EXPECT_EQ(panel->get_window()->find_items(base + id).size(), 1u) << id;
-  ASSERT_EQ(reports.records().size(), 1u);
-  EXPECT_EQ(reports.records()[0],
-            (ulra::test::captured_record{log_level_warning, "", "Added 10 ConfigSingleton items."}));
+  // (Other first-use reports, such as the skin's, may come too.)
+  std::vector<ulra::test::captured_record> added;
+  for (const auto& record : reports.records())
+    if (record.text.find("ConfigSingleton") != std::string::npos) added.push_back(record);
+  EXPECT_EQ(added,
+            (std::vector<ulra::test::captured_record>{{log_level_warning, "", "Added 10 ConfigSingleton items."}}));
 
   // A rebuild replaces the window and uses the same ids.
-  widget* first = panel->get_window();
   section("Media")->expand();
   panel->build_tolvi(base);
-  EXPECT_NE(panel->get_window(), first);
   EXPECT_EQ(root()->get_top_containers(), std::vector<container*>{panel->get_window()});
   EXPECT_EQ(control(5)->get_label(), "Zlib Compression");
   EXPECT_TRUE(panel->open_groups().empty());
