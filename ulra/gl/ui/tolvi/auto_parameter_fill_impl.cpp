@@ -10,6 +10,7 @@
 #include <string>
 #include <utility>
 
+#include "ulra/assert.h"
 #include "ulra/auto_parameter/choice.h"
 #include "ulra/auto_parameter/colour.h"
 #include "ulra/auto_parameter/numeric.h"
@@ -331,6 +332,9 @@ void auto_parameter_fill_tolvi_visitor::visit(auto_parameter_condition& p) {
 
 std::unique_ptr<widget> fill_tolvi(auto_parameter* p, std::int32_t id_offset, std::int32_t width) {
   if (!p) return nullptr;
+  // A parameter id read from a file may be anything.
+  if (!ULRA_ASSERT_MSG(detail::ids_fit(*p, id_offset), "fill_tolvi: the parameter's editor ids leave the 32-bit range"))
+    return nullptr;
   auto_parameter_fill_tolvi_visitor visitor(id_offset, width);
   p->accept(visitor);
   std::unique_ptr<widget> row = std::move(visitor.row);
@@ -342,10 +346,11 @@ std::unique_ptr<widget> fill_tolvi(auto_parameter* p, std::int32_t id_offset, st
 }
 
 std::unique_ptr<widget> fill_tolvi_widget(auto_parameter* p, std::int32_t id_offset) {
-  if (!p) return nullptr;
+  std::unique_ptr<widget> row = fill_tolvi(p, id_offset, fixed_row_width);
+  if (!row) return nullptr;
   auto outer = std::make_unique<widget>(std::string(), invalid_id, true, false, true, ivec2{});
   outer->set_layout_direction(0);
-  outer->add_item(fill_tolvi(p, id_offset, fixed_row_width).release());
+  outer->add_item(row.release());
   outer->set_visible(p->is_visible);
   return outer;
 }

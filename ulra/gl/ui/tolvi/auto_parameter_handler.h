@@ -102,17 +102,19 @@ class auto_parameter_update_tolvi_visitor : public auto_parameter_visitor {
 };
 
 // The row of `p` (null for a null parameter), its fold button shown when the
-// parameter is expandable; a row that is not is expanded.
+// parameter is expandable; a row that is not is expanded. A parameter whose
+// editor ids would leave the 32-bit range (an id read from a damaged file)
+// is reported and gets no row.
 std::unique_ptr<widget> fill_tolvi(auto_parameter* p, std::int32_t id_offset, std::int32_t width);
 
 // The row of `p` at `fixed_row_width`, inside an untitled vertical widget
-// that is shown when the parameter is (null for a null parameter).
+// that is shown when the parameter is (null when `fill_tolvi` gives none).
 std::unique_ptr<widget> fill_tolvi_widget(auto_parameter* p, std::int32_t id_offset);
 
 // Refreshes component `component` of `p` from `container` (nothing for a
 // null parameter or container; nothing when no editor has the id), then
 // gives the row holding that editor the parameter's enabled and visible
-// flags.
+// flags. Ids beyond the 32-bit range change nothing.
 void update_tolvi(auto_parameter* p, std::int32_t component, tolvi::container* container, std::int32_t id_offset,
                   const std::string& string_id);
 

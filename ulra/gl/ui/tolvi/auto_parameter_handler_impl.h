@@ -5,13 +5,27 @@
 
 #include <charconv>
 #include <cmath>
+#include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <string>
 
 #include "ulra/auto_parameter.h"
 #include "ulra/gl/ui/tolvi/combo.h"
 
 namespace ulra::tolvi::auto_parameter_handler::detail {
+
+// The 64-bit sum or difference of ids lies in the 32-bit range.
+inline bool fits_id(std::int64_t sum) {
+  return sum >= std::numeric_limits<std::int32_t>::min() && sum <= std::numeric_limits<std::int32_t>::max();
+}
+
+// Every sub-editor id of `p` under `offset` (offset + id .. + count - 1) is
+// a 32-bit number, so the id arithmetic of the visitors cannot overflow.
+inline bool ids_fit(const auto_parameter& p, std::int32_t offset) {
+  const std::int64_t first = std::int64_t{offset} + p.id;
+  return fits_id(first) && fits_id(first + std::max(p.get_id_count(), 1) - 1);
+}
 
 // `value` when finite, else `fallback` when finite, else 0: sliders refuse
 // values that are not finite, and a NaN shown would come back in events.

@@ -202,6 +202,7 @@ void auto_parameter_update_tolvi_visitor::visit(auto_parameter_media_selection_p
 
 void fill_media_combo(const auto_parameter_update_tolvi_visitor& editor, auto_parameter_media_selection_popup& p,
                       std::int32_t offset, bool media) {
+  if (!detail::ids_fit(p, editor.id_offset)) return;
   constexpr auto combo_code = static_cast<std::int32_t>(item_type::combo);
   item* found = tolvi_interface::instance()->get_item(editor.id_offset + p.id + offset, combo_code);
   if (!found || found->get_type() != combo_code) return;
@@ -220,6 +221,10 @@ void fill_media_combo(const auto_parameter_update_tolvi_visitor& editor, auto_pa
 void update_tolvi(auto_parameter* p, std::int32_t component, tolvi::container* container, std::int32_t id_offset,
                   const std::string& string_id) {
   if (!p || !container) return;
+  // Ids beyond the 32-bit range have no editors (their rows were refused).
+  if (!detail::ids_fit(*p, id_offset) || !detail::fits_id(std::int64_t{component} + id_offset) ||
+      !detail::fits_id(std::int64_t{component} - p->id))
+    return;
   const std::int32_t item_id = component + id_offset;
   item* editor = string_id.empty() ? container->find_item(item_id) : container->find_item(item_id, string_id);
   // The condition's remove control is its row itself (the row carries that

@@ -180,6 +180,27 @@ TEST_F(auto_parameter_fill_test, fold_button_and_null_parameter) {
   EXPECT_EQ(entries_of(inner), (std::vector<editor_entry>{{slider_type, 51, ""}}));
 }
 
+// An id read from a damaged file may sit at the end of the 32-bit range:
+// the row is refused with one report and a refresh does nothing.
+TEST_F(auto_parameter_fill_test, ids_beyond_the_32_bit_range_get_no_row) {
+  ulra::test::report_capture reports;
+  auto_parameter_float3 far("Far", std::numeric_limits<std::int32_t>::max() - 1, 0, 0, 0, 0, 0, 0, 1, 1, 1);
+  EXPECT_EQ(handler::fill_tolvi(&far, 22001, 300), nullptr);
+  EXPECT_EQ(handler::fill_tolvi_widget(&far, 22001), nullptr);
+  far.id = std::numeric_limits<std::int32_t>::min();
+  EXPECT_EQ(handler::fill_tolvi(&far, -1, 300), nullptr);
+  EXPECT_EQ(reports.asserts().size(), 3u);
+  panel p(22001);
+  handler::update_tolvi(&far, 5, &p.body, 22001, std::string());
+  handler::update_tolvi(&far, std::numeric_limits<std::int32_t>::max(), &p.body, 22001, std::string());
+  EXPECT_EQ(reports.asserts().size(), 3u);
+  // The last id that fits still gets its row.
+  far.id = std::numeric_limits<std::int32_t>::max() - 22001 - 2;
+  std::unique_ptr<widget> row = handler::fill_tolvi(&far, 22001, 300);
+  ASSERT_TRUE(row);
+  EXPECT_EQ(row->get_item(2)->get_id(), std::numeric_limits<std::int32_t>::max());
+}
+
 // A value that is not finite shows the default on the slider, so no drag,
 // reset or refresh carries a NaN, and a refresh every frame files no report.
 TEST_F(auto_parameter_fill_test, values_that_are_not_finite_show_the_default) {
