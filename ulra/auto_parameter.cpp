@@ -162,13 +162,15 @@ std::ostream& auto_parameter_selection::write_xml(std::ostream& os) const {
   os << "\n</base>\n"
      << "<value>\n"
      << value << "\n</value>\n"
-     << "<selected_name>\n"
-     << selected_name << "\n</selected_name>\n"
+     << "<selected_name>\n";
+  xml_utils::write_text_block(os, selected_name);
+  os << "\n</selected_name>\n"
      << "<items>\n";
   for (const auto& item : items) {
     os << "<item>\n"
-       << "<name>\n"
-       << item.name << "\n</name>\n"
+       << "<name>\n";
+    xml_utils::write_text_block(os, item.name);
+    os << "\n</name>\n"
        << "<value>\n"
        << item.value << "\n</value>\n"
        << "\n</item>\n";

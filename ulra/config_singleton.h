@@ -24,6 +24,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <mutex>
 #include <string>
@@ -227,6 +228,17 @@ class config_singleton : public singleton<config_singleton>, public serializable
   // unknown ones are skipped; wrong closing tags and out-of-range values are
   // reported through the assertion helper and reading goes on.
   void read_xml(std::istream& is);
+
+  // --- advanced options panel ---
+  // The panel lives in the toolkit, above this layer. While it is linked,
+  // `open_groups` (and so the saved element) answers from its open sections
+  // and `apply_open_groups` also opens them on it; then those calls, and
+  // loads and saves, run on the UI thread. The list stays kept here, so a
+  // list read while no panel is linked is saved again unchanged. Null
+  // functions remove the link.
+  using open_groups_source = std::function<std::vector<std::string>()>;
+  using open_groups_sink = std::function<void(const std::vector<std::string>&)>;
+  static void link_advanced_options_panel(open_groups_source get, open_groups_sink apply);
 
  private:
   mutable std::recursive_mutex lock_;

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <istream>
 #include <limits>
+#include <mutex>
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -431,20 +433,57 @@ bool config_singleton::use_rec601(std::int32_t format_code) {
 // ----------------------------------------------------------------------------
 // Panel sections
 
+namespace {
+
+struct panel_link {
+  std::mutex mutex;
+  config_singleton::open_groups_source get;
+  config_singleton::open_groups_sink apply;
+};
+
+panel_link& advanced_options_link() {
+  static panel_link link;
+  return link;
+}
+
+config_singleton::open_groups_source linked_source() {
+  std::lock_guard<std::mutex> l(advanced_options_link().mutex);
+  return advanced_options_link().get;
+}
+
+config_singleton::open_groups_sink linked_sink() {
+  std::lock_guard<std::mutex> l(advanced_options_link().mutex);
+  return advanced_options_link().apply;
+}
+
+}  // namespace
+
+void config_singleton::link_advanced_options_panel(open_groups_source get, open_groups_sink apply) {
+  std::lock_guard<std::mutex> l(advanced_options_link().mutex);
+  advanced_options_link().get = std::move(get);
+  advanced_options_link().apply = std::move(apply);
+}
+
 std::vector<std::string> config_singleton::open_groups() const {
+  if (const auto source = linked_source()) return source();
   lock_guard l(lock_);
   return open_groups_;
 }
 
 void config_singleton::apply_open_groups(const std::vector<std::string>& titles) {
-  lock_guard l(lock_);
-  open_groups_ = titles;
+  {
+    lock_guard l(lock_);
+    open_groups_ = titles;
+  }
+  if (const auto sink = linked_sink()) sink(titles);
 }
 
 // ----------------------------------------------------------------------------
 // The settings element
 
 void config_singleton::write_xml(std::ostream& os) const {
+  // Asked before the lock: a linked panel is never called under it.
+  const std::vector<std::string> groups = open_groups();
   lock_guard l(lock_);
   auto element = [&os](const char* tag, auto value, bool space_before_close) {
     os << '<' << tag << "> ";
@@ -483,16 +522,18 @@ void config_singleton::write_xml(std::ostream& os) const {
     const std::string tag = toggle_tag(record);
     os << " <" << tag << "> " << (toggle_state(record.id).load() ? 1 : 0) << " </" << tag << "> ";
   }
-  if (!open_groups_.empty()) {
+  if (!groups.empty()) {
     os << "<open_groups> ";
-    for (std::size_t i = 0; i < open_groups_.size(); ++i) os << (i ? ";" : "") << open_groups_[i];
+    for (std::size_t i = 0; i < groups.size(); ++i) os << (i ? ";" : "") << groups[i];
     os << " </open_groups> ";
   }
   os << "\n</config_singleton>\n";
 }
 
 void config_singleton::read_xml(std::istream& is) {
-  lock_guard l(lock_);
+  std::unique_lock<std::recursive_mutex> l(lock_);
+  // Sections read are opened on a linked panel once the lock is released.
+  std::optional<std::vector<std::string>> groups_read;
   const auto start = xml_utils::remember_position(is);
   std::string token;
   is >> token;
@@ -692,7 +733,8 @@ void config_singleton::read_xml(std::istream& is) {
         trim(title);
         if (!title.empty()) titles.push_back(std::move(title));
       }
-      apply_open_groups(titles);
+      open_groups_ = titles;
+      groups_read = std::move(titles);
       ULRA_CHECK_CLOSE_TOKEN(token, "</open_groups>");
     } else {
       const auto& tags = toggle_open_tags();
@@ -714,6 +756,10 @@ void config_singleton::read_xml(std::istream& is) {
   if (version < 1.0f) set_toggle(menu_cs_multicast_udp_data, true);
   // Every load hands the recycler toggle to the texture manager, once.
   copy_recycler_flag();
+  l.unlock();
+  if (groups_read) {
+    if (const auto sink = linked_sink()) sink(*groups_read);
+  }
 }
 
 }  // namespace ulra

@@ -247,6 +247,22 @@ class log_manager : public singleton<log_manager>, noncopyable, public threading
   std::uint32_t max_num_messages_per_log_level() const { return max_num_messages_per_log_level_; }
   // Completed writer passes (for tests that must know the first pass is done).
   std::uint64_t writer_passes() const { return writer_passes_.load(std::memory_order_acquire); }
+  // --- advanced options panel ---
+  // The program's own log files (and writers' leftover temporary files) in
+  // the folder of the current log file, never the files in use, last written
+  // more than `days` days before now: what the expiry scan deletes under
+  // that setting. Empty while no logs folder is set.
+  std::vector<std::string> log_files_older_than(std::uint64_t days) const;
+
+  // --- log window ---
+  // The module every rooted module name begins with ("global").
+  const std::string& root_name() const { return root_name_; }
+  // The size of `get_modules` without copying the names (checked every
+  // frame).
+  std::size_t module_count() const {
+    std::lock_guard<std::mutex> lock(list_mutex_);
+    return modules_.size();
+  }
 
  protected:
   void pre_execute() override;
@@ -369,6 +385,11 @@ class log_manager : public singleton<log_manager>, noncopyable, public threading
   std::unique_ptr<network_log_manager> network_log_;
   signal<>::token_ptr peers_changed_token_;
   signal<>::token_ptr exit_token_;
+
+  // --- advanced options panel ---
+  // The candidates of the expiry scan last written before `cut_off` (local
+  // time); the caller holds file_mutex_.
+  std::vector<std::string> files_written_before(const timing::date_time& cut_off) const;
 };
 
 }  // namespace ulra

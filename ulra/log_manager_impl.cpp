@@ -906,6 +906,33 @@ void log_manager::flush_pending() {
   reusable_.clear();
 }
 
+std::vector<std::string> log_manager::files_written_before(const timing::date_time& cut_off) const {
+  std::vector<std::string> expired;
+  if (folder_.empty()) return expired;
+  const std::string stem = base_stem(base_file_name_);
+  const std::string current = std::filesystem::path(get_log_file_name()).filename().string();
+  const std::string own_temp = std::filesystem::path(temp_file_path_).filename().string();
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(folder_, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code entry_ec;
+    if (!it->is_regular_file(entry_ec) || entry_ec) continue;
+    const std::string name = it->path().filename().string();
+    if (name == current || name == own_temp) continue;
+    if (!is_own_log_file(name, stem) && !is_temp_file(name, base_file_name_)) continue;
+    const auto written = it->last_write_time(entry_ec);
+    if (entry_ec) continue;
+    if (local_time_of(written) < cut_off) expired.push_back(it->path().string());
+  }
+  return expired;
+}
+
+std::vector<std::string> log_manager::log_files_older_than(std::uint64_t days) const {
+  std::lock_guard<std::recursive_mutex> lock(file_mutex_);
+  const timing::date_time now = timing::date_time::now();
+  const std::uint64_t bounded = std::min<std::uint64_t>(days, 365'000);
+  return files_written_before(timing::date_time::from_julian_day(now.julian_day() - static_cast<double>(bounded)));
+}
+
 void log_manager::delete_expired_logs() {
   {
     std::lock_guard<std::recursive_mutex> lock(file_mutex_);
@@ -919,21 +946,7 @@ void log_manager::delete_expired_logs() {
       // writers left) in an explicitly set logs folder are candidates: never
       // the current folder, never other files.
       if (!folder_.empty()) {
-        const std::string stem = base_stem(base_file_name_);
-        const std::string current = std::filesystem::path(get_log_file_name()).filename().string();
-        const std::string own_temp = std::filesystem::path(temp_file_path_).filename().string();
-        std::vector<std::string> expired;
-        std::error_code ec;
-        for (std::filesystem::directory_iterator it(folder_, ec), end; !ec && it != end; it.increment(ec)) {
-          std::error_code entry_ec;
-          if (!it->is_regular_file(entry_ec) || entry_ec) continue;
-          const std::string name = it->path().filename().string();
-          if (name == current || name == own_temp) continue;
-          if (!is_own_log_file(name, stem) && !is_temp_file(name, base_file_name_)) continue;
-          const auto written = it->last_write_time(entry_ec);
-          if (entry_ec) continue;
-          if (local_time_of(written) < expiry_cut_off_) expired.push_back(it->path().string());
-        }
+        std::vector<std::string> expired = files_written_before(expiry_cut_off_);
         std::lock_guard<std::mutex> list_lock(list_mutex_);
         expired_files_.insert(expired_files_.end(), expired.begin(), expired.end());
       }

@@ -318,6 +318,11 @@ std::string read_until_close_tag(std::istream& is, const std::string& close_tag)
     if (!line.empty() && line.back() == '\r') line.pop_back();
     return true;
   };
+  // The line break that ends the opening tag's line, "\r\n" included.
+  if (is.peek() == '\r') {
+    is.get();
+    if (is.peek() != '\n') is.unget();
+  }
   if (is.peek() == '\n') is.get();
   std::string result;
   std::string line;

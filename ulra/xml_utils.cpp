@@ -289,6 +289,18 @@ std::string read_until_close_tag(std::istream& is, const std::string& close_tag)
   return string_utils::read_until_close_tag(is, close_tag);
 }
 
+void write_text_block(std::ostream& os, std::string_view text) {
+  for (;;) {
+    const auto end = text.find('\n');
+    const std::string_view line = text.substr(0, end);
+    os << line;
+    if (line.ends_with('\r')) os << '\r';
+    if (end == std::string_view::npos) break;
+    os << '\n';
+    text.remove_prefix(end + 1);
+  }
+}
+
 // ---------------------------------------------------------------------------
 
 element_reader::element_reader(std::string name)

@@ -263,6 +263,13 @@ std::istream& read_value(std::istream& is, std::string_view tag, T& value) {
 // lines); the block reader itself lives with the string utilities.
 std::string read_until_close_tag(std::istream& is, const std::string& close_tag);
 
+// --- parameter kinds ---
+// Writes `text` as the lines of a block that `read_until_close_tag` gives
+// back unchanged: the reader drops one carriage return from the end of every
+// line (files of older installations end their lines with "\r\n"), so a line
+// of the text that ends in one is written with one more.
+void write_text_block(std::ostream& os, std::string_view text);
+
 // ---------------------------------------------------------------------------
 // The word loop as a reusable reader.
 //

@@ -60,7 +60,9 @@ void auto_parameter_text::read_xml(std::istream& is) {
 
 std::ostream& auto_parameter_text::write_xml(std::ostream& os) const {
   write_head(os, *this);
-  os << "<text>\n" << text << "\n</text>\n";
+  os << "<text>\n";
+  xml_utils::write_text_block(os, text);
+  os << "\n</text>\n";
   write_tail(os, *this);
   return os;
 }
@@ -125,11 +127,16 @@ void auto_parameter_media_selection_popup::read_xml(std::istream& is) {
 
 std::ostream& auto_parameter_media_selection_popup::write_xml(std::ostream& os) const {
   write_head(os, *this);
-  os << "<string_id>\n" << string_id << "\n</string_id>\n"
-     << "<playlist_value>\n" << playlist_value << "\n</playlist_value>\n"
-     << "<selected_playlist>\n" << selected_playlist << "\n</selected_playlist>\n"
-     << "<media_value>\n" << media_value << "\n</media_value>\n"
-     << "<selected_media>\n" << selected_media << "\n</selected_media>\n";
+  const auto text_element = [&os](const char* tag, const std::string& value) {
+    os << '<' << tag << ">\n";
+    xml_utils::write_text_block(os, value);
+    os << "\n</" << tag << ">\n";
+  };
+  text_element("string_id", string_id);
+  os << "<playlist_value>\n" << playlist_value << "\n</playlist_value>\n";
+  text_element("selected_playlist", selected_playlist);
+  os << "<media_value>\n" << media_value << "\n</media_value>\n";
+  text_element("selected_media", selected_media);
   write_tail(os, *this);
   return os;
 }

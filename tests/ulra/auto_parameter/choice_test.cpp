@@ -88,6 +88,23 @@ TEST(choice_parameter_test, every_kind_round_trips) {
   EXPECT_TRUE(capture.asserts().empty());
 }
 
+// The reader drops the carriage return that ends a line of a file saved with
+// "\r\n" line ends; texts that really end a line with one keep it.
+TEST(choice_parameter_test, carriage_returns_in_texts_survive_saving) {
+  auto_parameter_text t("Notes", 4, "pasted\r\nlines\r\r\n\r");
+  auto_parameter_text back;
+  load(back, saved(t));
+  EXPECT_EQ(back.text, t.text);
+  auto_parameter_selection s("Mode", 2, {{0, "A\r"}}, 0);
+  auto_parameter_selection s2;
+  load(s2, saved(s));
+  EXPECT_EQ(s2.items.at(0).name, "A\r");
+  EXPECT_EQ(s2.selected_name, "A\r");
+  auto_parameter_text crlf;
+  load(crlf, "<auto_parameter_text>\r\n<text>\r\none\r\ntwo\r\n</text>\r\n</auto_parameter_text>\r\n");
+  EXPECT_EQ(crlf.text, "one\ntwo");
+}
+
 TEST(choice_parameter_test, a_text_line_equal_to_the_closing_tag_ends_the_text) {
   auto_parameter_text t("Notes", 4, "one\n</text>\ntwo");
   auto_parameter_text back;

@@ -15,8 +15,10 @@
 #include <array>
 #include <cstdint>
 #include <iosfwd>
+#include <memory>
 #include <string>
 
+#include "ulra/gl/gl_vertex.h"
 #include "ulra/gl/ui/tolvi/event.h"
 #include "ulra/gl/ui/tolvi/item.h"
 
@@ -80,11 +82,21 @@ class color_picker : public item {
 
   bool on_mouse(mouse_event& e) override;
 
-  // <color_picker> wrapping <color_picker_item>, then the caller and the
-  // linked button, the layout flag and the colour. The layout flag is not
-  // read back: reading keeps the current layout.
+  // <color_picker> wrapping <color_picker_item>, then the caller, the
+  // linked button and the layout flag. Neither the layout flag nor the
+  // colour is restored: reading keeps the current layout, and the colour is
+  // the caller's to give when it opens the picker. A <color> element that
+  // earlier files carry is still applied.
   std::ostream& write_xml(std::ostream& os) const override;
   void read_xml(std::istream& is) override;
+
+  // --- drawing ---
+  // The colour bar, the wheel with its marker, then the compact layout's
+  // switch chevron or the extended layout's six bars with their markers and
+  // readouts and the twelve swatches (color_picker_draw_impl.cpp). The
+  // geometry follows the colour at every draw; drawing changes no state.
+  void init_draw(ivec2 origin, float opacity) override;
+  void on_draw(ivec2 origin, float opacity) override;
 
  private:
   void set_hsv(const hsv& value);
@@ -98,6 +110,17 @@ class color_picker : public item {
   hsv hsv_;
   bool extended_ = true;
   std::int32_t pressed_region_ = no_region;
+
+  // --- drawing ---
+  using vertex_array = gl::gl_vertex_array<gl::gl_vertex_c4f_v2f>;
+  // Fills the vertex array for the window origin and sorts its runs into the
+  // batches that share a line width: filled shapes, 1-pixel lines, 2-pixel
+  // lines.
+  void build_geometry(ivec2 origin, float opacity);
+  // Client memory, so the array holds no GL name and may die on any thread.
+  std::unique_ptr<vertex_array> vertices_;
+  // One laid-out readout per bar: red, green, blue, hue, saturation, value.
+  std::array<text_cache, 6> readouts_;
 };
 
 }  // namespace ulra::tolvi

@@ -248,12 +248,7 @@ std::ostream& color_picker::write_xml(std::ostream& os) const {
   state_format::write_int(os, "lb_id", linked_button_id_);
   os << "<lb_sid>\n" << linked_button_string_id_ << "\n</lb_sid>\n";
   state_format::write_flag(os, "is_extended", extended_);
-  os << "<color> ";
-  for (double channel : {color_.r, color_.g, color_.b, color_.a}) {
-    state_format::write_real(os, channel);
-    os << ' ';
-  }
-  os << "</color> </color_picker>\n";
+  os << "</color_picker>\n";
   return os;
 }
 
@@ -279,6 +274,7 @@ void color_picker::read_xml(std::istream& is) {
     } else if (token == "<lb_sid>") {
       r.read_text(linked_button_string_id_, "</lb_sid>", __LINE__);
     } else if (token == "<color>") {
+      // Only earlier files carry the colour; it is no longer written.
       double c[4] = {1.0, 1.0, 1.0, 1.0};
       bool read = true;
       for (double& channel : c) read = read && r.read(channel, "<color>", __LINE__);

@@ -267,6 +267,20 @@ class item {
   // --- lists ---
   // A list marks the row a drag would drop onto.
   void set_drop_hover(bool flag) { drop_hover_ = flag; }
+  // --- parameter editors ---
+  // Replaces the string id of an item with a valid id (containers index such
+  // items by id, so their indexes stay exact); an item with the invalid id
+  // keeps its string id, and the answer is false.
+  bool set_item_str_id(const std::string& text) {
+    if (id_ == invalid_id) return false;
+    str_id_ = text;
+    return true;
+  }
+  // --- undo stack panel ---
+  // The look a panel gave a line: its skin type and its two colours.
+  std::int32_t get_skin_type_value() const { return skin_type_; }
+  const rgba& get_first_colour() const { return first_colour_; }
+  const rgba& get_second_colour() const { return second_colour_; }
 
  protected:
   // A fresh event carrying the item's id, string id and type.

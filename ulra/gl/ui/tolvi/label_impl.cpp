@@ -180,8 +180,16 @@ std::vector<label_text_line> label::layout_paragraph(const std::string& s) const
 void label::set_text_lines(const std::string& text) {
   label_ = text;
   displayed_label_ = text;
-  label_text_lines_.clear();
-  if (multi_line()) {
+  if (!multi_line() && label_text_lines_.size() == 1) {
+    // The one line is rewritten in place, keeping its storage and glyph
+    // cache: a field whose value changes every frame allocates nothing.
+    label_text_line& l = label_text_lines_.front();
+    l.label_string_ = label_;
+    std::replace(l.label_string_.begin(), l.label_string_.end(), '\n', ' ');
+    const font_metrics* m = font_manager::instance()->get_font(font_);
+    l.label_width_ = m ? font_manager::text_width(l.label_string_, *m, font_.scale) : 0;
+  } else if (multi_line()) {
+    label_text_lines_.clear();
     std::size_t from = 0;
     while (true) {
       const std::size_t lf = label_.find('\n', from);
@@ -191,6 +199,7 @@ void label::set_text_lines(const std::string& text) {
       from = lf + 1;
     }
   } else {
+    label_text_lines_.clear();
     std::string one = label_;
     std::replace(one.begin(), one.end(), '\n', ' ');
     for (label_text_line& l : layout_paragraph(one)) label_text_lines_.push_back(std::move(l));

@@ -434,6 +434,10 @@ class tolvi_interface : public undoable_object, public singleton<tolvi_interface
                           const std::string& button_string_id);
   // Null until shown, or after its widget left the top-level containers.
   color_picker* get_colour_picker() const;
+  // --- log window ---
+  // Sets the text of the status bar's text item (its first label) when a
+  // status bar with one is installed; otherwise nothing.
+  void set_status_text(const std::string& text);
 
  private:
   // The top-level containers' own ids, last first.

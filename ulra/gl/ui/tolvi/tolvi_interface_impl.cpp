@@ -488,4 +488,11 @@ void tolvi_interface::record_undo(const event& e) {
   undo->push_action(std::move(action));
 }
 
+// --- log window ---
+
+void tolvi_interface::set_status_text(const std::string& text) {
+  if (!status_bar_) return;
+  if (item* field = status_bar_->find_first(static_cast<std::int32_t>(item_type::label))) field->set_label(text);
+}
+
 }  // namespace ulra::tolvi

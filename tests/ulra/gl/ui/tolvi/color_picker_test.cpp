@@ -172,19 +172,32 @@ TEST_F(color_picker_test, state_round_trips_and_hostile_input_is_reported) {
   p.set_color(0.1, 1.0 / 3.0, 0.7, 0.25);
   std::ostringstream out;
   p.write_xml(out);
-  EXPECT_EQ(out.str().find("nan"), std::string::npos);
+  // The colour is the caller's to give; the state ends with the layout flag.
+  const std::string state = out.str();
+  const std::string tail = "<is_extended> 1 </is_extended> </color_picker>\n";
+  ASSERT_GE(state.size(), tail.size());
+  EXPECT_EQ(state.substr(state.size() - tail.size()), tail);
+  EXPECT_EQ(state.find("<color>"), std::string::npos);
 
   color_picker back("", 7);
-  std::istringstream in(out.str() + "<next>");
+  back.set_color(0.5, 0.6, 0.7, 1.0);
+  std::istringstream in(state + "<next>");
   back.read_xml(in);
   EXPECT_EQ(back.get_caller_id(), 42);
   EXPECT_EQ(back.get_caller_string_id(), "first line\nsecond line");
   EXPECT_EQ(back.get_linked_button_id(), 5);
   EXPECT_EQ(back.get_linked_button_string_id(), "swatch button");
-  EXPECT_EQ(back.get_color(), p.get_color());
+  EXPECT_EQ(back.get_color(), (rgba{0.5, 0.6, 0.7, 1.0}));
   std::string rest;
   in >> rest;
   EXPECT_EQ(rest, "<next>");
+
+  // An earlier file's trailing colour still applies.
+  color_picker earlier("", 7);
+  std::istringstream old_state("<color_picker> <c_id> 3 </c_id> <color> 0.25 0.5 1 0.75 </color> </color_picker>");
+  earlier.read_xml(old_state);
+  EXPECT_EQ(earlier.get_caller_id(), 3);
+  EXPECT_EQ(earlier.get_color(), (rgba{0.25, 0.5, 1.0, 0.75}));
 
   // Probe and put back: another element leaves stream and picker untouched.
   std::istringstream other("<slider> </slider>");
