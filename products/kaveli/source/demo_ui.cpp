@@ -188,7 +188,10 @@ void demo_ui::build_controls(std::int32_t x, std::int32_t y) {
   // No callback of its own: its events reach the application's listener
   // through the root, which records each gesture as one undo action.
   root->set_event_callback([this](const event& e) {
-    if (e.id != level_slider_id || e.kind() != event_kind::value_changed) return;
+    if (e.id != level_slider_id || e.kind() != event_kind::value_changed) {
+      if (other_events_) other_events_(e);
+      return;
+    }
     // A drag reports every move; only its last event (and a typed value or
     // a reset, which are single events) commits the value, and only a value
     // that changed is logged.
@@ -265,6 +268,7 @@ demo_ui::~demo_ui() {
   root->remove_container(panel_, true);
   root->remove_container(controls_, true);
   root->set_event_callback(nullptr);
+  other_events_ = nullptr;
   // What the teardown raised has nowhere to go.
   root->process_events();
 }

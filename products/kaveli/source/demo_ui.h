@@ -20,12 +20,14 @@
 // Thread contract: the UI thread, the one that pumps the window's input.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace ulra::tolvi {
 class button;
 class check_box;
 class combo;
+struct event;
 class item;
 class label;
 class list;
@@ -81,6 +83,10 @@ class demo_ui {
   // True while the question waits for its answer.
   bool is_asking() const { return asking_; }
 
+  // Where the events of the root that are not the panels' own go (the
+  // other panels of the window); none: dropped.
+  void set_other_events(std::function<void(const ulra::tolvi::event&)> handler) { other_events_ = std::move(handler); }
+
  private:
   void build_controls(std::int32_t x, std::int32_t y);
 
@@ -98,6 +104,7 @@ class demo_ui {
   ulra::tolvi::combo* output_combo_ = nullptr;
   bool asking_ = false;
   double logged_level_ = 0.5;  // the slider's value as last logged
+  std::function<void(const ulra::tolvi::event&)> other_events_;
 };
 
 // The bounded unattended run's script: with `frames` frames, opens the

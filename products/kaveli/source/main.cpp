@@ -15,6 +15,7 @@
 
 #include "kaveli_version.h"
 #include "output_window.h"
+#include "ulra/auto_parameter/registry.h"
 #include "ulra/framework.h"
 #include "ulra/gl/demo_window.h"
 #include "ulra/log_manager.h"
@@ -110,11 +111,16 @@ int main(int argc, char** argv) {
   ulra::log_manager::set_host_name_source(&ulra::system::get_computer_name);
 
   ulra::log_manager* log = ulra::log_manager::instance();
+  // Before any owner loads saved parameters: they are re-created by type name.
+  ulra::register_auto_parameter_types();
   ulra::log_info << "Data folder : " << std::filesystem::absolute(opts.data_dir).string();
   if (!opts.project.empty()) ulra::log_info << "Project : " << opts.project;
 
   int exit_code = 0;
   if (opts.open_window) {
+    // Room for the panels beside and below one another.
+    opts.window.width = 1280;
+    opts.window.height = 720;
     opts.window.title = kaveli::product_name;
     opts.window.text = kaveli::product_name;
     ulra::log_info << "Opening the output window (" << opts.window.width << "x" << opts.window.height << ", "

@@ -9,13 +9,16 @@
 #include <memory>
 #include <vector>
 
+#include "demo_parameters.h"
 #include "demo_ui.h"
 #include "ulra/gl/gl_window.h"
 #include "ulra/gl/tex_manager.h"
 #include "ulra/gl/text_mesh.h"
+#include "ulra/gl/ui/tolvi/log_window.h"
 #include "ulra/gl/ui/tolvi/tolvi_interface.h"
 #include "ulra/gl/ui/tolvi/widget.h"
 #include "ulra/gl/ui/tolvi/window_input.h"
+#include "ulra/log_manager.h"
 #include "ulra/log_stream.h"
 
 namespace kaveli {
@@ -27,6 +30,14 @@ using ulra::gl::demo_window_options;
 // Where the panel sits in the UI area: below the name's band.
 constexpr std::int32_t panel_x = 24;
 constexpr std::int32_t panel_y = 72;
+// The parameter editors to the right, the log window below.
+constexpr std::int32_t parameters_x = 800;
+constexpr std::int32_t parameters_y = 8;
+constexpr std::int32_t logs_x = 24;
+constexpr std::int32_t logs_y = 400;
+// The product's id of the log window; its controls take the ids after it.
+constexpr std::int32_t logs_window_id = 120'237'000;
+constexpr std::int32_t logs_id_range = 100;
 
 int to_byte(float v) { return static_cast<int>(v * 255.0f + 0.5f); }
 
@@ -87,9 +98,22 @@ int run_output_window(const demo_window_options& options, const std::string& ski
   int text_pixels = 0;
   int toolkit_pixels = 0;
   int controls_pixels = 0;
+  int parameters_pixels = 0;
+  int logs_pixels = 0;
   std::uint8_t centre[4] = {0, 0, 0, 0};
   {
     demo_ui ui(panel_x, panel_y);
+    demo_parameters parameters(parameters_x, parameters_y);
+    auto* logs = new ulra::tolvi::widget("Logs", logs_window_id, true, true, false);
+    logs->set_size(768, 300);
+    root->add_container(logs);
+    logs->set_position(logs_x, logs_y);
+    ulra::tolvi::log_window log_panel(*ulra::log_manager::instance());
+    log_panel.build_tolvi(logs);
+    ui.set_other_events([&](const ulra::tolvi::event& e) {
+      if (parameters.on_event(e)) return;
+      if (e.id >= logs_window_id && e.id < logs_window_id + logs_id_range) log_panel.on_event(e);
+    });
     const auto start = std::chrono::steady_clock::now();
     for (; drawn < frames; ++drawn) {
       // Input reaches the toolkit's root from here, through the window.
@@ -124,7 +148,10 @@ int run_output_window(const demo_window_options& options, const std::string& ski
         text_pixels = count_changed_pixels(0, 0, w, std::min(h, 16 + 2 * std::max(options.font_height, 0)), h, options);
       }
       run_demo_script(ui, drawn, frames);
+      run_parameters_script(parameters, drawn, frames);
       ui.update();
+      parameters.update();
+      log_panel.update_tolvi();
       root->draw();
       if (last) {
         const ulra::tolvi::ivec2 p = ui.panel()->get_absolute_position();
@@ -132,14 +159,22 @@ int run_output_window(const demo_window_options& options, const std::string& ski
         const ulra::tolvi::ivec2 c = ui.controls()->get_absolute_position();
         controls_pixels =
             count_changed_pixels(c.x, c.y, ui.controls()->get_width(), ui.controls()->get_height(), h, options);
+        const ulra::tolvi::ivec2 q = parameters.panel()->get_absolute_position();
+        parameters_pixels = count_changed_pixels(q.x, q.y, parameters.panel()->get_width(),
+                                                 parameters.panel()->get_height(), h, options);
+        const ulra::tolvi::ivec2 l = logs->get_absolute_position();
+        logs_pixels = count_changed_pixels(l.x, l.y, logs->get_width(), logs->get_height(), h, options);
       }
       context.swap_buffers();
     }
     ulra::tolvi::disconnect_window_input();
+    ui.set_other_events(nullptr);
+    root->remove_container(logs, true);
   }
   ulra::log_info << "output window : " << drawn << " frames drawn, centre colour " << int(centre[0]) << " "
                  << int(centre[1]) << " " << int(centre[2]) << ", text pixels " << text_pixels << ", toolkit pixels "
-                 << toolkit_pixels << ", controls pixels " << controls_pixels << ".";
+                 << toolkit_pixels << ", controls pixels " << controls_pixels << ", parameters pixels "
+                 << parameters_pixels << ", logs pixels " << logs_pixels << ".";
   // The toolkit's pictures, programs and text runs, the atlas and the mesh
   // go while the context is current.
   ulra::tolvi::tolvi_interface::destroy();

@@ -128,18 +128,18 @@ TEST_F(kaveli_startup, output_window_shows_the_toolkit_panel_and_its_pop_up_open
   ASSERT_NE(closed, std::string::npos) << log;
   EXPECT_LT(opened, closed);
   EXPECT_EQ(log.find("pop-up opened", opened + 1), std::string::npos) << log;
-  const std::string marker = ", toolkit pixels ";
-  const auto found = log.find(marker);
-  ASSERT_NE(found, std::string::npos) << log;
-  EXPECT_GT(std::stoi(log.substr(found + marker.size())), 1000) << log;
   EXPECT_NE(log.find("9 frames drawn"), std::string::npos) << log;
-  const std::string controls_marker = ", controls pixels ";
-  const auto controls_found = log.find(controls_marker);
-  ASSERT_NE(controls_found, std::string::npos) << log;
-  EXPECT_GT(std::stoi(log.substr(controls_found + controls_marker.size())), 1000) << log;
-  // The run also drags the slider once and answers the question by its key:
-  // one line per committed change.
-  for (const char* line : {"slider value 0.6", "button pressed", "message box answered Yes"}) {
+  // Every panel drew: the pop-up's, the controls, the parameter editors and
+  // the log window.
+  for (const std::string marker : {", toolkit pixels ", ", controls pixels ", ", parameters pixels ", ", logs pixels "}) {
+    const auto found = log.find(marker);
+    ASSERT_NE(found, std::string::npos) << marker << "\n" << log;
+    EXPECT_GT(std::stoi(log.substr(found + marker.size())), 1000) << marker << "\n" << log;
+  }
+  // The run also drags both sliders once, resets the parameter and answers
+  // the question by its key: one line per committed change.
+  for (const char* line : {"slider value 0.6", "parameter Brightness 0.", "parameter Brightness reset to 0.8",
+                           "button pressed", "message box answered Yes"}) {
     const auto first = log.find(line);
     EXPECT_NE(first, std::string::npos) << line << "\n" << log;
     EXPECT_EQ(log.find(line, first + 1), std::string::npos) << line << "\n" << log;
