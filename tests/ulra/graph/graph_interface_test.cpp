@@ -7,17 +7,15 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "graph_test_module.h"
-#include "support/report_capture.h"
 #include "ulra/gl/ui/tolvi/combo.h"
-#include "ulra/gl/ui/tolvi/label.h"
 #include "ulra/gl/ui/tolvi/slider.h"
-#include "ulra/gl/ui/tolvi/toggle.h"
 #include "ulra/gl/ui/tolvi/tolvi_fixture.h"
 #include "ulra/gl/ui/tolvi/widget.h"
 
