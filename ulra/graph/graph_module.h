@@ -83,9 +83,10 @@ class graph_module {
   // Reads an "<auto_parameters>" element when one comes next (otherwise the
   // stream stays where it was). An entry goes into the module's parameter
   // with the same id and type; an entry with an id the module lacks is
-  // created by type name and added. Entries of unknown or mismatched type,
-  // ids outside the editor range, or beyond `max_parameter_id` + 1 created
-  // entries are reported and skipped; reading goes on with the next entry.
+  // created by type name and added (so a file can add at most one
+  // parameter per editor id). Entries of unknown or mismatched type, or with
+  // ids outside the editor range, are reported and skipped; reading goes on
+  // with the next entry.
   void read_parameters(std::istream& is);
 
   // Set by the module when its parameter list or slots changed; the module
@@ -97,7 +98,7 @@ class graph_module {
   std::vector<parameter_slot> input_slots_;
 
  private:
-  void read_parameter_entry(std::istream& is, std::int32_t& created);
+  void read_parameter_entry(std::istream& is);
 
   std::int32_t id_;
   std::string name_;

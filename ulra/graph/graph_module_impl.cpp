@@ -85,13 +85,12 @@ void graph_module::read_parameters(std::istream& is) {
     xml_utils::restore_position(is, start);
     return;
   }
-  std::int32_t created = 0;
   while (is >> token && token != "</auto_parameters>")
-    if (token == "<parameter>") read_parameter_entry(is, created);
+    if (token == "<parameter>") read_parameter_entry(is);
   ULRA_CHECK_CLOSE_TOKEN(token, "</auto_parameters>");
 }
 
-void graph_module::read_parameter_entry(std::istream& is, std::int32_t& created) {
+void graph_module::read_parameter_entry(std::istream& is) {
   // The entry's header: type and id, up to the parameter's own element.
   std::string type;
   std::int32_t id = -1;
@@ -124,7 +123,7 @@ void graph_module::read_parameter_entry(std::istream& is, std::int32_t& created)
   if (ULRA_ASSERT_MSG(has_id && id >= 0 && id <= max_parameter_id, "saved parameter id outside the editor range")) {
     if (existing != nullptr) {
       if (ULRA_ASSERT_MSG(existing->type() == type, "saved parameter type differs from the module's")) target = existing;
-    } else if (ULRA_ASSERT_MSG(created <= max_parameter_id, "too many saved parameters")) {
+    } else {
       fresh = create_auto_parameter(type);
       if (ULRA_ASSERT_MSG(fresh != nullptr, "saved parameter type cannot be created")) target = fresh.get();
     }
@@ -142,7 +141,6 @@ void graph_module::read_parameter_entry(std::istream& is, std::int32_t& created)
   } else if (ULRA_ASSERT_MSG(fresh->get_id() == id && in_editor_range(*fresh),
                              "saved parameter element has another id")) {
     add_auto_parameter(std::move(fresh));
-    ++created;
   }
   if (!(is >> token)) return;
   if (!ULRA_CHECK_CLOSE_TOKEN(token, "</parameter>")) skip_to(is, "</parameter>");

@@ -215,6 +215,22 @@ TEST_F(graph_module_persistence, damaged_entries_are_reported_and_skipped) {
   }
 }
 
+TEST_F(graph_module_persistence, a_repeated_id_loads_into_one_parameter) {
+  graph_module source(1, "m");
+  source.add_auto_parameter(make_float(3, 0.25f));
+  std::string entry = saved(source);
+  entry = entry.substr(entry.find("<parameter>"), entry.find("</auto_parameters>") - entry.find("<parameter>"));
+  std::string second = entry;
+  second.replace(second.find("0.25 "), 4, "0.5");
+  graph_module bare(1, "bare");
+  test::report_capture capture;
+  std::istringstream is("<auto_parameters>\n" + entry + second + "</auto_parameters>\n");
+  bare.read_parameters(is);
+  EXPECT_TRUE(capture.asserts().empty());
+  ASSERT_EQ(bare.get_auto_parameters().size(), 1u);
+  EXPECT_EQ(bare.get_auto_parameter_float(3)->value, 0.5f);
+}
+
 TEST_F(graph_module_persistence, a_truncated_stream_ends_reading_with_what_was_read) {
   const std::string text = saved(*demo_module(0.1f, 0.3f));
   for (std::size_t cut : {text.size() / 4, text.size() / 2, text.size() - 3}) {
