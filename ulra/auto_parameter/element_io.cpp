@@ -18,6 +18,8 @@ void report_not_a_value(const char* what, const char* kind_of_value) {
                       .c_str());
 }
 
+}  // namespace
+
 bool parse_real(const std::string& word, double& out) {
   std::string_view text = word;
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);
@@ -35,8 +37,6 @@ bool parse_real(const std::string& word, double& out) {
   out = d;
   return true;
 }
-
-}  // namespace
 
 void read_close(std::istream& is, std::string& token, const char* close, std::uint32_t line) {
   is >> token;

@@ -21,6 +21,12 @@ namespace ulra::auto_parameter_io {
 
 // Reads the next word into `token` and checks that it is `close`; reports at
 // the caller's line.
+// Parses one saved number: decimal or the non-finite words older writers
+// produced; a leading '+' is accepted as the stream's extraction accepts it.
+// A number beyond double range keeps its sign as an infinity, for the
+// caller's finiteness checks.
+bool parse_real(const std::string& word, double& out);
+
 void read_close(std::istream& is, std::string& token, const char* close, std::uint32_t line);
 
 // "1" or "0" into `target`. Another word is reported and kept in `token`;

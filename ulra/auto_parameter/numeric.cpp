@@ -10,30 +10,11 @@
 #include <utility>
 
 #include "ulra/assert.h"
+#include "ulra/auto_parameter/element_io.h"
 #include "ulra/xml_utils.h"
 
 namespace ulra {
 namespace {
-
-// Parses one saved number: decimal or the non-finite words the writers use;
-// a leading '+' is accepted as the stream's extraction accepts it.
-bool parse_real(const std::string& token, double& out) {
-  std::string_view text = token;
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  const auto result = std::from_chars(text.data(), text.data() + text.size(), out);
-  if (result.ec == std::errc() && result.ptr == text.data() + text.size()) return true;
-  if (result.ec == std::errc::result_out_of_range) {
-    // Beyond double range: keep the sign, let the finiteness checks decide.
-    out = text.starts_with('-') ? -HUGE_VAL : HUGE_VAL;
-    return true;
-  }
-  std::istringstream word(token);
-  double d = 0.0;
-  xml_utils::extract_real(word, d);
-  if (word.fail() || !word.eof()) return false;
-  out = d;
-  return true;
-}
 
 bool parse_int(const std::string& token, std::int64_t& out) {
   std::string_view text = token;
@@ -64,10 +45,6 @@ bool read_number_tokens(std::istream& is, std::string& token, Array& out, Parse 
   return true;
 }
 
-void read_close(std::istream& is, std::string& token, const char* close, std::uint32_t line) {
-  is >> token;
-  xml_utils::check_close_token(token, close, ULRA_DETAIL_STRINGIZE(__FILE__), line);
-}
 
 // Applies `count` groups of N components read as doubles: group 0 is the
 // value, then default, minimum, maximum. A non-finite value component becomes
@@ -109,31 +86,14 @@ void apply_floats(const std::array<double, 4 * N>& read, std::array<float*, 4>& 
     for (std::size_t k = 0; k < N; ++k) fields[g][k] = next[g * N + k];
 }
 
-// The loop shared by every numeric kind: "<base>" and "<value>" inside the
-// element named `type_name`.
+// The loop shared by every numeric kind: "<value>" inside the kind's
+// element; a cut-short "<value>" leaves the non-number in `token` for the
+// loop to judge like any other word.
 template <class ReadValue>
-void read_element(std::istream& is, auto_parameter& self, const std::string& type_name, ReadValue read_value) {
-  const auto start = xml_utils::remember_position(is);
-  const std::string open = "<" + type_name + ">";
-  const std::string close = "</" + type_name + ">";
-  std::string token;
-  is >> token;
-  if (token != open) {
-    xml_utils::restore_position(is, start);
-    return;
-  }
-  while (!is.fail() && token != close) {
-    if (!(is >> token)) break;
-    if (token == "<base>") {
-      self.auto_parameter::read_xml(is);
-      read_close(is, token, "</base>", __LINE__);
-    } else if (token == "<value>") {
-      if (read_value(is, token)) read_close(is, token, "</value>", __LINE__);
-      // A cut-short element leaves the non-number in `token`: it is judged
-      // by the loop like any other word.
-    }
-  }
-  xml_utils::check_close_token(token, close, ULRA_DETAIL_STRINGIZE(__FILE__), __LINE__);
+void read_element(std::istream& is, auto_parameter& self, ReadValue read_value) {
+  auto_parameter_io::read_element(is, self, [&](std::string& token) {
+    if (token == "<value>" && read_value(is, token)) auto_parameter_io::read_close(is, token, "</value>", __LINE__);
+  });
 }
 
 void write_float(std::ostream& os, float f) { xml_utils::write_number(os, f); }
@@ -154,7 +114,7 @@ const std::string& auto_parameter_int::get_type_name() {
 std::string auto_parameter_int::get_value_text() const { return std::to_string(value); }
 
 void auto_parameter_int::read_xml(std::istream& is) {
-  read_element(is, *this, get_type_name(), [this](std::istream& in, std::string& token) {
+  read_element(is, *this, [this](std::istream& in, std::string& token) {
     std::array<std::int64_t, 4> read{};
     if (!read_number_tokens(in, token, read, parse_int, "auto_parameter_int")) return false;
     bool clamped = false;
@@ -204,9 +164,9 @@ std::string auto_parameter_float::get_value_text() const {
 }
 
 void auto_parameter_float::read_xml(std::istream& is) {
-  read_element(is, *this, get_type_name(), [this](std::istream& in, std::string& token) {
+  read_element(is, *this, [this](std::istream& in, std::string& token) {
     std::array<double, 4> read{};
-    if (!read_number_tokens(in, token, read, parse_real, "auto_parameter_float")) return false;
+    if (!read_number_tokens(in, token, read, auto_parameter_io::parse_real, "auto_parameter_float")) return false;
     std::array<float*, 4> fields = {&value, &default_value, &min_value, &max_value};
     apply_floats<1>(read, fields, "auto_parameter_float");
     return true;
@@ -253,10 +213,10 @@ std::string float_vector_parameter<N>::get_value_text() const {
 
 template <std::size_t N>
 void float_vector_parameter<N>::read_xml(std::istream& is) {
-  read_element(is, *this, type(), [this](std::istream& in, std::string& token) {
+  read_element(is, *this, [this](std::istream& in, std::string& token) {
     std::array<double, 4 * N> read{};
     const std::string& kind = type();
-    if (!read_number_tokens(in, token, read, parse_real, kind.c_str())) return false;
+    if (!read_number_tokens(in, token, read, auto_parameter_io::parse_real, kind.c_str())) return false;
     std::array<float*, 4> fields = {value.data(), default_value.data(), min_value.data(), max_value.data()};
     apply_floats<N>(read, fields, kind.c_str());
     return true;

@@ -32,8 +32,6 @@ using namespace ulra::tolvi;
 namespace handler = auto_parameter_handler;
 
 constexpr int k_rows = 1'000;
-constexpr int k_width = 1280;
-constexpr int k_height = 720;
 constexpr std::int32_t k_offset = 22001;
 
 // The parameters and their panel, a top-level container of the root for the
@@ -91,24 +89,7 @@ struct bench_panel {
   }
 };
 
-bool prepare(benchmark::State& state) {
-  if (!bench::window()) {
-    state.SkipWithError("no GL context (run under scripts/with-display)");
-    return false;
-  }
-  tolvi_interface* root = tolvi_interface::instance();
-  root->set_skin_folder(bench::skin_folder());
-  root->resize(k_width, k_height);
-  glViewport(0, 0, k_width, k_height);
-  return true;
-}
-
-void draw_frame(widget* panel) {
-  panel->update_layout();
-  glClear(GL_COLOR_BUFFER_BIT);
-  tolvi_interface::instance()->draw();
-  glFinish();
-}
+using bench::draw_frame;
 
 // Times `frame` once per iteration, counting what it allocates.
 template <typename Frame>
@@ -125,7 +106,7 @@ void measure(benchmark::State& state, Frame frame) {
 }
 
 void BM_parameter_rows_1000_refresh_frame(benchmark::State& state) {
-  if (!prepare(state)) return;
+  if (!bench::prepare_frame(state)) return;
   bench_panel b;
   std::int64_t n = 0;
   auto frame = [&] {
@@ -143,7 +124,7 @@ BENCHMARK(BM_parameter_rows_1000_refresh_frame)
     ->ReportAggregatesOnly(false);
 
 void BM_parameter_rows_1000_refresh_only(benchmark::State& state) {
-  if (!prepare(state)) return;
+  if (!bench::prepare_frame(state)) return;
   bench_panel b;
   std::int64_t n = 0;
   auto frame = [&] {
@@ -159,7 +140,7 @@ BENCHMARK(BM_parameter_rows_1000_refresh_only)
     ->ReportAggregatesOnly(false);
 
 void BM_parameter_rows_1000_still_frame(benchmark::State& state) {
-  if (!prepare(state)) return;
+  if (!bench::prepare_frame(state)) return;
   bench_panel b;
   for (int i = 0; i < 3; ++i) draw_frame(b.panel);
   measure(state, [&] { draw_frame(b.panel); });

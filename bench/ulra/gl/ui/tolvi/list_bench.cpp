@@ -30,8 +30,6 @@ namespace {
 using namespace ulra::tolvi;
 
 constexpr int k_rows = 100'000;
-constexpr int k_width = 1280;
-constexpr int k_height = 720;
 
 // The list, a top-level container of the root for the benchmark's life.
 struct bench_list {
@@ -61,24 +59,7 @@ struct bench_list {
   }
 };
 
-bool prepare(benchmark::State& state) {
-  if (!bench::window()) {
-    state.SkipWithError("no GL context (run under scripts/with-display)");
-    return false;
-  }
-  tolvi_interface* root = tolvi_interface::instance();
-  root->set_skin_folder(bench::skin_folder());
-  root->resize(k_width, k_height);
-  glViewport(0, 0, k_width, k_height);
-  return true;
-}
-
-void draw_frame(list* l) {
-  l->update_layout();
-  glClear(GL_COLOR_BUFFER_BIT);
-  tolvi_interface::instance()->draw();
-  glFinish();
-}
+using bench::draw_frame;
 
 void report(benchmark::State& state, const bench_list& b, std::uint64_t allocs, std::uint64_t frames) {
   state.counters["rows"] = static_cast<double>(b.rows->get_row_count());
@@ -100,7 +81,7 @@ void measure(benchmark::State& state, const bench_list& b, Frame frame) {
 }
 
 void BM_list_100000_rows_scroll_frame(benchmark::State& state) {
-  if (!prepare(state)) return;
+  if (!bench::prepare_frame(state)) return;
   bench_list b;
   std::int32_t row = 0;
   auto frame = [&] {
@@ -115,7 +96,7 @@ void BM_list_100000_rows_scroll_frame(benchmark::State& state) {
 BENCHMARK(BM_list_100000_rows_scroll_frame)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(false);
 
 void BM_list_100000_rows_still_frame(benchmark::State& state) {
-  if (!prepare(state)) return;
+  if (!bench::prepare_frame(state)) return;
   bench_list b;
   container::scroll_to_row(b.rows, k_rows / 2, k_rows);
   for (int i = 0; i < 3; ++i) draw_frame(b.rows);
@@ -124,7 +105,7 @@ void BM_list_100000_rows_still_frame(benchmark::State& state) {
 BENCHMARK(BM_list_100000_rows_still_frame)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(false);
 
 void BM_list_100000_rows_select_range_frame(benchmark::State& state) {
-  if (!prepare(state)) return;
+  if (!bench::prepare_frame(state)) return;
   bench_list b;
   constexpr int k_range = 10'000;
   std::vector<std::int32_t> range(k_range);

@@ -431,6 +431,25 @@ namespace ulra::tolvi::bench {
 std::uint64_t allocations() { return ::allocations(); }
 ulra::gl::gl_window* window() { return g_window; }
 const std::string& skin_folder() { return g_skin_folder; }
+
+bool prepare_frame(benchmark::State& state) {
+  if (!window()) {
+    state.SkipWithError("no GL context (run under scripts/with-display)");
+    return false;
+  }
+  tolvi_interface* root = tolvi_interface::instance();
+  root->set_skin_folder(skin_folder());
+  root->resize(frame_width, frame_height);
+  glViewport(0, 0, frame_width, frame_height);
+  return true;
+}
+
+void draw_frame(container* c) {
+  c->update_layout();
+  glClear(GL_COLOR_BUFFER_BIT);
+  tolvi_interface::instance()->draw();
+  glFinish();
+}
 }  // namespace ulra::tolvi::bench
 
 int main(int argc, char** argv) {
