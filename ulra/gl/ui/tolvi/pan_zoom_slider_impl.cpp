@@ -341,8 +341,11 @@ void pan_zoom_slider::on_draw(ivec2 origin, float opacity) {
   const double k = knob_size_;
   const double g = (hovered_ ? 0.2 : 0.0) + (pressed_ ? 0.1 : 0.0);
   const rgba white{1.0, 1.0, 1.0, 1.0};
+  // The brightness scales the colour itself; handing it to the program as
+  // well would apply it twice.
   auto fill = [&](const rgba& colour, double brightness, double x0, double y0, double x1, double y1) {
-    root->set_draw_color(colour, colour_mode::pure_colour, opacity, brightness, false);
+    const rgba scaled{colour.r * brightness, colour.g * brightness, colour.b * brightness, colour.a};
+    root->set_draw_color(scaled, colour_mode::pure_colour, opacity, 1.0, false);
     gfx.fill_quad(x0, y0, x1, y1);
   };
 
