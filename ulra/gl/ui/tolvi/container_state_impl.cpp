@@ -44,6 +44,8 @@
 #include "ulra/gl/ui/tolvi/button.h"
 #include "ulra/gl/ui/tolvi/icon.h"
 #include "ulra/gl/ui/tolvi/line.h"
+// --- pan-zoom slider ---
+#include "ulra/gl/ui/tolvi/pan_zoom_slider.h"
 
 namespace ulra::tolvi {
 
@@ -106,6 +108,8 @@ item* make_child(const std::string& tag) {
   if (tag == "<icon>") return new icon("", invalid_id);
   // --- combo boxes, message boxes, key names ---
   if (tag == "<combo>") return new combo("", invalid_id);
+  // --- pan-zoom slider ---
+  if (tag == "<pan_zoom_slider>") return new pan_zoom_slider(invalid_id, 0.0, 1.0, 0.0, 1.0);
   return nullptr;
 }
 

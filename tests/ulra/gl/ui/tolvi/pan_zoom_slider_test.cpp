@@ -12,6 +12,7 @@
 #include "ulra/gl/ui/tolvi/pan_zoom_slider.h"
 #include "ulra/gl/ui/tolvi/pointer_records.h"
 #include "ulra/gl/ui/tolvi/slider.h"
+#include "ulra/gl/ui/tolvi/widget.h"
 
 namespace ulra::tolvi::test {
 namespace {
@@ -351,6 +352,23 @@ TEST_F(PanZoomSliderTest, state_round_trips_through_the_tag_format) {
   is >> next;
   EXPECT_EQ(next, "<next>");
   EXPECT_TRUE(capture.asserts().empty());
+}
+
+TEST_F(PanZoomSliderTest, a_panel_reads_its_pan_zoom_slider_back) {
+  widget panel("Timeline", 20, true, false, false);
+  panel.add_item(new pan_zoom_slider(21, 2.0, 3.5, 0.0, 10.0));
+  std::ostringstream os;
+  panel.write_xml(os);
+  widget copy("", invalid_id, true, false, false);
+  ulra::test::report_capture capture;
+  std::istringstream is(os.str());
+  copy.read_xml(is);
+  EXPECT_TRUE(capture.asserts().empty());
+  auto* loaded = dynamic_cast<pan_zoom_slider*>(copy.find_item(21, 7));
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(loaded->get_low(), 2.0);
+  EXPECT_EQ(loaded->get_high(), 3.5);
+  EXPECT_EQ(loaded->get_max(), 10.0);
 }
 
 TEST_F(PanZoomSliderTest, reading_probes_and_survives_hostile_elements) {

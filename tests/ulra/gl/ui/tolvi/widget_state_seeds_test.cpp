@@ -30,6 +30,8 @@
 #include "ulra/gl/ui/tolvi/slider.h"
 #include "ulra/gl/ui/tolvi/toggle.h"
 #include "ulra/gl/ui/tolvi/widget.h"
+// --- pan-zoom slider ---
+#include "ulra/gl/ui/tolvi/pan_zoom_slider.h"
 
 namespace ulra::tolvi::test {
 namespace {
@@ -110,6 +112,13 @@ std::vector<sample> samples() {
        },
        sample_message_box},
       {'L', "panel", [] { return std::make_unique<widget>("", invalid_id, true, false, false); }, sample_panel},
+      // --- pan-zoom slider ---
+      {'N', "pan_zoom_slider", [] { return std::make_unique<pan_zoom_slider>(invalid_id, 0.0, 1.0, 0.0, 1.0); },
+       [] {
+         auto p = std::make_unique<pan_zoom_slider>(11, 0.1, 1.0 / 3.0, -0.5, 120.25);
+         p->set_knob_size(8);
+         return p;
+       }},
   };
 }
 
