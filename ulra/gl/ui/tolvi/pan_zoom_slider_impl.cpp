@@ -102,7 +102,7 @@ void pan_zoom_slider::set_high(double value) {
 }
 
 void pan_zoom_slider::set_knob_size(std::int32_t pixels) {
-  if (!ULRA_ASSERT(pixels >= 0)) return;
+  if (!ULRA_ASSERT(pixels >= 0 && pixels <= state_format::max_pixels)) return;
   knob_size_ = pixels;
 }
 

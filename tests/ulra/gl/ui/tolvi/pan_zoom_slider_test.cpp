@@ -78,6 +78,11 @@ TEST_F(PanZoomSliderTest, construction) {
   EXPECT_EQ(s_->value_to_pixel(0.25), 56.0);
   pan_zoom_slider empty(4, 0.0, 1.0, 5.0, 5.0);
   EXPECT_EQ(empty.value_to_pixel(5.0), -1.0);
+  ulra::test::report_capture capture;
+  s.set_knob_size(-1);
+  s.set_knob_size(2147483647);
+  EXPECT_EQ(s.get_knob_size(), 6);
+  EXPECT_EQ(capture.asserts().size(), 2u);
 }
 
 TEST_F(PanZoomSliderTest, setters_clamp_and_refuse_a_reversed_window) {
