@@ -44,6 +44,8 @@
 #include "ulra/gl/ui/tolvi/button.h"
 #include "ulra/gl/ui/tolvi/icon.h"
 #include "ulra/gl/ui/tolvi/line.h"
+// --- contextual menus ---
+#include "ulra/gl/ui/tolvi/contextual_menu.h"
 
 namespace ulra::tolvi {
 
@@ -106,6 +108,9 @@ item* make_child(const std::string& tag) {
   if (tag == "<icon>") return new icon("", invalid_id);
   // --- combo boxes, message boxes, key names ---
   if (tag == "<combo>") return new combo("", invalid_id);
+  // --- contextual menus ---
+  if (tag == "<contextual_menu>") return new contextual_menu("", invalid_id, nullptr);
+  if (tag == "<sub_contextual_menu_toggle>") return new sub_contextual_menu_toggle("", invalid_id, false);
   return nullptr;
 }
 
