@@ -44,6 +44,8 @@
 #include "ulra/gl/ui/tolvi/button.h"
 #include "ulra/gl/ui/tolvi/icon.h"
 #include "ulra/gl/ui/tolvi/line.h"
+// --- menu bar, menu button and menu toggles ---
+#include "ulra/gl/ui/tolvi/menu_toggle.h"
 
 namespace ulra::tolvi {
 
@@ -106,6 +108,9 @@ item* make_child(const std::string& tag) {
   if (tag == "<icon>") return new icon("", invalid_id);
   // --- combo boxes, message boxes, key names ---
   if (tag == "<combo>") return new combo("", invalid_id);
+  // --- menu bar, menu button and menu toggles ---
+  if (tag == "<menu_button>") return new menu_button("", invalid_id);
+  if (tag == "<menu_toggle>") return new menu_toggle("", invalid_id, false);
   return nullptr;
 }
 
