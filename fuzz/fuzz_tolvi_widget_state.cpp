@@ -3,7 +3,8 @@
 //
 //   A label, B button, C check box, D line, E icon, F toggle, G list item,
 //   H slider, I list, J combo box, K message box, L a panel of any of them
-//   through the container reader, M colour picker.
+//   through the container reader, M colour picker, N menu button, O menu
+//   toggle, P menu bar.
 //
 // The rest is read by a fresh control of that kind, written, and the writing
 // read back by another fresh one. Truncated, hostile or foreign elements may
@@ -32,12 +33,14 @@
 #include "ulra/gl/ui/tolvi/toggle.h"
 #include "ulra/gl/ui/tolvi/tolvi_interface.h"
 #include "ulra/gl/ui/tolvi/widget.h"
+// --- menu bar, menu button and menu toggles ---
+#include "ulra/gl/ui/tolvi/menu_bar.h"
 
 namespace {
 
 using namespace ulra::tolvi;
 
-constexpr int kinds = 13;
+constexpr int kinds = 16;
 constexpr int panel_kind = 11;
 
 std::unique_ptr<item> make(int kind) {
@@ -54,6 +57,10 @@ std::unique_ptr<item> make(int kind) {
     case 9: return std::make_unique<combo>("", invalid_id);
     case 10: return std::make_unique<message_box>("", "", invalid_id, ivec2{}, false, message_box_button{"Ok", 0, {}, -1});
     case 12: return std::make_unique<color_picker>("", invalid_id);
+    // --- menu bar, menu button and menu toggles ---
+    case 13: return std::make_unique<menu_button>("", invalid_id);
+    case 14: return std::make_unique<menu_toggle>("", invalid_id, false);
+    case 15: return std::make_unique<menu>("", invalid_id);
     default: return std::make_unique<widget>("", invalid_id, true, false, false);
   }
 }

@@ -46,6 +46,8 @@
 #include "ulra/gl/ui/tolvi/line.h"
 // --- contextual menus ---
 #include "ulra/gl/ui/tolvi/contextual_menu.h"
+// --- menu bar, menu button and menu toggles ---
+#include "ulra/gl/ui/tolvi/menu_toggle.h"
 
 namespace ulra::tolvi {
 
@@ -111,6 +113,9 @@ item* make_child(const std::string& tag) {
   // --- contextual menus ---
   if (tag == "<contextual_menu>") return new contextual_menu("", invalid_id, nullptr);
   if (tag == "<sub_contextual_menu_toggle>") return new sub_contextual_menu_toggle("", invalid_id, false);
+  // --- menu bar, menu button and menu toggles ---
+  if (tag == "<menu_button>") return new menu_button("", invalid_id);
+  if (tag == "<menu_toggle>") return new menu_toggle("", invalid_id, false);
   return nullptr;
 }
 

@@ -30,6 +30,8 @@
 #include "ulra/gl/ui/tolvi/slider.h"
 #include "ulra/gl/ui/tolvi/toggle.h"
 #include "ulra/gl/ui/tolvi/widget.h"
+// --- menu bar, menu button and menu toggles ---
+#include "ulra/gl/ui/tolvi/menu_bar.h"
 
 namespace ulra::tolvi::test {
 namespace {
@@ -110,6 +112,13 @@ std::vector<sample> samples() {
        },
        sample_message_box},
       {'L', "panel", [] { return std::make_unique<widget>("", invalid_id, true, false, false); }, sample_panel},
+      // --- menu bar, menu button and menu toggles ---
+      {'N', "menu_button", [] { return std::make_unique<menu_button>("", invalid_id); },
+       [] { return std::make_unique<menu_button>("Save show", 11); }},
+      {'O', "menu_toggle", [] { return std::make_unique<menu_toggle>("", invalid_id, false); },
+       [] { return std::make_unique<menu_toggle>("Snap to grid", 12, true); }},
+      {'P', "menu", [] { return std::make_unique<menu>("", invalid_id); },
+       [] { return std::make_unique<menu>("Kaveli", 13); }},
   };
 }
 
