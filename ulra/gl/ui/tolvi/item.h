@@ -78,6 +78,8 @@ enum class item_type : std::int32_t {
   sub_menu_toggle = 25,
   menu_button = 28,
   menu_toggle = 30,
+  // --- document widget ---
+  document_widget = 56,
 };
 
 // The arrow and text cursors of the platform's cursor numbers.
