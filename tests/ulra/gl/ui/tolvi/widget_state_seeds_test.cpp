@@ -30,6 +30,9 @@
 #include "ulra/gl/ui/tolvi/slider.h"
 #include "ulra/gl/ui/tolvi/toggle.h"
 #include "ulra/gl/ui/tolvi/widget.h"
+// --- two-dimensional and timecode sliders ---
+#include "ulra/gl/ui/tolvi/slider_2d.h"
+#include "ulra/gl/ui/tolvi/slider_ltc.h"
 
 namespace ulra::tolvi::test {
 namespace {
@@ -110,6 +113,11 @@ std::vector<sample> samples() {
        },
        sample_message_box},
       {'L', "panel", [] { return std::make_unique<widget>("", invalid_id, true, false, false); }, sample_panel},
+      // --- two-dimensional and timecode sliders ---
+      {'U', "slider_2d", [] { return std::make_unique<slider_2d>("", invalid_id, point_2d{}, point_2d{}, point_2d{1, 1}); },
+       [] { return std::make_unique<slider_2d>("Beam", 11, point_2d{0.25, -0.5}, point_2d{-1, -1}, point_2d{1, 1}); }},
+      {'V', "slider_ltc", [] { return std::make_unique<slider_ltc>("", invalid_id, 0.0, 0.0, 0.0); },
+       [] { return std::make_unique<slider_ltc>("Cue", 12, 1234.0, 100.0, 90000.0); }},
   };
 }
 
