@@ -48,6 +48,9 @@
 #include "ulra/gl/ui/tolvi/contextual_menu.h"
 // --- menu bar, menu button and menu toggles ---
 #include "ulra/gl/ui/tolvi/menu_toggle.h"
+// --- two-dimensional and timecode sliders ---
+#include "ulra/gl/ui/tolvi/slider_2d.h"
+#include "ulra/gl/ui/tolvi/slider_ltc.h"
 
 namespace ulra::tolvi {
 
@@ -116,6 +119,9 @@ item* make_child(const std::string& tag) {
   // --- menu bar, menu button and menu toggles ---
   if (tag == "<menu_button>") return new menu_button("", invalid_id);
   if (tag == "<menu_toggle>") return new menu_toggle("", invalid_id, false);
+  // --- two-dimensional and timecode sliders ---
+  if (tag == "<slider_2d>") return new slider_2d("", invalid_id, {}, {}, {1, 1});
+  if (tag == "<slider_ltc>") return new slider_ltc("", invalid_id, 0.0, 0.0, 0.0);
   return nullptr;
 }
 

@@ -32,6 +32,9 @@
 #include "ulra/gl/ui/tolvi/widget.h"
 // --- menu bar, menu button and menu toggles ---
 #include "ulra/gl/ui/tolvi/menu_bar.h"
+// --- two-dimensional and timecode sliders ---
+#include "ulra/gl/ui/tolvi/slider_2d.h"
+#include "ulra/gl/ui/tolvi/slider_ltc.h"
 
 namespace ulra::tolvi::test {
 namespace {
@@ -119,6 +122,11 @@ std::vector<sample> samples() {
        [] { return std::make_unique<menu_toggle>("Snap to grid", 12, true); }},
       {'P', "menu", [] { return std::make_unique<menu>("", invalid_id); },
        [] { return std::make_unique<menu>("Kaveli", 13); }},
+      // --- two-dimensional and timecode sliders ---
+      {'U', "slider_2d", [] { return std::make_unique<slider_2d>("", invalid_id, point_2d{}, point_2d{}, point_2d{1, 1}); },
+       [] { return std::make_unique<slider_2d>("Beam", 11, point_2d{0.25, -0.5}, point_2d{-1, -1}, point_2d{1, 1}); }},
+      {'V', "slider_ltc", [] { return std::make_unique<slider_ltc>("", invalid_id, 0.0, 0.0, 0.0); },
+       [] { return std::make_unique<slider_ltc>("Cue", 12, 1234.0, 100.0, 90000.0); }},
   };
 }
 
