@@ -7,6 +7,8 @@
 //   toggle, P menu bar.
 //   through the container reader, M colour picker.
 //   U two-dimensional slider, V timecode slider.
+//   --- pan-zoom slider ---
+//   N pan-zoom slider.
 //
 // The rest is read by a fresh control of that kind, written, and the writing
 // read back by another fresh one. Truncated, hostile or foreign elements may
@@ -40,6 +42,8 @@
 // --- two-dimensional and timecode sliders ---
 #include "ulra/gl/ui/tolvi/slider_2d.h"
 #include "ulra/gl/ui/tolvi/slider_ltc.h"
+// --- pan-zoom slider ---
+#include "ulra/gl/ui/tolvi/pan_zoom_slider.h"
 
 namespace {
 
@@ -47,6 +51,7 @@ using namespace ulra::tolvi;
 
 constexpr int kinds = 16;
 constexpr int kinds = 22;
+constexpr int kinds = 14;
 constexpr int panel_kind = 11;
 
 std::unique_ptr<item> make(int kind) {
@@ -70,6 +75,8 @@ std::unique_ptr<item> make(int kind) {
     // --- two-dimensional and timecode sliders ---
     case 20: return std::make_unique<slider_2d>("", invalid_id, point_2d{}, point_2d{}, point_2d{1, 1});
     case 21: return std::make_unique<slider_ltc>("", invalid_id, 0.0, 0.0, 0.0);
+    // --- pan-zoom slider ---
+    case 13: return std::make_unique<pan_zoom_slider>(invalid_id, 0.0, 1.0, 0.0, 1.0);
     default: return std::make_unique<widget>("", invalid_id, true, false, false);
   }
 }

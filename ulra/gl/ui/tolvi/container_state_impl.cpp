@@ -51,6 +51,8 @@
 // --- two-dimensional and timecode sliders ---
 #include "ulra/gl/ui/tolvi/slider_2d.h"
 #include "ulra/gl/ui/tolvi/slider_ltc.h"
+// --- pan-zoom slider ---
+#include "ulra/gl/ui/tolvi/pan_zoom_slider.h"
 
 namespace ulra::tolvi {
 
@@ -122,6 +124,8 @@ item* make_child(const std::string& tag) {
   // --- two-dimensional and timecode sliders ---
   if (tag == "<slider_2d>") return new slider_2d("", invalid_id, {}, {}, {1, 1});
   if (tag == "<slider_ltc>") return new slider_ltc("", invalid_id, 0.0, 0.0, 0.0);
+  // --- pan-zoom slider ---
+  if (tag == "<pan_zoom_slider>") return new pan_zoom_slider(invalid_id, 0.0, 1.0, 0.0, 1.0);
   return nullptr;
 }
 

@@ -35,6 +35,8 @@
 // --- two-dimensional and timecode sliders ---
 #include "ulra/gl/ui/tolvi/slider_2d.h"
 #include "ulra/gl/ui/tolvi/slider_ltc.h"
+// --- pan-zoom slider ---
+#include "ulra/gl/ui/tolvi/pan_zoom_slider.h"
 
 namespace ulra::tolvi::test {
 namespace {
@@ -127,6 +129,13 @@ std::vector<sample> samples() {
        [] { return std::make_unique<slider_2d>("Beam", 11, point_2d{0.25, -0.5}, point_2d{-1, -1}, point_2d{1, 1}); }},
       {'V', "slider_ltc", [] { return std::make_unique<slider_ltc>("", invalid_id, 0.0, 0.0, 0.0); },
        [] { return std::make_unique<slider_ltc>("Cue", 12, 1234.0, 100.0, 90000.0); }},
+      // --- pan-zoom slider ---
+      {'N', "pan_zoom_slider", [] { return std::make_unique<pan_zoom_slider>(invalid_id, 0.0, 1.0, 0.0, 1.0); },
+       [] {
+         auto p = std::make_unique<pan_zoom_slider>(11, 0.1, 1.0 / 3.0, -0.5, 120.25);
+         p->set_knob_size(8);
+         return p;
+       }},
   };
 }
 
