@@ -130,7 +130,7 @@ std::vector<sample> samples() {
       {'V', "slider_ltc", [] { return std::make_unique<slider_ltc>("", invalid_id, 0.0, 0.0, 0.0); },
        [] { return std::make_unique<slider_ltc>("Cue", 12, 1234.0, 100.0, 90000.0); }},
       // --- pan-zoom slider ---
-      {'N', "pan_zoom_slider", [] { return std::make_unique<pan_zoom_slider>(invalid_id, 0.0, 1.0, 0.0, 1.0); },
+      {'Q', "pan_zoom_slider", [] { return std::make_unique<pan_zoom_slider>(invalid_id, 0.0, 1.0, 0.0, 1.0); },
        [] {
          auto p = std::make_unique<pan_zoom_slider>(11, 0.1, 1.0 / 3.0, -0.5, 120.25);
          p->set_knob_size(8);
