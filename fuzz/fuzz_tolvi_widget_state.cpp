@@ -4,6 +4,8 @@
 //   A label, B button, C check box, D line, E icon, F toggle, G list item,
 //   H slider, I list, J combo box, K message box, L a panel of any of them
 //   through the container reader, M colour picker.
+//   --- document widget ---
+//   N document widget.
 //
 // The rest is read by a fresh control of that kind, written, and the writing
 // read back by another fresh one. Truncated, hostile or foreign elements may
@@ -22,6 +24,7 @@
 #include "ulra/gl/ui/tolvi/check_box.h"
 #include "ulra/gl/ui/tolvi/color_picker.h"
 #include "ulra/gl/ui/tolvi/combo.h"
+#include "ulra/gl/ui/tolvi/document_widget.h"
 #include "ulra/gl/ui/tolvi/icon.h"
 #include "ulra/gl/ui/tolvi/label.h"
 #include "ulra/gl/ui/tolvi/line.h"
@@ -37,7 +40,7 @@ namespace {
 
 using namespace ulra::tolvi;
 
-constexpr int kinds = 13;
+constexpr int kinds = 14;
 constexpr int panel_kind = 11;
 
 std::unique_ptr<item> make(int kind) {
@@ -54,6 +57,8 @@ std::unique_ptr<item> make(int kind) {
     case 9: return std::make_unique<combo>("", invalid_id);
     case 10: return std::make_unique<message_box>("", "", invalid_id, ivec2{}, false, message_box_button{"Ok", 0, {}, -1});
     case 12: return std::make_unique<color_picker>("", invalid_id);
+    // --- document widget ---
+    case 13: return std::make_unique<document_widget>("", invalid_id, true, false, true);
     default: return std::make_unique<widget>("", invalid_id, true, false, false);
   }
 }
