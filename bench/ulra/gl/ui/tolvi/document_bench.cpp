@@ -2,7 +2,8 @@
 // paragraphs, bullet and numbered lists, strong text and links) in a hidden
 // 1280 x 720 window with the default skin: one iteration parses and lays the
 // whole document out and draws the first frame, finished on the GPU (goal:
-// under 100 ms; the 16.7 ms frame of 60 Hz for scale). Building the widget
+// under 100 ms; the 16.7 ms frame of 60 Hz for scale), and the same without
+// the draw. Building the widget
 // and destroying it afterwards are not timed. Needs a display
 // (scripts/with-display).
 
@@ -38,9 +39,31 @@ std::string make_document(std::size_t bytes) {
   return text;
 }
 
+const std::string& document_text() {
+  static const std::string text = make_document(1u << 20);
+  return text;
+}
+
+// The part of the figure below that is parsing and layout alone.
+void BM_document_1mb_layout_only(benchmark::State& state) {
+  if (!bench::prepare_frame(state)) return;
+  const std::string& text = document_text();
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto* doc = new document_widget("Help", 1, true, false, true);
+    doc->set_size(bench::frame_width - 20, bench::frame_height - 20);
+    state.ResumeTiming();
+    doc->load_markdown_text(text, "docs");
+    state.PauseTiming();
+    delete doc;
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_document_1mb_layout_only)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(5);
+
 void BM_document_1mb_layout_and_first_draw(benchmark::State& state) {
   if (!bench::prepare_frame(state)) return;
-  static const std::string text = make_document(1u << 20);
+  const std::string& text = document_text();
   for (auto _ : state) {
     state.PauseTiming();
     auto* doc = new document_widget("Help", 1, true, false, true);
