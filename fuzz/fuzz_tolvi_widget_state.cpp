@@ -4,7 +4,8 @@
 //   A label, B button, C check box, D line, E icon, F toggle, G list item,
 //   H slider, I list, J combo box, K message box, L a panel of any of them
 //   through the container reader, M colour picker.
-//   U two-dimensional slider, V timecode slider.
+//   U two-dimensional slider, V timecode slider; a byte without a kind of
+//   its own reads a panel.
 //
 // The rest is read by a fresh control of that kind, written, and the writing
 // read back by another fresh one. Truncated, hostile or foreign elements may
