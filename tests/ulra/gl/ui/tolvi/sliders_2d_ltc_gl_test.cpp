@@ -34,7 +34,7 @@ T* place(test_container* panel, T* it, ivec2 at, ivec2 size) {
   return it;
 }
 
-constexpr int k_width = 160, k_height = 120;
+constexpr int k_width = 160, k_height = 170;
 
 class sliders_2d_ltc_draw_gl_test : public skinned_gl_test {
  protected:
@@ -62,6 +62,8 @@ TEST_F(sliders_2d_ltc_draw_gl_test, pads_and_timecode_bars_draw_the_reference_pi
   past->set_value(5000, true);
   past->set_show_value(false);
   slider_ltc* quarter = place(panel, new slider_ltc("", 5, 25, 0, 100), {10, 88}, {102, 14});
+  // With its caption and point below the crosshair.
+  place(panel, new slider_2d("Pan", 6, {0.5, 0.5}, {0, 0}, {1, 1}), {10, 110}, {140, 54});
   root()->push_container(panel);
   panel->set_position(0, 0);
   (void)quarter;
@@ -89,6 +91,15 @@ TEST_F(sliders_2d_ltc_draw_gl_test, pads_and_timecode_bars_draw_the_reference_pi
   EXPECT_GT(fill_blue, pixel(shot, 105, 70)[1] + 10);
   EXPECT_NEAR(pixel(shot, 15, 95)[2], fill_blue, 3);
   EXPECT_LT(pixel(shot, 108, 95)[2], fill_blue - 10);
+  // The captioned pad's two text lines lie in its lower half, centred.
+  int text_rows = 0;
+  for (int y = 137; y < 163; ++y)
+    for (int x = 60; x < 100; ++x)
+      if (pixel(shot, x, y)[0] > 200) {
+        ++text_rows;
+        break;
+      }
+  EXPECT_GT(text_rows, 8);
   EXPECT_TRUE(matches_reference(shot, "sliders_2d_ltc", 6, 8));
 }
 
