@@ -540,6 +540,23 @@ void contextual_menu::on_draw(ivec2 origin, float opacity) {
   }
   last_hover_ = hover;
   pop_up_widget::on_draw(origin, opacity);
+  // The keyboard's highlight over an entry that draws no hover mark of the
+  // menu's own (sub-menu entries show theirs).
+  item* chosen = content_ ? content_->get_item(key_index_) : nullptr;
+  if (!chosen || !chosen->is_visible() || !is_visible() ||
+      chosen->get_type() == type_of(item_type::sub_contextual_menu_toggle))
+    return;
+  const ivec2 cp = content_->get_position(), ep = chosen->get_position(), s = chosen->get_size();
+  const float x0 = static_cast<float>(origin.x + cp.x + ep.x), y0 = static_cast<float>(origin.y + cp.y + ep.y);
+  const float x1 = x0 + static_cast<float>(s.x), y1 = y0 + static_cast<float>(s.y);
+  tolvi_interface::instance()->set_draw_color({1.0, 1.0, 1.0, 0.25}, colour_mode::pure_colour, opacity * opacity_, 1.0,
+                                              false);
+  glBegin(GL_TRIANGLE_STRIP);
+  glVertex2f(x0, y0);
+  glVertex2f(x0, y1);
+  glVertex2f(x1, y0);
+  glVertex2f(x1, y1);
+  glEnd();
 }
 
 // --- state in the tag format -------------------------------------------------------------

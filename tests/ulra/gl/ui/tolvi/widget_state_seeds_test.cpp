@@ -30,6 +30,8 @@
 #include "ulra/gl/ui/tolvi/slider.h"
 #include "ulra/gl/ui/tolvi/toggle.h"
 #include "ulra/gl/ui/tolvi/widget.h"
+// --- contextual menus ---
+#include "ulra/gl/ui/tolvi/contextual_menu.h"
 
 namespace ulra::tolvi::test {
 namespace {
@@ -80,6 +82,18 @@ std::unique_ptr<item> sample_panel() {
   return w;
 }
 
+// --- contextual menus ---
+std::unique_ptr<item> sample_contextual_menu() {
+  auto m = std::make_unique<contextual_menu>("Cue", 40, nullptr);
+  m->add_item(new button("Go", 41));
+  m->add_separator();
+  auto* more = new contextual_menu("Fade", 42, nullptr);
+  more->add_item(new button("Fade out", 43));
+  m->insert_item(more);
+  m->set_caller(9, "cue list");
+  return m;
+}
+
 std::vector<sample> samples() {
   return {
       {'A', "label", [] { return std::make_unique<label>("", invalid_id); },
@@ -110,6 +124,9 @@ std::vector<sample> samples() {
        },
        sample_message_box},
       {'L', "panel", [] { return std::make_unique<widget>("", invalid_id, true, false, false); }, sample_panel},
+      // --- contextual menus ---
+      {'N', "contextual_menu", [] { return std::make_unique<contextual_menu>("", invalid_id, nullptr); },
+       sample_contextual_menu},
   };
 }
 
