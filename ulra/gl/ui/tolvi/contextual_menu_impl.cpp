@@ -323,7 +323,10 @@ bool contextual_menu::activate(item* entry) {
 }
 
 bool contextual_menu::on_mouse(mouse_event& e) {
-  if (container::on_mouse(e)) return true;
+  // Of the container's handling only the scroll bars: the rest would report
+  // the messages the menu uses as unused ones.
+  if (!is_shown()) return false;
+  if (scroll_bar_mouse(e)) return true;
   if (!ULRA_ASSERT(content_ != nullptr)) return false;
   if (e.is(pointer_code::press) || e.is(pointer_code::double_click) || e.is(pointer_code::drag)) return true;
   if (!e.is(pointer_code::release)) return false;

@@ -321,6 +321,8 @@ TEST_F(contextual_menu_test, a_right_click_opens_the_items_menu_at_the_pointer_a
   target->set_contextual_menu(menu);
   menu->hide();
 
+  std::vector<mouse_data> unused;
+  root()->set_mouse_callback([&](const mouse_data& d) { unused.push_back(d); });
   root()->on_mouse(120, 115, 2, 0);
   root()->on_mouse(120, 115, 2, 1);
   ASSERT_EQ(root()->get_pop_up(), menu.get());
@@ -346,6 +348,11 @@ TEST_F(contextual_menu_test, a_right_click_opens_the_items_menu_at_the_pointer_a
   EXPECT_EQ(chosen->caller_string_id, "row");
   EXPECT_FALSE(menu->is_visible());
   EXPECT_EQ(root()->get_pop_up(), nullptr);
+  // The menu used every message it got: none reached the product as unused.
+  for (const mouse_data& d : unused) {
+    EXPECT_NE(d.mouse_item_id, 50);
+    EXPECT_NE(d.mouse_item_id, 51);
+  }
 }
 
 // --- state in the tag format ---
