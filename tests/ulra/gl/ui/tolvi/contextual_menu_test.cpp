@@ -443,5 +443,23 @@ TEST_F(contextual_menu_test, hostile_elements_are_reported_and_leave_a_working_m
   }
 }
 
+TEST_F(contextual_menu_test, menus_nested_beyond_any_panel_depth_end_the_reading_with_a_report) {
+  auto outer = std::make_shared<contextual_menu>("0", 1, nullptr);
+  contextual_menu* inner = outer.get();
+  for (int depth = 1; depth < 100; ++depth) {
+    auto* next = new contextual_menu(std::to_string(depth), depth + 1, nullptr);
+    inner->insert_item(next);
+    inner = next;
+  }
+  const std::string text = saved(*outer);
+  contextual_menu back("", invalid_id, nullptr);
+  ulra::test::report_capture capture;
+  std::istringstream is(text);
+  back.read_xml(is);
+  EXPECT_FALSE(capture.asserts().empty());
+  ASSERT_NE(back.get_content(), nullptr);
+  EXPECT_EQ(back.get_sub_menus().size(), back.get_sub_menu_toggles().size());
+}
+
 }  // namespace
 }  // namespace ulra::tolvi::test
