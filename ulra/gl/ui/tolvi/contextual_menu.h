@@ -12,6 +12,9 @@
 // entries raise name that item in `caller_id` and `caller_string_id`, so one
 // menu can serve many items.
 //
+// A menu taller than the window shows as much of its column as fits and
+// scrolls it (wheel, or the keyboard's highlight).
+//
 // Choosing: a release on an enabled entry activates it (a menu button's
 // command, a menu toggle's flip, any other entry's kind 0); the root then
 // closes the menu. Keys while the menu holds the focus: Up and Down move the
@@ -167,6 +170,9 @@ class contextual_menu : public pop_up_widget {
  private:
   friend class sub_contextual_menu_toggle;
   void make_content();
+  // A column taller than the window (less the status bar) gets the window's
+  // height and scrolls; an outer menu is moved to lie inside the window.
+  void fit_to_window();
   // Gives the entry the menu's width rule and hands pointer messages up.
   void adopt_entry(item* entry);
   void open_sub_menu(sub_contextual_menu_toggle& entry);

@@ -343,8 +343,9 @@ void contextual_menu::open_sub_menu(sub_contextual_menu_toggle& entry) {
   // Entries are as wide as the column, so the first one's x is the
   // content's edge offset.
   const std::int32_t margin = entry.get_position().x;
+  // Where the entry is shown, in a column that may be scrolled.
   const ivec2 at{content_->get_position().x + entry.get_position().x,
-                 content_->get_position().y + entry.get_position().y};
+                 content_->get_position().y + entry.get_position().y + content_->get_vertical_scroll_offset()};
   const ivec2 size = s->get_size();
   std::int64_t x = std::int64_t{at.x} + entry.get_width() + margin;
   std::int64_t y = std::int64_t{at.y} - margin;
@@ -446,6 +447,7 @@ bool contextual_menu::on_key(std::int32_t key, std::int32_t state) {
       const std::int32_t next = next_enabled_entry(key_index_, key == key_down ? 1 : -1);
       if (next < 0) return true;
       key_index_ = next;
+      container::scroll_to_row(content_, next, content_->get_item_count());
       // The highlight moves as the pointer would: nested menus follow it.
       item* target = content_->get_item(next);
       for (sub_contextual_menu_toggle* t : sub_menu_toggles_) {
@@ -507,6 +509,28 @@ void contextual_menu::set_visible(bool flag) {
   }
   if (!flag) key_index_ = -1;
   pop_up_widget::set_visible(flag);
+  if (flag) fit_to_window();
+}
+
+void contextual_menu::fit_to_window() {
+  if (!content_) return;
+  tolvi_interface* root = tolvi_interface::instance();
+  const container* bar = root->get_status_bar();
+  const std::int32_t limit = root->get_height() - (bar && bar->is_visible() ? bar->get_height() : 0);
+  if (limit <= 0) return;
+  // The entries' own height first; a column taller than the window scrolls.
+  content_->set_auto_size(true);
+  content_->update_layout();
+  if (content_->get_height() > limit) {
+    content_->set_auto_size(false);
+    content_->set_size(content_->get_width() + scroll_bar_thickness, limit);
+  }
+  if (parent_) return;
+  const ivec2 p = get_position();
+  std::int32_t y = p.y;
+  if (y + get_height() > limit) y = limit - get_height();
+  y = std::max(y, 0);
+  if (y != p.y) set_position(p.x, y);
 }
 
 bool contextual_menu::contains(ivec2 p) const {

@@ -355,6 +355,27 @@ TEST_F(contextual_menu_test, a_right_click_opens_the_items_menu_at_the_pointer_a
   }
 }
 
+TEST_F(contextual_menu_test, a_menu_taller_than_the_window_fits_it_and_scrolls_to_the_highlight) {
+  auto menu = std::make_shared<contextual_menu>("Long", 50, nullptr);
+  for (int i = 0; i < 60; ++i) menu->add_item(entry("e" + std::to_string(i), 100 + i, 100));
+  menu->hide();
+  menu->set_position(200, 300);
+  root()->set_pop_up(menu.get());
+  EXPECT_EQ(menu->get_content()->get_height(), 600);
+  EXPECT_EQ(menu->get_position().y, 0);
+  EXPECT_TRUE(menu->get_content()->is_vertical_scroll_shown());
+  for (int i = 0; i < 59; ++i) menu->on_key(40, 1);
+  EXPECT_EQ(menu->get_key_index(), 58);
+  EXPECT_GT(menu->get_content()->get_vertical_scroll_value(), 0.9);
+  // The entry under a point of the scrolled column is the one shown there.
+  const item* shown = menu->get_content()->get_item(58);
+  const std::int32_t offset = menu->get_content()->get_vertical_scroll_offset();  // negative
+  mouse_event e = release_at({shown->get_position().x + 3, shown->get_position().y + offset + 3});
+  EXPECT_TRUE(menu->on_mouse(e));
+  const std::vector<event> got = take_events();
+  ASSERT_NE(command(got, 158), nullptr);
+}
+
 // --- state in the tag format ---
 
 std::string saved(const item& it) {
