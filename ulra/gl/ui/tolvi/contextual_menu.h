@@ -151,9 +151,10 @@ class contextual_menu : public pop_up_widget {
   // Its edge offset and spacing are the content's.
   void set_entry_margin(std::int32_t margin);
   void set_entry_spacing(std::int32_t spacing);
-  // Runs the hover handling for the root's hover item when the pointer moved
-  // onto an entry the menu did not build (their own enter handling does not
-  // tell the menu).
+  // Entries that take no focus leave the root's hover on the menu, and other
+  // entries' enter handling does not tell it: once per frame, while the
+  // pointer is over the menu, a new entry under it runs `on_pointer_over`.
+  void follow_pointer();
   void on_draw(ivec2 origin, float opacity) override;
 
   // --- state in the tag format ----------------------------------------------------

@@ -558,14 +558,21 @@ void contextual_menu::set_entry_spacing(std::int32_t spacing) {
   if (content_) content_->set_item_spacing(spacing);
 }
 
-void contextual_menu::on_draw(ivec2 origin, float opacity) {
-  // Entries of other classes only mark themselves hovered; the menu learns
-  // of the move here, once per new hover item.
+void contextual_menu::follow_pointer() {
+  if (!content_ || !is_visible()) return;
   const item* hover = tolvi_interface::instance()->get_hover();
-  if (hover != last_hover_ && hover && content_ && hover->get_parent() == content_) {
-    on_pointer_over(pointer_in(*this));
+  if (!hover || (hover != this && !content_->contains_item(hover))) {
+    last_hover_ = nullptr;
+    return;
   }
-  last_hover_ = hover;
+  const ivec2 at = pointer_in(*this);
+  const item* under = entry_at(at);
+  if (under && under != last_hover_) on_pointer_over(at);
+  last_hover_ = under;
+}
+
+void contextual_menu::on_draw(ivec2 origin, float opacity) {
+  follow_pointer();
   pop_up_widget::on_draw(origin, opacity);
   // The keyboard's highlight over an entry that draws no hover mark of the
   // menu's own (sub-menu entries show theirs).

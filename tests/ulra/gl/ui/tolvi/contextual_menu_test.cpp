@@ -376,6 +376,25 @@ TEST_F(contextual_menu_test, a_menu_taller_than_the_window_fits_it_and_scrolls_t
   ASSERT_NE(command(got, 158), nullptr);
 }
 
+TEST_F(contextual_menu_test, entries_that_take_no_focus_still_close_an_open_nested_menu_when_the_pointer_moves_on) {
+  auto menu = make_menu();
+  item* copy = menu->get_content()->get_item(0);
+  copy->set_accepts_focus(false);
+  menu->hide();
+  menu->set_position(100, 100);
+  root()->set_pop_up(menu.get());
+  const ivec2 more_at = add(menu->get_position(), menu->get_sub_menu_toggles()[0]->get_position());
+  root()->on_mouse_move(more_at.x + 5, more_at.y + 5);
+  contextual_menu* more = menu->get_sub_menus()[0];
+  ASSERT_TRUE(more->is_visible());
+  const ivec2 copy_at = add(menu->get_position(), copy->get_position());
+  root()->on_mouse_move(copy_at.x + 5, copy_at.y + 5);
+  EXPECT_EQ(root()->get_hover(), menu.get());
+  menu->follow_pointer();  // what the next frame does
+  EXPECT_FALSE(more->is_visible());
+  EXPECT_EQ(menu->get_key_index(), 0);
+}
+
 // --- state in the tag format ---
 
 std::string saved(const item& it) {
