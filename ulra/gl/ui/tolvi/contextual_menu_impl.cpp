@@ -10,6 +10,8 @@
 #include "ulra/gl/gl_tools.h"
 #include "ulra/gl/ui/tolvi/contextual_menu.h"
 #include "ulra/gl/ui/tolvi/line.h"
+#include "ulra/gl/ui/tolvi/menu_button.h"
+#include "ulra/gl/ui/tolvi/menu_toggle.h"
 #include "ulra/gl/ui/tolvi/pointer_records.h"
 #include "ulra/gl/ui/tolvi/state_format.h"
 #include "ulra/gl/ui/tolvi/tolvi_interface.h"
@@ -311,7 +313,17 @@ bool contextual_menu::activate(item* entry) {
     if (!t->get_state()) open_sub_menu(*t);
     return false;
   }
-  // The entry's command, naming the item the menu acts for.
+  // Menu entries raise their own events, naming the item the menu acts for.
+  if (auto* b = dynamic_cast<menu_button*>(entry)) {
+    b->send_command(target_id_, target_string_id_);
+    return true;
+  }
+  if (auto* t = dynamic_cast<menu_toggle*>(entry)) {
+    t->set_checked(!t->is_checked());
+    t->send_state(target_id_, target_string_id_);
+    return true;
+  }
+  // Any other entry: a command of its own type and id.
   event e(type, entry->get_id());
   e.set_kind(event_kind::activated);
   e.i_value = target_id_;
@@ -400,6 +412,9 @@ void contextual_menu::on_pointer_over(ivec2 point) {
   for (std::size_t i = 0; i < entries.size(); ++i) {
     item* it = entries[i];
     if (it == hit) key_index_ = static_cast<std::int32_t>(i);
+    const bool marked = it == hit && it->is_enabled();
+    if (auto* b = dynamic_cast<menu_button*>(it)) b->set_highlighted(marked);
+    if (auto* t = dynamic_cast<menu_toggle*>(it)) t->set_hovered(marked);
     if (it->get_type() != type_of(item_type::sub_contextual_menu_toggle)) continue;
     auto* t = static_cast<sub_contextual_menu_toggle*>(it);
     if (it == hit && it->is_enabled()) {
@@ -416,6 +431,10 @@ void contextual_menu::on_mouse_leave() {
   container::on_mouse_leave();
   if (!ULRA_ASSERT(content_ != nullptr)) return;
   for (sub_contextual_menu_toggle* t : sub_menu_toggles_) t->set_menu_hover(false);
+  for (item* it : content_->get_items()) {
+    if (auto* b = dynamic_cast<menu_button*>(it)) b->set_highlighted(false);
+    if (auto* t = dynamic_cast<menu_toggle*>(it)) t->set_hovered(false);
+  }
 }
 
 contextual_menu* contextual_menu::parent_menu() const { return dynamic_cast<contextual_menu*>(get_parent()); }

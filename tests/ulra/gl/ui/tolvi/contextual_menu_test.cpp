@@ -10,6 +10,8 @@
 #include "ulra/gl/ui/tolvi/button.h"
 #include "ulra/gl/ui/tolvi/contextual_menu.h"
 #include "ulra/gl/ui/tolvi/line.h"
+#include "ulra/gl/ui/tolvi/menu_button.h"
+#include "ulra/gl/ui/tolvi/menu_toggle.h"
 #include "ulra/gl/ui/tolvi/pointer_records.h"
 
 namespace ulra::tolvi::test {
@@ -197,6 +199,40 @@ TEST_F(contextual_menu_test, the_owner_event_and_entry_commands_name_the_caller)
   e = release_at({-50, -50});
   EXPECT_FALSE(menu->on_mouse(e));
   EXPECT_TRUE(take_events().empty());
+}
+
+TEST_F(contextual_menu_test, menu_buttons_and_toggles_raise_their_events_with_the_caller_and_show_the_pointer) {
+  contextual_menu menu("View", 50, nullptr);
+  auto* save = new menu_button("Save", 11);
+  auto* snap = new menu_toggle("Snap", 12, false);
+  menu.add_item(save);
+  menu.add_item(snap);
+  menu.set_caller(8, "grid");
+  menu.on_pointer_over({snap->get_position().x + 2, snap->get_position().y + 2});
+  EXPECT_TRUE(snap->is_hovered());
+  EXPECT_FALSE(save->is_highlighted());
+  menu.on_pointer_over({save->get_position().x + 2, save->get_position().y + 2});
+  EXPECT_FALSE(snap->is_hovered());
+  EXPECT_TRUE(save->is_highlighted());
+  menu.on_mouse_leave();
+  EXPECT_FALSE(save->is_highlighted());
+
+  mouse_event e = release_at({snap->get_position().x + 2, snap->get_position().y + 2});
+  EXPECT_TRUE(menu.on_mouse(e));
+  EXPECT_TRUE(snap->is_checked());
+  e = release_at({save->get_position().x + 2, save->get_position().y + 2});
+  EXPECT_TRUE(menu.on_mouse(e));
+  const std::vector<event> got = take_events();
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[0].type, 30);
+  EXPECT_EQ(got[0].event_type, 12);
+  EXPECT_TRUE(got[0].b_value);
+  EXPECT_EQ(got[0].caller_id, 8);
+  EXPECT_EQ(got[1].type, 28);
+  EXPECT_EQ(got[1].event_type, 0);
+  EXPECT_EQ(got[1].id, 11);
+  EXPECT_EQ(got[1].caller_id, 8);
+  EXPECT_EQ(got[1].caller_string_id, "grid");
 }
 
 TEST_F(contextual_menu_test, hovering_a_sub_menu_entry_opens_its_menu_beside_it_and_another_entry_closes_it) {
