@@ -44,6 +44,8 @@
 #include "ulra/gl/ui/tolvi/slider_ltc.h"
 // --- pan-zoom slider ---
 #include "ulra/gl/ui/tolvi/pan_zoom_slider.h"
+// --- contextual menus ---
+#include "ulra/gl/ui/tolvi/contextual_menu.h"
 
 namespace {
 
@@ -75,6 +77,8 @@ std::unique_ptr<item> make(int kind) {
     case 21: return std::make_unique<slider_ltc>("", invalid_id, 0.0, 0.0, 0.0);
     // --- pan-zoom slider ---
     case 16: return std::make_unique<pan_zoom_slider>(invalid_id, 0.0, 1.0, 0.0, 1.0);
+    // --- contextual menus ---
+    case 22: return std::make_unique<contextual_menu>("", invalid_id, nullptr);
     // --- document widget ---
     case 23: return std::make_unique<document_widget>("", invalid_id, true, false, true);
     default: return std::make_unique<widget>("", invalid_id, true, false, false);

@@ -12,6 +12,9 @@
 // entries raise name that item in `caller_id` and `caller_string_id`, so one
 // menu can serve many items.
 //
+// A menu taller than the window shows as much of its column as fits and
+// scrolls it (wheel, or the keyboard's highlight).
+//
 // Choosing: a release on an enabled entry activates it (a menu button's
 // command, a menu toggle's flip, any other entry's kind 0); the root then
 // closes the menu. Keys while the menu holds the focus: Up and Down move the
@@ -148,9 +151,10 @@ class contextual_menu : public pop_up_widget {
   // Its edge offset and spacing are the content's.
   void set_entry_margin(std::int32_t margin);
   void set_entry_spacing(std::int32_t spacing);
-  // Runs the hover handling for the root's hover item when the pointer moved
-  // onto an entry the menu did not build (their own enter handling does not
-  // tell the menu).
+  // Entries that take no focus leave the root's hover on the menu, and other
+  // entries' enter handling does not tell it: once per frame, while the
+  // pointer is over the menu, a new entry under it runs `on_pointer_over`.
+  void follow_pointer();
   void on_draw(ivec2 origin, float opacity) override;
 
   // --- state in the tag format ----------------------------------------------------
@@ -167,6 +171,9 @@ class contextual_menu : public pop_up_widget {
  private:
   friend class sub_contextual_menu_toggle;
   void make_content();
+  // A column taller than the window (less the status bar) gets the window's
+  // height and scrolls; an outer menu is moved to lie inside the window.
+  void fit_to_window();
   // Gives the entry the menu's width rule and hands pointer messages up.
   void adopt_entry(item* entry);
   void open_sub_menu(sub_contextual_menu_toggle& entry);

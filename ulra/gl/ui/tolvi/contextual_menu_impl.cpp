@@ -10,6 +10,8 @@
 #include "ulra/gl/gl_tools.h"
 #include "ulra/gl/ui/tolvi/contextual_menu.h"
 #include "ulra/gl/ui/tolvi/line.h"
+#include "ulra/gl/ui/tolvi/menu_button.h"
+#include "ulra/gl/ui/tolvi/menu_toggle.h"
 #include "ulra/gl/ui/tolvi/pointer_records.h"
 #include "ulra/gl/ui/tolvi/state_format.h"
 #include "ulra/gl/ui/tolvi/tolvi_interface.h"
@@ -311,7 +313,17 @@ bool contextual_menu::activate(item* entry) {
     if (!t->get_state()) open_sub_menu(*t);
     return false;
   }
-  // The entry's command, naming the item the menu acts for.
+  // Menu entries raise their own events, naming the item the menu acts for.
+  if (auto* b = dynamic_cast<menu_button*>(entry)) {
+    b->send_command(target_id_, target_string_id_);
+    return true;
+  }
+  if (auto* t = dynamic_cast<menu_toggle*>(entry)) {
+    t->set_checked(!t->is_checked());
+    t->send_state(target_id_, target_string_id_);
+    return true;
+  }
+  // Any other entry: a command of its own type and id.
   event e(type, entry->get_id());
   e.set_kind(event_kind::activated);
   e.i_value = target_id_;
@@ -323,7 +335,10 @@ bool contextual_menu::activate(item* entry) {
 }
 
 bool contextual_menu::on_mouse(mouse_event& e) {
-  if (container::on_mouse(e)) return true;
+  // Of the container's handling only the scroll bars: the rest would report
+  // the messages the menu uses as unused ones.
+  if (!is_shown()) return false;
+  if (scroll_bar_mouse(e)) return true;
   if (!ULRA_ASSERT(content_ != nullptr)) return false;
   if (e.is(pointer_code::press) || e.is(pointer_code::double_click) || e.is(pointer_code::drag)) return true;
   if (!e.is(pointer_code::release)) return false;
@@ -340,8 +355,9 @@ void contextual_menu::open_sub_menu(sub_contextual_menu_toggle& entry) {
   // Entries are as wide as the column, so the first one's x is the
   // content's edge offset.
   const std::int32_t margin = entry.get_position().x;
+  // Where the entry is shown, in a column that may be scrolled.
   const ivec2 at{content_->get_position().x + entry.get_position().x,
-                 content_->get_position().y + entry.get_position().y};
+                 content_->get_position().y + entry.get_position().y + content_->get_vertical_scroll_offset()};
   const ivec2 size = s->get_size();
   std::int64_t x = std::int64_t{at.x} + entry.get_width() + margin;
   std::int64_t y = std::int64_t{at.y} - margin;
@@ -396,6 +412,9 @@ void contextual_menu::on_pointer_over(ivec2 point) {
   for (std::size_t i = 0; i < entries.size(); ++i) {
     item* it = entries[i];
     if (it == hit) key_index_ = static_cast<std::int32_t>(i);
+    const bool marked = it == hit && it->is_enabled();
+    if (auto* b = dynamic_cast<menu_button*>(it)) b->set_highlighted(marked);
+    if (auto* t = dynamic_cast<menu_toggle*>(it)) t->set_hovered(marked);
     if (it->get_type() != type_of(item_type::sub_contextual_menu_toggle)) continue;
     auto* t = static_cast<sub_contextual_menu_toggle*>(it);
     if (it == hit && it->is_enabled()) {
@@ -412,6 +431,10 @@ void contextual_menu::on_mouse_leave() {
   container::on_mouse_leave();
   if (!ULRA_ASSERT(content_ != nullptr)) return;
   for (sub_contextual_menu_toggle* t : sub_menu_toggles_) t->set_menu_hover(false);
+  for (item* it : content_->get_items()) {
+    if (auto* b = dynamic_cast<menu_button*>(it)) b->set_highlighted(false);
+    if (auto* t = dynamic_cast<menu_toggle*>(it)) t->set_hovered(false);
+  }
 }
 
 contextual_menu* contextual_menu::parent_menu() const { return dynamic_cast<contextual_menu*>(get_parent()); }
@@ -443,6 +466,7 @@ bool contextual_menu::on_key(std::int32_t key, std::int32_t state) {
       const std::int32_t next = next_enabled_entry(key_index_, key == key_down ? 1 : -1);
       if (next < 0) return true;
       key_index_ = next;
+      container::scroll_to_row(content_, next, content_->get_item_count());
       // The highlight moves as the pointer would: nested menus follow it.
       item* target = content_->get_item(next);
       for (sub_contextual_menu_toggle* t : sub_menu_toggles_) {
@@ -504,6 +528,28 @@ void contextual_menu::set_visible(bool flag) {
   }
   if (!flag) key_index_ = -1;
   pop_up_widget::set_visible(flag);
+  if (flag) fit_to_window();
+}
+
+void contextual_menu::fit_to_window() {
+  if (!content_) return;
+  tolvi_interface* root = tolvi_interface::instance();
+  const container* bar = root->get_status_bar();
+  const std::int32_t limit = root->get_height() - (bar && bar->is_visible() ? bar->get_height() : 0);
+  if (limit <= 0) return;
+  // The entries' own height first; a column taller than the window scrolls.
+  content_->set_auto_size(true);
+  content_->update_layout();
+  if (content_->get_height() > limit) {
+    content_->set_auto_size(false);
+    content_->set_size(content_->get_width() + scroll_bar_thickness, limit);
+  }
+  if (parent_) return;
+  const ivec2 p = get_position();
+  std::int32_t y = p.y;
+  if (y + get_height() > limit) y = limit - get_height();
+  y = std::max(y, 0);
+  if (y != p.y) set_position(p.x, y);
 }
 
 bool contextual_menu::contains(ivec2 p) const {
@@ -531,15 +577,39 @@ void contextual_menu::set_entry_spacing(std::int32_t spacing) {
   if (content_) content_->set_item_spacing(spacing);
 }
 
-void contextual_menu::on_draw(ivec2 origin, float opacity) {
-  // Entries of other classes only mark themselves hovered; the menu learns
-  // of the move here, once per new hover item.
+void contextual_menu::follow_pointer() {
+  if (!content_ || !is_visible()) return;
   const item* hover = tolvi_interface::instance()->get_hover();
-  if (hover != last_hover_ && hover && content_ && hover->get_parent() == content_) {
-    on_pointer_over(pointer_in(*this));
+  if (!hover || (hover != this && !content_->contains_item(hover))) {
+    last_hover_ = nullptr;
+    return;
   }
-  last_hover_ = hover;
+  const ivec2 at = pointer_in(*this);
+  const item* under = entry_at(at);
+  if (under && under != last_hover_) on_pointer_over(at);
+  last_hover_ = under;
+}
+
+void contextual_menu::on_draw(ivec2 origin, float opacity) {
+  follow_pointer();
   pop_up_widget::on_draw(origin, opacity);
+  // The keyboard's highlight over an entry that draws no hover mark of the
+  // menu's own (sub-menu entries show theirs).
+  item* chosen = content_ ? content_->get_item(key_index_) : nullptr;
+  if (!chosen || !chosen->is_visible() || !is_visible() ||
+      chosen->get_type() == type_of(item_type::sub_contextual_menu_toggle))
+    return;
+  const ivec2 cp = content_->get_position(), ep = chosen->get_position(), s = chosen->get_size();
+  const float x0 = static_cast<float>(origin.x + cp.x + ep.x), y0 = static_cast<float>(origin.y + cp.y + ep.y);
+  const float x1 = x0 + static_cast<float>(s.x), y1 = y0 + static_cast<float>(s.y);
+  tolvi_interface::instance()->set_draw_color({1.0, 1.0, 1.0, 0.25}, colour_mode::pure_colour, opacity * opacity_, 1.0,
+                                              false);
+  glBegin(GL_TRIANGLE_STRIP);
+  glVertex2f(x0, y0);
+  glVertex2f(x0, y1);
+  glVertex2f(x1, y0);
+  glVertex2f(x1, y1);
+  glEnd();
 }
 
 // --- state in the tag format -------------------------------------------------------------

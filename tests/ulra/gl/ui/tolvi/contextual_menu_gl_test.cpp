@@ -16,6 +16,7 @@
 #include "ulra/gl/render_target_support.h"
 #include "ulra/gl/ui/tolvi/button.h"
 #include "ulra/gl/ui/tolvi/contextual_menu.h"
+#include "ulra/gl/ui/tolvi/menu_button.h"
 
 namespace ulra::tolvi::test {
 namespace {
@@ -99,11 +100,10 @@ class contextual_menu_input_gl_test : public x_window_test {
     target_->set_size(120, 20);
     root()->push_container(panel);
     panel->set_position(0, 0);
-    // Entries that leave the pointer to the menu, as menu entries do.
     menu_ = std::make_shared<contextual_menu>("Edit", 50, nullptr);
-    menu_->add_item(new test_item("Copy", 1, 28));
+    menu_->add_item(new menu_button("Copy", 1));
     auto* more = new contextual_menu("More", 51, nullptr);
-    more->add_item(new test_item("Deeper", 3, 28));
+    more->add_item(new menu_button("Deeper", 3));
     menu_->insert_item(more);
     menu_->set_caller(20, "target");
     target_->set_contextual_menu(menu_);

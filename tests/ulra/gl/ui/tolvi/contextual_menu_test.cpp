@@ -10,6 +10,8 @@
 #include "ulra/gl/ui/tolvi/button.h"
 #include "ulra/gl/ui/tolvi/contextual_menu.h"
 #include "ulra/gl/ui/tolvi/line.h"
+#include "ulra/gl/ui/tolvi/menu_button.h"
+#include "ulra/gl/ui/tolvi/menu_toggle.h"
 #include "ulra/gl/ui/tolvi/pointer_records.h"
 
 namespace ulra::tolvi::test {
@@ -199,6 +201,40 @@ TEST_F(contextual_menu_test, the_owner_event_and_entry_commands_name_the_caller)
   EXPECT_TRUE(take_events().empty());
 }
 
+TEST_F(contextual_menu_test, menu_buttons_and_toggles_raise_their_events_with_the_caller_and_show_the_pointer) {
+  contextual_menu menu("View", 50, nullptr);
+  auto* save = new menu_button("Save", 11);
+  auto* snap = new menu_toggle("Snap", 12, false);
+  menu.add_item(save);
+  menu.add_item(snap);
+  menu.set_caller(8, "grid");
+  menu.on_pointer_over({snap->get_position().x + 2, snap->get_position().y + 2});
+  EXPECT_TRUE(snap->is_hovered());
+  EXPECT_FALSE(save->is_highlighted());
+  menu.on_pointer_over({save->get_position().x + 2, save->get_position().y + 2});
+  EXPECT_FALSE(snap->is_hovered());
+  EXPECT_TRUE(save->is_highlighted());
+  menu.on_mouse_leave();
+  EXPECT_FALSE(save->is_highlighted());
+
+  mouse_event e = release_at({snap->get_position().x + 2, snap->get_position().y + 2});
+  EXPECT_TRUE(menu.on_mouse(e));
+  EXPECT_TRUE(snap->is_checked());
+  e = release_at({save->get_position().x + 2, save->get_position().y + 2});
+  EXPECT_TRUE(menu.on_mouse(e));
+  const std::vector<event> got = take_events();
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[0].type, 30);
+  EXPECT_EQ(got[0].event_type, 12);
+  EXPECT_TRUE(got[0].b_value);
+  EXPECT_EQ(got[0].caller_id, 8);
+  EXPECT_EQ(got[1].type, 28);
+  EXPECT_EQ(got[1].event_type, 0);
+  EXPECT_EQ(got[1].id, 11);
+  EXPECT_EQ(got[1].caller_id, 8);
+  EXPECT_EQ(got[1].caller_string_id, "grid");
+}
+
 TEST_F(contextual_menu_test, hovering_a_sub_menu_entry_opens_its_menu_beside_it_and_another_entry_closes_it) {
   auto menu = make_menu();
   menu->set_position(100, 100);
@@ -321,6 +357,8 @@ TEST_F(contextual_menu_test, a_right_click_opens_the_items_menu_at_the_pointer_a
   target->set_contextual_menu(menu);
   menu->hide();
 
+  std::vector<mouse_data> unused;
+  root()->set_mouse_callback([&](const mouse_data& d) { unused.push_back(d); });
   root()->on_mouse(120, 115, 2, 0);
   root()->on_mouse(120, 115, 2, 1);
   ASSERT_EQ(root()->get_pop_up(), menu.get());
@@ -346,6 +384,51 @@ TEST_F(contextual_menu_test, a_right_click_opens_the_items_menu_at_the_pointer_a
   EXPECT_EQ(chosen->caller_string_id, "row");
   EXPECT_FALSE(menu->is_visible());
   EXPECT_EQ(root()->get_pop_up(), nullptr);
+  // The menu used every message it got: none reached the product as unused.
+  for (const mouse_data& d : unused) {
+    EXPECT_NE(d.mouse_item_id, 50);
+    EXPECT_NE(d.mouse_item_id, 51);
+  }
+}
+
+TEST_F(contextual_menu_test, a_menu_taller_than_the_window_fits_it_and_scrolls_to_the_highlight) {
+  auto menu = std::make_shared<contextual_menu>("Long", 50, nullptr);
+  for (int i = 0; i < 60; ++i) menu->add_item(entry("e" + std::to_string(i), 100 + i, 100));
+  menu->hide();
+  menu->set_position(200, 300);
+  root()->set_pop_up(menu.get());
+  EXPECT_EQ(menu->get_content()->get_height(), 600);
+  EXPECT_EQ(menu->get_position().y, 0);
+  EXPECT_TRUE(menu->get_content()->is_vertical_scroll_shown());
+  for (int i = 0; i < 59; ++i) menu->on_key(40, 1);
+  EXPECT_EQ(menu->get_key_index(), 58);
+  EXPECT_GT(menu->get_content()->get_vertical_scroll_value(), 0.9);
+  // The entry under a point of the scrolled column is the one shown there.
+  const item* shown = menu->get_content()->get_item(58);
+  const std::int32_t offset = menu->get_content()->get_vertical_scroll_offset();  // negative
+  mouse_event e = release_at({shown->get_position().x + 3, shown->get_position().y + offset + 3});
+  EXPECT_TRUE(menu->on_mouse(e));
+  const std::vector<event> got = take_events();
+  ASSERT_NE(command(got, 158), nullptr);
+}
+
+TEST_F(contextual_menu_test, entries_that_take_no_focus_still_close_an_open_nested_menu_when_the_pointer_moves_on) {
+  auto menu = make_menu();
+  item* copy = menu->get_content()->get_item(0);
+  copy->set_accepts_focus(false);
+  menu->hide();
+  menu->set_position(100, 100);
+  root()->set_pop_up(menu.get());
+  const ivec2 more_at = add(menu->get_position(), menu->get_sub_menu_toggles()[0]->get_position());
+  root()->on_mouse_move(more_at.x + 5, more_at.y + 5);
+  contextual_menu* more = menu->get_sub_menus()[0];
+  ASSERT_TRUE(more->is_visible());
+  const ivec2 copy_at = add(menu->get_position(), copy->get_position());
+  root()->on_mouse_move(copy_at.x + 5, copy_at.y + 5);
+  EXPECT_EQ(root()->get_hover(), menu.get());
+  menu->follow_pointer();  // what the next frame does
+  EXPECT_FALSE(more->is_visible());
+  EXPECT_EQ(menu->get_key_index(), 0);
 }
 
 // --- state in the tag format ---
@@ -434,6 +517,24 @@ TEST_F(contextual_menu_test, hostile_elements_are_reported_and_leave_a_working_m
     for (const sub_contextual_menu_toggle* t : menu.get_sub_menu_toggles())
       EXPECT_GE(t->get_menu_index(), 0) << h.what;
   }
+}
+
+TEST_F(contextual_menu_test, menus_nested_beyond_any_panel_depth_end_the_reading_with_a_report) {
+  auto outer = std::make_shared<contextual_menu>("0", 1, nullptr);
+  contextual_menu* inner = outer.get();
+  for (int depth = 1; depth < 100; ++depth) {
+    auto* next = new contextual_menu(std::to_string(depth), depth + 1, nullptr);
+    inner->insert_item(next);
+    inner = next;
+  }
+  const std::string text = saved(*outer);
+  contextual_menu back("", invalid_id, nullptr);
+  ulra::test::report_capture capture;
+  std::istringstream is(text);
+  back.read_xml(is);
+  EXPECT_FALSE(capture.asserts().empty());
+  ASSERT_NE(back.get_content(), nullptr);
+  EXPECT_EQ(back.get_sub_menus().size(), back.get_sub_menu_toggles().size());
 }
 
 }  // namespace

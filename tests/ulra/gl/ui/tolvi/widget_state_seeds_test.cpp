@@ -38,6 +38,8 @@
 #include "ulra/gl/ui/tolvi/slider_ltc.h"
 // --- pan-zoom slider ---
 #include "ulra/gl/ui/tolvi/pan_zoom_slider.h"
+// --- contextual menus ---
+#include "ulra/gl/ui/tolvi/contextual_menu.h"
 
 namespace ulra::tolvi::test {
 namespace {
@@ -86,6 +88,18 @@ std::unique_ptr<item> sample_panel() {
   w->add_item(sample_list().release());
   w->add_item(sample_combo().release());
   return w;
+}
+
+// --- contextual menus ---
+std::unique_ptr<item> sample_contextual_menu() {
+  auto m = std::make_unique<contextual_menu>("Cue", 40, nullptr);
+  m->add_item(new button("Go", 41));
+  m->add_separator();
+  auto* more = new contextual_menu("Fade", 42, nullptr);
+  more->add_item(new button("Fade out", 43));
+  m->insert_item(more);
+  m->set_caller(9, "cue list");
+  return m;
 }
 
 std::vector<sample> samples() {
@@ -137,6 +151,9 @@ std::vector<sample> samples() {
          p->set_knob_size(8);
          return p;
        }},
+      // --- contextual menus ---
+      {'W', "contextual_menu", [] { return std::make_unique<contextual_menu>("", invalid_id, nullptr); },
+       sample_contextual_menu},
       // --- document widget ---
       {'X', "document_widget", [] { return std::make_unique<document_widget>("", invalid_id, true, false, true); },
        [] {
