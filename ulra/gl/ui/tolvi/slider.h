@@ -162,4 +162,14 @@ class slider : public item {
   std::function<void(event&)> editor_callback();
 };
 
+// The pointer of a relative drag, shared by every slider kind: hidden at the
+// press, put back while dragging, shown at the release.
+namespace hidden_pointer {
+void hide();
+void show();
+// UI-area pixels, converted to the input window's client pixels (no
+// window: nothing moves).
+void warp(ivec2 ui_area_pixel);
+}  // namespace hidden_pointer
+
 }  // namespace ulra::tolvi

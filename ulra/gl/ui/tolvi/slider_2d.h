@@ -151,13 +151,4 @@ class slider_2d : public item {
   std::uint32_t editor_generation_ = 0;
 };
 
-// The pointer of a relative drag, shared by the pads and the timecode bars:
-// hidden at the press, put back while dragging, shown at the release.
-namespace hidden_pointer {
-void hide();
-void show();
-// UI-area pixels, converted to the input window's client pixels.
-void warp(ivec2 ui_area_pixel);
-}  // namespace hidden_pointer
-
 }  // namespace ulra::tolvi

@@ -10,6 +10,7 @@
 #include "ulra/gl/gl_tools.h"
 #include "ulra/gl/ui/tolvi/label.h"
 #include "ulra/gl/ui/tolvi/pop_up_widget.h"
+#include "ulra/gl/ui/tolvi/slider.h"
 #include "ulra/gl/ui/tolvi/slider_2d.h"
 #include "ulra/gl/ui/tolvi/state_format.h"
 #include "ulra/gl/ui/tolvi/tolvi_interface.h"
@@ -18,31 +19,6 @@
 #include "ulra/xml_utils.h"
 
 namespace ulra::tolvi {
-
-namespace hidden_pointer {
-
-// The platform keeps a display counter (shown while 0 or more), and the
-// root shows a hidden pointer at every release before the item hears of
-// it: hide and show only across that boundary, so the counts never drift.
-void hide() {
-  system::system_tools* tools = system::system_tools::instance();
-  if (tools->cursor_display_counter() >= 0) tools->hide_cursor();
-}
-
-void show() {
-  system::system_tools* tools = system::system_tools::instance();
-  if (tools->cursor_display_counter() < 0) tools->show_cursor();
-}
-
-void warp(ivec2 ui_area_pixel) {
-  const tolvi_interface* root = tolvi_interface::instance();
-  const ivec2 origin = root->get_window_origin();
-  system::system_tools::instance()->set_cursor_position_in_window(ui_area_pixel.x + origin.x,
-                                                                  ui_area_pixel.y + origin.y,
-                                                                  root->get_input_window());
-}
-
-}  // namespace hidden_pointer
 
 namespace {
 

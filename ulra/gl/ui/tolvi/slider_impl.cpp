@@ -19,6 +19,31 @@
 
 namespace ulra::tolvi {
 
+namespace hidden_pointer {
+
+// The platform keeps a display counter (shown while 0 or more), and the
+// root shows a hidden pointer at every release before the item hears of
+// it: hide and show only across that boundary, so the counts never drift.
+void hide() {
+  system::system_tools* tools = system::system_tools::instance();
+  if (tools->cursor_display_counter() >= 0) tools->hide_cursor();
+}
+
+void show() {
+  system::system_tools* tools = system::system_tools::instance();
+  if (tools->cursor_display_counter() < 0) tools->show_cursor();
+}
+
+void warp(ivec2 ui_area_pixel) {
+  const tolvi_interface* root = tolvi_interface::instance();
+  const ivec2 origin = root->get_window_origin();
+  system::system_tools::instance()->set_cursor_position_in_window(ui_area_pixel.x + origin.x,
+                                                                  ui_area_pixel.y + origin.y,
+                                                                  root->get_input_window());
+}
+
+}  // namespace hidden_pointer
+
 namespace {
 
 constexpr const char* source_file = "ulra/gl/ui/tolvi/slider_impl";
@@ -38,29 +63,6 @@ struct drag_state {
 drag_state& gesture() {
   static drag_state state;
   return state;
-}
-
-// The platform keeps a display counter (shown while 0 or more), and the
-// root shows a hidden pointer at every release before the item hears of
-// it: hide and show only across that boundary, so the counts never drift.
-void hide_pointer() {
-  system::system_tools* tools = system::system_tools::instance();
-  if (tools->cursor_display_counter() >= 0) tools->hide_cursor();
-}
-
-void show_pointer() {
-  system::system_tools* tools = system::system_tools::instance();
-  if (tools->cursor_display_counter() < 0) tools->show_cursor();
-}
-
-// UI-area pixels to the input window's client pixels (no window: nothing
-// moves).
-void warp_pointer(ivec2 ui_area_pixel) {
-  const tolvi_interface* root = tolvi_interface::instance();
-  const ivec2 origin = root->get_window_origin();
-  system::system_tools::instance()->set_cursor_position_in_window(ui_area_pixel.x + origin.x,
-                                                                  ui_area_pixel.y + origin.y,
-                                                                  root->get_input_window());
 }
 
 // Pixel positions derived from values may be far outside any window (a
@@ -118,7 +120,7 @@ slider::slider(const slider& other)
 slider::~slider() {
   // Destroyed in the middle of a gesture: the pointer shows again.
   if (pressed_) {
-    show_pointer();
+    hidden_pointer::show();
     gesture().moved = false;
   }
   if (value_editor_w_) {
@@ -253,7 +255,7 @@ bool slider::on_mouse(mouse_event& e) {
   if (!e.is_left()) return false;
 
   if (e.is(pointer_code::press)) {
-    hide_pointer();
+    hidden_pointer::hide();
     if (e.ctrl_down && e.alt_down) {
       value_ = default_value_;
       update_value_text();
@@ -281,7 +283,7 @@ bool slider::on_mouse(mouse_event& e) {
   }
 
   if (e.is(pointer_code::double_click)) {
-    show_pointer();
+    hidden_pointer::show();
     if (editable_ && !edit_enable_) open_value_editor();
     g.moved = false;
     pressed_ = false;
@@ -302,7 +304,7 @@ bool slider::on_mouse(mouse_event& e) {
     else if (std::isfinite(next))
       value_ = next;
     raise_value_event(!g.moved, false, false);
-    warp_pointer(tolvi_interface::instance()->get_press_position_raw());
+    hidden_pointer::warp(tolvi_interface::instance()->get_press_position_raw());
     g.moved = true;
     update_value_text();
     return true;
@@ -314,9 +316,9 @@ bool slider::on_mouse(mouse_event& e) {
       const double along = fill_length(value_, min_value_, max_value_, size_.x);
       ivec2 knob = g.anchor;
       (vertical_ ? knob.y : knob.x) += to_pixel(along);
-      warp_pointer(tolvi_interface::instance()->ui_to_window(knob));
+      hidden_pointer::warp(tolvi_interface::instance()->ui_to_window(knob));
     }
-    show_pointer();
+    hidden_pointer::show();
     const bool with_states = undoable_ && value_ != start_value_;
     raise_value_event(!g.moved, true, with_states);
     start_value_ = value_;

@@ -8,7 +8,7 @@
 #include "ulra/gl/gl_tools.h"
 #include "ulra/gl/ui/tolvi/label.h"
 #include "ulra/gl/ui/tolvi/pop_up_widget.h"
-#include "ulra/gl/ui/tolvi/slider_2d.h"
+#include "ulra/gl/ui/tolvi/slider.h"
 #include "ulra/gl/ui/tolvi/slider_ltc.h"
 #include "ulra/gl/ui/tolvi/state_format.h"
 #include "ulra/gl/ui/tolvi/tolvi_interface.h"
