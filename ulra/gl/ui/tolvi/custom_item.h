@@ -45,6 +45,7 @@ class custom_item : public item {
   bool on_mouse(mouse_event& e) override;
   void on_mouse_enter() override;
   void on_mouse_leave() override;
+  bool follows_pointer_moves() const override { return true; }
 
  private:
   draw_callback draw_callback_;

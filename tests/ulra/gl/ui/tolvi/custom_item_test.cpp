@@ -73,10 +73,10 @@ TEST_F(custom_item_test, callbacks_receive_the_item_with_the_position_opacity_an
   custom->draw({30, 40}, 0.5f);
   const ivec2 p = inside(7, 9);
   root()->on_mouse_move(p.x, p.y);
-  root()->on_mouse_move(p.x + 1, p.y);  // still over it: entered once
+  root()->on_mouse_move(p.x + 1, p.y);  // every move over it
   EXPECT_TRUE(root()->on_mouse(p.x, p.y, 0, 0));
   root()->on_mouse_move(p.x, p.y + 100);  // off the item, still on the panel
-  EXPECT_EQ(calls, (std::vector<std::string>{"draw 30,40 0.500000 self", "enter 7,9",
+  EXPECT_EQ(calls, (std::vector<std::string>{"draw 30,40 0.500000 self", "enter 7,9", "enter 8,9",
                                              "mouse 0 at 7,9 self", "leave"}));
   EXPECT_FALSE(custom->is_hovered());
 }

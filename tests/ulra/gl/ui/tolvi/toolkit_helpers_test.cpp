@@ -10,6 +10,7 @@
 
 #include "support/report_capture.h"
 #include "tolvi_fixture.h"
+#include "ulra/gl/ui/tolvi/document_widget.h"
 #include "ulra/gl/ui/tolvi/list.h"
 #include "ulra/gl/ui/tolvi/list_item.h"
 
@@ -130,6 +131,29 @@ TEST_F(toolkit_helpers_test, rows_added_in_bulk_are_appended_at_depth_zero_with_
   rows.add_items({});
   EXPECT_EQ(rows.get_row_count(), 4);
   EXPECT_EQ(rows.layouts, 1);
+}
+
+TEST_F(toolkit_helpers_test, hiding_the_contents_panel_gives_its_width_to_the_content_when_laid_out) {
+  font_metrics m;
+  m.advances.fill(5.0f);
+  m.line_height = 12;
+  for (std::uint32_t size : {24u, 20u, 14u, 12u, 11u, 10u})
+    font_manager::instance()->add_font({document_widget::bold_font_name, size, 1.0f, false}, m);
+  font_manager::instance()->add_font({test_font.name, 14, 1.0f, false}, m);
+  document_widget doc("Help", 7, true, false, true);
+  doc.set_size(800, 400);
+  ASSERT_TRUE(doc.load_markdown_text("# A\n\na text\n", ""));
+  // 800 wide: the content gets 800 less the margins, the gap and the 250 of
+  // the contents.
+  ASSERT_EQ(doc.get_content_panel()->get_width(), 544);
+  doc.set_contents_panel_visible(false, false);
+  EXPECT_FALSE(doc.get_toc_panel()->is_visible());
+  EXPECT_EQ(doc.get_content_panel()->get_width(), 544);
+  doc.set_contents_panel_visible(false, true);
+  EXPECT_EQ(doc.get_content_panel()->get_width(), 794);
+  doc.set_contents_panel_visible(true, true);
+  EXPECT_TRUE(doc.get_toc_panel()->is_visible());
+  EXPECT_EQ(doc.get_content_panel()->get_width(), 544);
 }
 
 }  // namespace
