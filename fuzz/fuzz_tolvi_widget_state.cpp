@@ -4,11 +4,10 @@
 //   A label, B button, C check box, D line, E icon, F toggle, G list item,
 //   H slider, I list, J combo box, K message box, L a panel of any of them
 //   through the container reader, M colour picker, N menu button, O menu
-//   toggle, P menu bar.
-//   through the container reader, M colour picker.
-//   U two-dimensional slider, V timecode slider.
-//   --- pan-zoom slider ---
-//   N pan-zoom slider.
+//   toggle, P menu bar, Q pan-zoom slider, R tab widget, S status bar,
+//   T time bar, U two-dimensional slider, V timecode slider, W contextual
+//   menu, X document widget, Y custom item (a kind not built yet reads a
+//   plain widget).
 //
 // The rest is read by a fresh control of that kind, written, and the writing
 // read back by another fresh one. Truncated, hostile or foreign elements may
@@ -27,6 +26,7 @@
 #include "ulra/gl/ui/tolvi/check_box.h"
 #include "ulra/gl/ui/tolvi/color_picker.h"
 #include "ulra/gl/ui/tolvi/combo.h"
+#include "ulra/gl/ui/tolvi/document_widget.h"
 #include "ulra/gl/ui/tolvi/icon.h"
 #include "ulra/gl/ui/tolvi/label.h"
 #include "ulra/gl/ui/tolvi/line.h"
@@ -49,9 +49,7 @@ namespace {
 
 using namespace ulra::tolvi;
 
-constexpr int kinds = 16;
-constexpr int kinds = 22;
-constexpr int kinds = 14;
+constexpr int kinds = 25;
 constexpr int panel_kind = 11;
 
 std::unique_ptr<item> make(int kind) {
@@ -76,7 +74,9 @@ std::unique_ptr<item> make(int kind) {
     case 20: return std::make_unique<slider_2d>("", invalid_id, point_2d{}, point_2d{}, point_2d{1, 1});
     case 21: return std::make_unique<slider_ltc>("", invalid_id, 0.0, 0.0, 0.0);
     // --- pan-zoom slider ---
-    case 13: return std::make_unique<pan_zoom_slider>(invalid_id, 0.0, 1.0, 0.0, 1.0);
+    case 16: return std::make_unique<pan_zoom_slider>(invalid_id, 0.0, 1.0, 0.0, 1.0);
+    // --- document widget ---
+    case 23: return std::make_unique<document_widget>("", invalid_id, true, false, true);
     default: return std::make_unique<widget>("", invalid_id, true, false, false);
   }
 }
