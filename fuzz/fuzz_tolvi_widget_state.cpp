@@ -44,6 +44,8 @@
 #include "ulra/gl/ui/tolvi/slider_ltc.h"
 // --- pan-zoom slider ---
 #include "ulra/gl/ui/tolvi/pan_zoom_slider.h"
+// --- custom item ---
+#include "ulra/gl/ui/tolvi/custom_item.h"
 
 namespace {
 
@@ -77,6 +79,8 @@ std::unique_ptr<item> make(int kind) {
     case 16: return std::make_unique<pan_zoom_slider>(invalid_id, 0.0, 1.0, 0.0, 1.0);
     // --- document widget ---
     case 23: return std::make_unique<document_widget>("", invalid_id, true, false, true);
+    // --- custom item ---
+    case 24: return std::make_unique<custom_item>("", invalid_id);
     default: return std::make_unique<widget>("", invalid_id, true, false, false);
   }
 }
