@@ -46,6 +46,8 @@
 #include "ulra/gl/ui/tolvi/pan_zoom_slider.h"
 // --- contextual menus ---
 #include "ulra/gl/ui/tolvi/contextual_menu.h"
+// --- custom item ---
+#include "ulra/gl/ui/tolvi/custom_item.h"
 
 namespace {
 
@@ -81,6 +83,8 @@ std::unique_ptr<item> make(int kind) {
     case 22: return std::make_unique<contextual_menu>("", invalid_id, nullptr);
     // --- document widget ---
     case 23: return std::make_unique<document_widget>("", invalid_id, true, false, true);
+    // --- custom item ---
+    case 24: return std::make_unique<custom_item>("", invalid_id);
     default: return std::make_unique<widget>("", invalid_id, true, false, false);
   }
 }

@@ -301,6 +301,12 @@ class container : public item {
   void set_own_frame_colour(bool flag) { own_frame_colour_ = flag; }
   void set_title_icon(std::shared_ptr<gl::texture> icon) { title_icon_ = std::move(icon); }
   bool has_cached_picture() const { return draw_cache_ && draw_cache_->is_valid(); }
+  // --- quiet showing ---
+  // `set_visible` without its side effects: a change stamps the time and
+  // relays the parent out, hiding clears the opacity, and a shown top-level
+  // container keeps its place in the stacking order and stays collapsed if
+  // it was. For windows that must appear without taking the front.
+  void set_visible_quietly(bool flag);
 
  protected:
   // The body of a panel element that wraps the container's own element in

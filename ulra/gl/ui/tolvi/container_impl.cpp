@@ -442,4 +442,15 @@ bool container::has_focus_within(const item* it) {
   return false;
 }
 
+// --- quiet showing ---
+
+void container::set_visible_quietly(bool flag) {
+  if (flag != visible_) {
+    visibility_time_ = static_cast<std::uint64_t>(timing::get_time_ms());
+    visible_ = flag;
+    if (parent_) parent_->update_layout();
+  }
+  if (!visible_) opacity_ = 0.0f;
+}
+
 }  // namespace ulra::tolvi

@@ -153,6 +153,11 @@ class document_widget : public widget {
   // inside `folder` with "/" separators; empty when the target is absolute,
   // climbs out through "..", or is empty.
   static std::string resolve_in_folder(const std::string& folder, const std::string& target);
+  // --- contents panel ---
+  // Shows or hides the table of contents when its visibility differs;
+  // with `relayout`, the panels are fitted again (the content takes the
+  // freed width). The help viewer's compact and wide modes use it.
+  void set_contents_panel_visible(bool visible, bool relayout);
 
   // "<document_widget>", the item element in "<document_item>", the
   // table-of-contents visibility, the documentation folder, the current

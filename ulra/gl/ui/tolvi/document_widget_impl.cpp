@@ -757,4 +757,11 @@ void document_widget::read_xml(std::istream& is) {
   fit_panels();
 }
 
+// --- contents panel ---
+
+void document_widget::set_contents_panel_visible(bool visible, bool relayout) {
+  if (toc_panel_ && toc_panel_->is_visible() != visible) toc_panel_->set_visible(visible);
+  if (relayout) fit_panels();
+}
+
 }  // namespace ulra::tolvi

@@ -80,6 +80,9 @@ enum class item_type : std::int32_t {
   menu_toggle = 30,
   // --- document widget ---
   document_widget = 56,
+  // --- custom item, multi-preview ---
+  custom_item = 42,
+  multipreview = 47,
 };
 
 // The arrow and text cursors of the platform's cursor numbers.
@@ -294,6 +297,14 @@ class item {
   // between its headers) hears `on_mouse_enter` on every pointer move while
   // it is the hovered item, not only when the pointer enters it.
   virtual bool follows_pointer_moves() const { return false; }
+  // --- drop sources, frame stamp, unique names ---
+  // Sets the accept-drops flag and replaces both accepted-source lists with
+  // copies of these.
+  void set_accepted_drops(bool accept, const std::vector<std::int32_t>& source_ids,
+                          const std::vector<std::string>& source_string_ids);
+  // The item was drawn in the root's current frame (an item never drawn
+  // answers false, also before the first frame).
+  bool drawn_this_frame() const;
 
  protected:
   // A fresh event carrying the item's id, string id and type.
@@ -366,5 +377,12 @@ class item {
   bool shortcut_fires(const key_shortcut& s, std::int32_t key, std::int32_t state,
                       const key_modifiers_state& mods) const;
 };
+
+// --- drop sources, frame stamp, unique names ---
+// The first of `base`, "base (2)", "base (3)", ... for which `exists` is
+// false. A test that keeps answering true for `max_unique_name_tries` names
+// is reported and the answer is empty text.
+inline constexpr std::int32_t max_unique_name_tries = 100000;
+std::string make_unique_name(const std::string& base, const std::function<bool(const std::string&)>& exists);
 
 }  // namespace ulra::tolvi

@@ -383,4 +383,29 @@ void item::raise_label_changed() {
   raise_event(std::move(e));
 }
 
+// --- drop sources, frame stamp, unique names ---
+
+void item::set_accepted_drops(bool accept, const std::vector<std::int32_t>& source_ids,
+                              const std::vector<std::string>& source_string_ids) {
+  accepts_drop_ = accept;
+  drop_source_ids_ = source_ids;
+  drop_source_string_ids_ = source_string_ids;
+}
+
+bool item::drawn_this_frame() const {
+  // Frames are counted from 1, so 0 only ever means "never drawn".
+  return last_drawn_frame_ != 0 && last_drawn_frame_ == tolvi_interface::instance()->get_frame_counter();
+}
+
+std::string make_unique_name(const std::string& base, const std::function<bool(const std::string&)>& exists) {
+  if (!exists || !exists(base)) return base;
+  for (std::int32_t n = 2; n <= max_unique_name_tries; ++n) {
+    std::string candidate = base + " (" + std::to_string(n) + ")";
+    if (!exists(candidate)) return candidate;
+  }
+  const std::string note = "make_unique_name: every candidate for \"" + base + "\" is taken";
+  ULRA_ASSERT_MSG(false, note.c_str());
+  return {};
+}
+
 }  // namespace ulra::tolvi

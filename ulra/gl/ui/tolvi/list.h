@@ -253,6 +253,12 @@ class list : public container {
   // of the bottom or top edge of the scrolling container scrolls it by a
   // tenth of a row's share of the content.
   void auto_scroll_step(ivec2 pointer);
+  // --- adding rows in bulk ---
+  // Appends every list item at depth 0 in order with the layout held, then
+  // lays the list out once (also for an empty batch). Takes ownership; null
+  // entries are skipped.
+  void add_items(const std::vector<list_item*>& entries);
+  using container::add_items;
 
  private:
   // The row widget's item (its last child), or null.

@@ -842,4 +842,14 @@ void list::read_xml(std::istream& is) {
   if (!nested_failed) r.finish(token, "</list>", __LINE__);
 }
 
+// --- adding rows in bulk ---
+
+void list::add_items(const std::vector<list_item*>& entries) {
+  const bool was_locked = is_layout_locked();
+  lock_layout();
+  for (list_item* entry : entries)
+    if (entry) insert_item(entry, get_row_count(), 0);
+  if (!was_locked) unlock_layout(true);
+}
+
 }  // namespace ulra::tolvi

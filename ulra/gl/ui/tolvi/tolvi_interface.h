@@ -438,6 +438,14 @@ class tolvi_interface : public undoable_object, public singleton<tolvi_interface
   // Sets the text of the status bar's text item (its first label) when a
   // status bar with one is installed; otherwise nothing.
   void set_status_text(const std::string& text);
+  // --- full-screen hand-over ---
+  // For a handler about to open a native dialog (fullscreen_handover.h):
+  // while full screen is on, leaves it, holds a copy of the event and
+  // answers true (the handler returns; the event is dispatched again once
+  // the switch is no longer pending, and full screen comes back after that
+  // dispatch); otherwise answers false and the handler opens its dialog.
+  bool post_event_windowed(const event& e);
+  const std::vector<event>& get_held_events() const { return held_events_; }
 
  private:
   // The top-level containers' own ids, last first.
@@ -597,6 +605,8 @@ class tolvi_interface : public undoable_object, public singleton<tolvi_interface
   // before use, since a caller may remove the widget.
   container* colour_picker_container_ = nullptr;
   color_picker* colour_picker_ = nullptr;
+  // --- full-screen hand-over ---
+  std::vector<event> held_events_;
 };
 
 }  // namespace ulra::tolvi

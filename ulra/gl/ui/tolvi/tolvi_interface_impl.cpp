@@ -5,6 +5,7 @@
 
 #include "ulra/assert.h"
 #include "ulra/config_singleton.h"
+#include "ulra/gl/ui/tolvi/fullscreen_handover.h"
 #include "ulra/gl/ui/tolvi/message_box.h"
 #include "ulra/log_stream.h"
 #include "ulra/system/system_tools.h"
@@ -441,6 +442,13 @@ void tolvi_interface::process_events() {
     batch.clear();
     internal_events_.swap(batch);
   }
+  // Events held for the full-screen hand-over run once the update that left
+  // full screen is over; full screen comes back after they ran.
+  const bool release_held = !held_events_.empty() && !is_fullscreen_switch_pending();
+  if (release_held) {
+    for (event& e : held_events_) event_queue_.push_back(std::move(e));
+    held_events_.clear();
+  }
   // The event queue, the same way.
   for (rounds = 0; !event_queue_.empty(); ++rounds) {
     if (rounds == max_event_rounds) {
@@ -457,6 +465,7 @@ void tolvi_interface::process_events() {
       event_queue_.swap(queue);
     }
   }
+  if (release_held && !is_fullscreen()) restore_fullscreen();
   if (cut_short) {
     if (const auto due = event_rounds_note_.due())
       log_warning << "tolvi_interface::process_events: events still queued after " << max_event_rounds
@@ -503,6 +512,18 @@ void tolvi_interface::record_undo(const event& e) {
 void tolvi_interface::set_status_text(const std::string& text) {
   if (!status_bar_) return;
   if (item* field = status_bar_->find_first(static_cast<std::int32_t>(item_type::label))) field->set_label(text);
+}
+
+}  // namespace ulra::tolvi
+
+// --- full-screen hand-over ---
+namespace ulra::tolvi {
+
+bool tolvi_interface::post_event_windowed(const event& e) {
+  if (!is_fullscreen()) return false;
+  leave_fullscreen();
+  held_events_.push_back(e);
+  return true;
 }
 
 }  // namespace ulra::tolvi

@@ -40,6 +40,8 @@
 #include "ulra/gl/ui/tolvi/pan_zoom_slider.h"
 // --- contextual menus ---
 #include "ulra/gl/ui/tolvi/contextual_menu.h"
+// --- custom item ---
+#include "ulra/gl/ui/tolvi/custom_item.h"
 
 namespace ulra::tolvi::test {
 namespace {
@@ -163,6 +165,14 @@ std::vector<sample> samples() {
          d->select_topic_by_name("Outputs");
          d->get_toc_panel()->set_visible(false);
          return d;
+       }},
+      // --- custom item ---
+      {'Y', "custom_item", [] { return std::make_unique<custom_item>("", invalid_id); },
+       [] {
+         auto c = std::make_unique<custom_item>("Scope", 14);
+         c->set_size(160, 90);
+         c->set_tooltip("Waveform");
+         return c;
        }},
   };
 }
