@@ -44,6 +44,8 @@
 #include "ulra/gl/ui/tolvi/button.h"
 #include "ulra/gl/ui/tolvi/icon.h"
 #include "ulra/gl/ui/tolvi/line.h"
+// --- status and time bars ---
+#include "ulra/gl/ui/tolvi/time_bar_widget.h"
 
 namespace ulra::tolvi {
 
@@ -106,6 +108,8 @@ item* make_child(const std::string& tag) {
   if (tag == "<icon>") return new icon("", invalid_id);
   // --- combo boxes, message boxes, key names ---
   if (tag == "<combo>") return new combo("", invalid_id);
+  // --- status and time bars ---
+  if (tag == "<time_bar_widget>") return new time_bar_widget(invalid_id);
   return nullptr;
 }
 

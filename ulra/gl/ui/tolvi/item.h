@@ -72,6 +72,8 @@ enum class item_type : std::int32_t {
   pop_up_widget = 39,
   check_box = 40,
   table = 41,
+  // --- status and time bars ---
+  time_bar = 34,
 };
 
 // The arrow and text cursors of the platform's cursor numbers.

@@ -30,6 +30,8 @@
 #include "ulra/gl/ui/tolvi/slider.h"
 #include "ulra/gl/ui/tolvi/toggle.h"
 #include "ulra/gl/ui/tolvi/widget.h"
+// --- status and time bars ---
+#include "ulra/gl/ui/tolvi/time_bar_widget.h"
 
 namespace ulra::tolvi::test {
 namespace {
@@ -110,6 +112,17 @@ std::vector<sample> samples() {
        },
        sample_message_box},
       {'L', "panel", [] { return std::make_unique<widget>("", invalid_id, true, false, false); }, sample_panel},
+      // --- status and time bars ---
+      {'N', "time_bar_widget", [] { return std::make_unique<time_bar_widget>(invalid_id); },
+       [] {
+         auto bar = std::make_unique<time_bar_widget>(11);
+         bar->set_max_time_frame(timing::time(600'000'000.0));
+         bar->set_current_time(timing::time(1.5));
+         bar->set_reference_time(timing::time(90'000'000.0 / 7.0));
+         bar->set_show_reference_time(true);
+         bar->advance_reference_fade();
+         return bar;
+       }},
   };
 }
 
