@@ -295,7 +295,8 @@ std::ostream& time_bar_widget::write_xml(std::ostream& os) const {
   state_format::write_int(os, "min_division_interval", min_division_interval_);
   state_format::write_flag(os, "show_reference_time", show_reference_time_);
   os << "<reference_time_alpha> ";
-  state_format::write_real(os, reference_time_alpha_);
+  // The float's own shortest text (0.1, not the double 0.10000000149...).
+  xml_utils::write_number(os, reference_time_alpha_);
   os << " </reference_time_alpha> ";
   os << "</time_bar_widget>\n";
   return os;

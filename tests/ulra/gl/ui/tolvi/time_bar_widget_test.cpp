@@ -229,6 +229,7 @@ TEST_F(TimeBarWidgetTest, StateRoundTripsAndIsFoundInsideAPanel) {
   const std::string text = written(bar);
   EXPECT_NE(text.find("<current_time> <time>\n<usec> 1.5 </usec>\n</time>\n </current_time> "), std::string::npos);
   EXPECT_NE(text.find("<division_interval> 120 </division_interval> "), std::string::npos);
+  EXPECT_NE(text.find("<reference_time_alpha> 0.3 </reference_time_alpha> "), std::string::npos);
 
   ulra::test::report_capture reports;
   time_bar_widget back(invalid_id);
