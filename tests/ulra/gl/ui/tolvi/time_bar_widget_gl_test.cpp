@@ -14,6 +14,7 @@
 #include "ulra/gl/gl_test_support.h"
 #include "ulra/gl/gl_window.h"
 #include "ulra/gl/render_target_support.h"
+#include "ulra/gl/ui/tolvi/status_bar.h"
 #include "ulra/gl/ui/tolvi/time_bar_widget.h"
 #include "ulra/gl/ui/tolvi/window_input.h"
 #include "ulra/system/message_pump.h"
@@ -88,6 +89,29 @@ TEST_F(TimeBarWidgetGlTest, TheRulerPlayheadAndReferenceCaptionDrawTheReferenceP
   EXPECT_EQ(pixel(shot, 178, 33)[1], 0);
   EXPECT_EQ(pixel(shot, 90, 29)[0], 0);
   EXPECT_TRUE(matches_reference(shot, "time_bar", 6, 12));
+}
+
+TEST_F(TimeBarWidgetGlTest, TheStatusBarDrawsFadedUntilThePointerIsOverIt) {
+  constexpr int width = 200, height = 40;
+  root()->resize(width, height);
+  auto* bar = new status_bar("status", 3);
+  bar->set_auto_colour(false);
+  bar->set_colours({8, 8, 8, 1}, {8, 8, 8, 1});  // a background of grey 0.8
+  root()->set_status_bar(bar);
+  ASSERT_EQ(bar->get_position(), (ivec2{0, 24}));
+  auto background = [&] {
+    const gl::test::rgba_image shot = gl::test::render(width, height, [] { root()->draw(); });
+    return pixel(shot, 195, 32)[0];  // right of the last field
+  };
+  const int idle = background();
+  bar->on_mouse_enter();
+  const int hovered = background();
+  bar->on_mouse_leave();
+  const int left = background();
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+  EXPECT_GT(hovered, 150);
+  EXPECT_NEAR(idle, 0.3 * hovered, 4);
+  EXPECT_EQ(left, idle);
 }
 
 // A 400 x 200 window at the screen's corner with a time bar of ten minutes
