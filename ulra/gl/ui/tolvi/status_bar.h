@@ -11,7 +11,9 @@
 // -1 between fields).
 //
 // The bar keeps no state of its own in the tag format: it is rebuilt by the
-// product at every start, and its texts are transient.
+// product at every start, and its texts are transient. It writes and reads
+// the container's element; reading one keeps the bar's own five children
+// (the element's children are dropped), so the fields stay the bar's.
 //
 // Thread contract: UI thread only.
 
@@ -67,6 +69,9 @@ class status_bar : public container {
   void on_mouse_enter() override;
   void on_mouse_leave() override;
   void container_draw(ivec2 origin, float opacity) override;
+  // The container's element, then the bar's own fields and lines again,
+  // with the texts they held, laid out at the size read.
+  void read_xml(std::istream& is) override;
 
   // The field under a point in bar coordinates (x only; both edges of a
   // field count): 0, 1, 2 or -1.
@@ -74,6 +79,8 @@ class status_bar : public container {
 
  private:
   void layout_fields();
+  // Makes and adds the fields and the lines (the bar has no children yet).
+  void build_children();
 
   float fade_ = idle_fade;
   bool fade_when_idle_ = true;

@@ -1,10 +1,12 @@
 #include <cmath>
 #include <cstdint>
+#include <istream>
 #include <string>
 
 #include "ulra/assert.h"
 #include "ulra/gl/ui/tolvi/pointer_records.h"
 #include "ulra/gl/ui/tolvi/status_bar.h"
+#include "ulra/xml_utils.h"
 
 namespace ulra::tolvi {
 
@@ -33,6 +35,11 @@ status_bar::status_bar(const std::string& text, std::int32_t id) : container(tex
   item_spacing_ = 5;
   update_layout();
 
+  build_children();
+  set_size(size_.x, 16);
+}
+
+void status_bar::build_children() {
   auto* left = new label("", invalid_id);
   left->set_accepts_focus(false);
   auto* centre = new label(*left);
@@ -57,7 +64,25 @@ status_bar::status_bar(const std::string& text, std::int32_t id) : container(tex
   unlock_layout(false);
   // A double click on a field or a line is the bar's to report.
   set_forward_mouse_to_parent(true, false);
-  set_size(size_.x, 16);
+}
+
+void status_bar::read_xml(std::istream& is) {
+  const xml_utils::stream_position start = xml_utils::remember_position(is);
+  const std::string first = xml_utils::read_token(is);
+  if (first != "<container>") {
+    if (!is.fail()) xml_utils::restore_position(is, start);
+    return;
+  }
+  xml_utils::restore_position(is, start);
+  const std::string texts[3] = {get_left_text(), get_centre_text(), get_right_text()};
+  // The reader deletes the children held before; nothing may point at them.
+  fields_ = {};
+  separators_ = {};
+  container::read_xml(is);
+  clear(false);
+  build_children();
+  for (std::size_t i = 0; i < fields_.size(); ++i) fields_[i]->set_label(texts[i]);
+  layout_fields();
 }
 
 status_bar::~status_bar() {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -150,6 +151,44 @@ TEST_F(StatusBarTest, TheRootPlacesTheBarWritesItsCentreAndRoutesClicksOnFieldsT
   root()->set_status_bar(plain);
   root()->set_status_text("ready");
   EXPECT_EQ(field->get_label(), "ready");
+}
+
+TEST_F(StatusBarTest, ReadingASavedElementKeepsTheBarsOwnFields) {
+  status_bar saved("status", 5);
+  saved.resize({520, 16});
+  saved.set_left_text("Show A");
+  std::ostringstream out;
+  saved.write_xml(out);
+  // Another panel's element, children and all, read into the bar.
+  widget other("other", 6, true, false, false);
+  other.add_item(new label("stray", 7));
+  std::ostringstream foreign;
+  other.write_xml(foreign);
+  const std::string wrapped = foreign.str();
+  const std::size_t from = wrapped.find("<container>"), to = wrapped.rfind("</container>");
+  ASSERT_NE(to, std::string::npos);
+  const std::string element = wrapped.substr(from, to - from + std::string("</container>").size());
+
+  for (const std::string& text : {out.str(), element}) {
+    status_bar bar("status", 5);
+    bar.set_right_text("25 fps");
+    std::istringstream in(text + "\n<next>");
+    bar.read_xml(in);
+    std::string rest;
+    in >> rest;
+    EXPECT_EQ(rest, "<next>");
+    ASSERT_EQ(bar.get_item_count(), 5);
+    EXPECT_EQ(bar.get_items()[2], bar.get_field(1));
+    EXPECT_EQ(bar.get_right_text(), "25 fps");
+    bar.set_centre_text("still mine");
+    EXPECT_EQ(bar.get_field(1)->get_label(), "still mine");
+    EXPECT_EQ(bar.find_item(7), nullptr);
+  }
+  status_bar read("status", 5);
+  std::istringstream in(out.str());
+  read.read_xml(in);
+  EXPECT_EQ(read.get_width(), 520);
+  EXPECT_EQ(read.get_field(1)->get_width(), 300);
 }
 
 }  // namespace
