@@ -48,6 +48,9 @@
 #include "ulra/gl/ui/tolvi/contextual_menu.h"
 // --- custom item ---
 #include "ulra/gl/ui/tolvi/custom_item.h"
+// --- status and time bars ---
+#include "ulra/gl/ui/tolvi/status_bar.h"
+#include "ulra/gl/ui/tolvi/time_bar_widget.h"
 
 namespace {
 
@@ -85,6 +88,9 @@ std::unique_ptr<item> make(int kind) {
     case 23: return std::make_unique<document_widget>("", invalid_id, true, false, true);
     // --- custom item ---
     case 24: return std::make_unique<custom_item>("", invalid_id);
+    // --- status and time bars ---
+    case 18: return std::make_unique<status_bar>("", invalid_id);
+    case 19: return std::make_unique<time_bar_widget>(invalid_id);
     default: return std::make_unique<widget>("", invalid_id, true, false, false);
   }
 }

@@ -55,6 +55,8 @@
 #include "ulra/gl/ui/tolvi/pan_zoom_slider.h"
 // --- document widget ---
 #include "ulra/gl/ui/tolvi/document_widget.h"
+// --- status and time bars ---
+#include "ulra/gl/ui/tolvi/time_bar_widget.h"
 
 namespace ulra::tolvi {
 
@@ -130,6 +132,8 @@ item* make_child(const std::string& tag) {
   if (tag == "<pan_zoom_slider>") return new pan_zoom_slider(invalid_id, 0.0, 1.0, 0.0, 1.0);
   // --- document widget ---
   if (tag == "<document_widget>") return new document_widget("", invalid_id, true, false, true);
+  // --- status and time bars ---
+  if (tag == "<time_bar_widget>") return new time_bar_widget(invalid_id);
   return nullptr;
 }
 

@@ -83,6 +83,8 @@ enum class item_type : std::int32_t {
   // --- custom item, multi-preview ---
   custom_item = 42,
   multipreview = 47,
+  // --- status and time bars ---
+  time_bar = 34,
 };
 
 // The arrow and text cursors of the platform's cursor numbers.

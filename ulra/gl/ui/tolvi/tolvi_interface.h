@@ -435,8 +435,8 @@ class tolvi_interface : public undoable_object, public singleton<tolvi_interface
   // Null until shown, or after its widget left the top-level containers.
   color_picker* get_colour_picker() const;
   // --- log window ---
-  // Sets the text of the status bar's text item (its first label) when a
-  // status bar with one is installed; otherwise nothing.
+  // Sets the centre field of an installed status bar (status_bar.h); of
+  // another kind of bar, the text of its first label; without one, nothing.
   void set_status_text(const std::string& text);
   // --- full-screen hand-over ---
   // For a handler about to open a native dialog (fullscreen_handover.h):

@@ -7,6 +7,8 @@
 #include "ulra/config_singleton.h"
 #include "ulra/gl/ui/tolvi/fullscreen_handover.h"
 #include "ulra/gl/ui/tolvi/message_box.h"
+// --- status and time bars ---
+#include "ulra/gl/ui/tolvi/status_bar.h"
 #include "ulra/log_stream.h"
 #include "ulra/system/system_tools.h"
 // --- menu bar, menu button and menu toggles ---
@@ -511,6 +513,11 @@ void tolvi_interface::record_undo(const event& e) {
 
 void tolvi_interface::set_status_text(const std::string& text) {
   if (!status_bar_) return;
+  // --- status and time bars ---
+  if (auto* bar = dynamic_cast<status_bar*>(status_bar_)) {
+    bar->set_centre_text(text);
+    return;
+  }
   if (item* field = status_bar_->find_first(static_cast<std::int32_t>(item_type::label))) field->set_label(text);
 }
 

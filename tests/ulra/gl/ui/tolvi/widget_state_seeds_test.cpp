@@ -42,6 +42,9 @@
 #include "ulra/gl/ui/tolvi/contextual_menu.h"
 // --- custom item ---
 #include "ulra/gl/ui/tolvi/custom_item.h"
+// --- status and time bars ---
+#include "ulra/gl/ui/tolvi/status_bar.h"
+#include "ulra/gl/ui/tolvi/time_bar_widget.h"
 
 namespace ulra::tolvi::test {
 namespace {
@@ -173,6 +176,24 @@ std::vector<sample> samples() {
          c->set_size(160, 90);
          c->set_tooltip("Waveform");
          return c;
+       }},
+      // --- status and time bars ---
+      {'S', "status_bar", [] { return std::make_unique<status_bar>("", invalid_id); },
+       [] {
+         auto bar = std::make_unique<status_bar>("Status", 14);
+         bar->resize({300, 16});
+         bar->set_centre_text("Cue 4 running");
+         return bar;
+       }},
+      {'T', "time_bar_widget", [] { return std::make_unique<time_bar_widget>(invalid_id); },
+       [] {
+         auto bar = std::make_unique<time_bar_widget>(11);
+         bar->set_max_time_frame(timing::time(600'000'000.0));
+         bar->set_current_time(timing::time(1.5));
+         bar->set_reference_time(timing::time(90'000'000.0 / 7.0));
+         bar->set_show_reference_time(true);
+         bar->advance_reference_fade();
+         return bar;
        }},
   };
 }
