@@ -48,6 +48,7 @@ void menu::add_menu(container* drop_menu) {
   auto* header = new sub_menu_toggle(drop_menu->get_label(), static_cast<std::int32_t>(drop_menus_.size()));
   header->set_zoomable_value(zoomable_);
   header->set_placement(1);
+  header->update_layout();
   drop_menus_.push_back(drop_menu);
   headers_.push_back(header);
   add_item(header);
