@@ -47,6 +47,7 @@ void menu::add_menu(container* drop_menu) {
   drop_menu->hide();
   auto* header = new sub_menu_toggle(drop_menu->get_label(), static_cast<std::int32_t>(drop_menus_.size()));
   header->set_zoomable_value(zoomable_);
+  drop_menu->set_zoomable(zoomable_);
   header->set_placement(1);
   header->update_layout();
   drop_menus_.push_back(drop_menu);
@@ -100,6 +101,11 @@ void menu::close_drop_menus() {
 }
 
 void menu::close_menu() { close_drop_menus(); }
+
+void menu::set_zoomable(bool flag) {
+  container::set_zoomable(flag);
+  for (container* m : drop_menus_) m->set_zoomable(flag);
+}
 
 void menu::set_visible(bool flag) {
   close_drop_menus();

@@ -218,6 +218,22 @@ TEST_F(menu_bar_test, HeadersFollowTheDropMenusInARow) {
   EXPECT_EQ(bar->get_height(), 14);
   EXPECT_EQ(bar->get_width(), 800);
   EXPECT_EQ(bar->children().size(), 4u);
+  // The root's bar is unzoomed, and so are the menus it opens.
+  EXPECT_FALSE(file->is_zoomable());
+  EXPECT_FALSE(bar->get_headers()[1]->is_zoomable());
+
+  // A header reports its drop menu's index and whether it is open.
+  bar->open_drop_menu(1, false);
+  bar->get_headers()[1]->send_open_state();
+  const event& e = root()->queued_events().back();
+  EXPECT_EQ(e.type, 25);
+  EXPECT_EQ(e.event_type, 12);
+  EXPECT_EQ(e.id, 1);
+  EXPECT_TRUE(e.b_value);
+  // Indexes out of range open nothing.
+  bar->open_drop_menu(2, true);
+  bar->open_drop_menu(-1, true);
+  EXPECT_FALSE(file->is_visible());
 }
 
 TEST_F(menu_bar_test, APressOpensTheDropMenuBelowItsHeaderAndMovesSwitchMenus) {
