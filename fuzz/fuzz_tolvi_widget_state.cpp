@@ -3,8 +3,8 @@
 //
 //   A label, B button, C check box, D line, E icon, F toggle, G list item,
 //   H slider, I list, J combo box, K message box, L a panel of any of them
-//   through the container reader, M colour picker, N menu button, O menu
-//   toggle, P menu bar.
+//   through the container reader, M colour picker, Q menu button, R menu
+//   toggle, S menu bar; a byte without a kind of its own reads a panel.
 //
 // The rest is read by a fresh control of that kind, written, and the writing
 // read back by another fresh one. Truncated, hostile or foreign elements may
@@ -40,7 +40,7 @@ namespace {
 
 using namespace ulra::tolvi;
 
-constexpr int kinds = 16;
+constexpr int kinds = 19;
 constexpr int panel_kind = 11;
 
 std::unique_ptr<item> make(int kind) {
@@ -58,9 +58,9 @@ std::unique_ptr<item> make(int kind) {
     case 10: return std::make_unique<message_box>("", "", invalid_id, ivec2{}, false, message_box_button{"Ok", 0, {}, -1});
     case 12: return std::make_unique<color_picker>("", invalid_id);
     // --- menu bar, menu button and menu toggles ---
-    case 13: return std::make_unique<menu_button>("", invalid_id);
-    case 14: return std::make_unique<menu_toggle>("", invalid_id, false);
-    case 15: return std::make_unique<menu>("", invalid_id);
+    case 16: return std::make_unique<menu_button>("", invalid_id);
+    case 17: return std::make_unique<menu_toggle>("", invalid_id, false);
+    case 18: return std::make_unique<menu>("", invalid_id);
     default: return std::make_unique<widget>("", invalid_id, true, false, false);
   }
 }

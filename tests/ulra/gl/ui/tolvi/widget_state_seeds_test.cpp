@@ -113,11 +113,11 @@ std::vector<sample> samples() {
        sample_message_box},
       {'L', "panel", [] { return std::make_unique<widget>("", invalid_id, true, false, false); }, sample_panel},
       // --- menu bar, menu button and menu toggles ---
-      {'N', "menu_button", [] { return std::make_unique<menu_button>("", invalid_id); },
+      {'Q', "menu_button", [] { return std::make_unique<menu_button>("", invalid_id); },
        [] { return std::make_unique<menu_button>("Save show", 11); }},
-      {'O', "menu_toggle", [] { return std::make_unique<menu_toggle>("", invalid_id, false); },
+      {'R', "menu_toggle", [] { return std::make_unique<menu_toggle>("", invalid_id, false); },
        [] { return std::make_unique<menu_toggle>("Snap to grid", 12, true); }},
-      {'P', "menu", [] { return std::make_unique<menu>("", invalid_id); },
+      {'S', "menu", [] { return std::make_unique<menu>("", invalid_id); },
        [] { return std::make_unique<menu>("Kaveli", 13); }},
   };
 }
