@@ -217,8 +217,8 @@ bool menu::contains_item_or_drop_menu(const item* it) const {
 void menu::set_string_id_recursive(const std::string& string_id, bool recursive) {
   str_id_ = string_id;
   if (!recursive) return;
-  // Entries with the invalid id (the headers among them) are not indexed by
-  // their string id, so setting it keeps every index exact.
+  // The containers' own setter, forced, on the children (headers among them)
+  // and on every drop menu's tree.
   set_str_id(string_id, true, true);
   for (container* m : drop_menus_) m->set_str_id(string_id, true, true);
 }
