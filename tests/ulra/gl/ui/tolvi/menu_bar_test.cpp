@@ -282,6 +282,29 @@ TEST_F(menu_bar_test, APressOpensTheDropMenuBelowItsHeaderAndMovesSwitchMenus) {
   EXPECT_FALSE(file->is_visible());
 }
 
+TEST_F(menu_bar_test, ADisabledHeaderNeitherLightsNorOpensAndLeavingTheBarDropsTheHover) {
+  bar->get_headers()[1]->set_enabled(false);
+  move(header_centre(1));
+  EXPECT_FALSE(bar->get_headers()[1]->is_hovered());
+  press(header_centre(1));
+  EXPECT_FALSE(edit->is_visible());
+  EXPECT_FALSE(root()->is_menu_open());
+
+  press(header_centre(0));
+  ASSERT_TRUE(file->is_visible());
+  // Over the disabled header the open menu closes and none opens; back on
+  // the first header its menu opens again, without a click.
+  move(header_centre(1));
+  EXPECT_FALSE(file->is_visible());
+  EXPECT_FALSE(edit->is_visible());
+  move(header_centre(0));
+  EXPECT_TRUE(file->is_visible());
+  EXPECT_TRUE(bar->get_headers()[0]->is_hovered());
+  move({600, 300});
+  EXPECT_FALSE(bar->get_headers()[0]->is_hovered());
+  EXPECT_TRUE(file->is_visible());
+}
+
 TEST_F(menu_bar_test, APressElsewhereClosesTheMenuButKeepsTheBar) {
   press(header_centre(0));
   ASSERT_TRUE(file->is_visible());
