@@ -72,10 +72,14 @@ enum class item_type : std::int32_t {
   pop_up_widget = 39,
   check_box = 40,
   table = 41,
+  // --- contextual menus ---
+  sub_contextual_menu_toggle = 27,
   // --- menu bar, menu button and menu toggles ---
   sub_menu_toggle = 25,
   menu_button = 28,
   menu_toggle = 30,
+  // --- document widget ---
+  document_widget = 56,
 };
 
 // The arrow and text cursors of the platform's cursor numbers.

@@ -100,7 +100,9 @@ item* tolvi_interface::own_id_lookup(std::int32_t id, const std::string* string_
 item* tolvi_interface::front_object_lookup(std::int32_t id, const std::string* string_id) {
   // --- menu bar, menu button and menu toggles ---
   // The bar's look-ups also reach the entries of its closed drop menus.
-  if (const auto* bar = dynamic_cast<const menu*>(menu_bar_)) {
+  // Another container may carry the menu bar's type code; only a real menu
+  // has drop menus.
+  if (const menu* bar = dynamic_cast<const menu*>(menu_bar_)) {
     if (item* hit = string_id ? bar->find_item_by_id_and_name(id, *string_id, 0) : bar->find_item_by_id(id, 0))
       return hit;
   }
