@@ -7,6 +7,7 @@
 
 #include "ulra/assert.h"
 #include "ulra/gl/gl_tools.h"
+#include "ulra/gl/ui/tolvi/contextual_menu.h"
 #include "ulra/gl/ui/tolvi/menu_bar.h"
 #include "ulra/gl/ui/tolvi/state_format.h"
 #include "ulra/gl/ui/tolvi/tolvi_interface.h"
@@ -70,6 +71,11 @@ bool menu::is_active() const {
 }
 
 void menu::raise_opened(container* drop_menu) {
+  // A contextual menu names the caller it acts for.
+  if (auto* contextual = dynamic_cast<contextual_menu*>(drop_menu)) {
+    contextual->raise_owner_event();
+    return;
+  }
   event e(drop_menu->get_type(), drop_menu->get_id());
   e.set_kind(event_kind::contextual_menu);
   e.string_id = drop_menu->get_str_id();

@@ -14,6 +14,7 @@
 #include "tolvi_fixture.h"
 #include "ulra/gl/gl_test_support.h"
 #include "ulra/gl/render_target_support.h"
+#include "ulra/gl/ui/tolvi/contextual_menu.h"
 #include "ulra/gl/ui/tolvi/menu_bar.h"
 #include "x_input.h"
 
@@ -175,6 +176,42 @@ TEST_F(menu_bar_input_gl_test, a_menu_opened_from_the_bar_runs_the_chosen_entry)
   ASSERT_TRUE(pump_until([&] { return !root()->is_menu_open(); }));
   EXPECT_FALSE(file->is_visible());
   EXPECT_FALSE(bar_->get_headers()[0]->is_checked());
+}
+
+// The bar's real drop menus: contextual menus acting for the caller 91.
+TEST_F(menu_bar_input_gl_test, a_contextual_drop_menu_runs_the_chosen_entry_for_its_caller) {
+  root()->set_menu(nullptr);
+  auto* bar = new menu("Kaveli", 20);
+  auto* show = new contextual_menu("Show", 21, nullptr);
+  auto* save = new menu_button("Save", save_command);
+  show->add_item(save);
+  show->add_item(new menu_toggle("Loop", 504, false));
+  show->set_caller(91, "stage");
+  bar->add_menu(show);
+  root()->set_menu(bar);
+  received_.clear();
+  const item* header = bar->get_headers()[0];
+  ASSERT_TRUE(click_at({header->get_position().x + header->get_width() / 2, header->get_height() / 2}));
+  ASSERT_TRUE(pump_until([&] { return show->is_visible(); }));
+  ASSERT_FALSE(received_.empty());
+  EXPECT_EQ(received_[0].type, 26);
+  EXPECT_EQ(received_[0].event_type, 24);
+  EXPECT_EQ(received_[0].caller_id, 91);
+
+  const ivec2 at = save->get_absolute_position();
+  ASSERT_TRUE(click_at({at.x + 10, at.y + save->get_height() / 2}));
+  const auto chosen = [&]() -> const event* {
+    for (const event& e : received_)
+      if (e.type == 28) return &e;
+    return nullptr;
+  };
+  ASSERT_TRUE(pump_until([&] { return chosen() != nullptr; }));
+  EXPECT_EQ(chosen()->id, save_command);
+  EXPECT_EQ(chosen()->caller_id, 91);
+  EXPECT_EQ(chosen()->caller_string_id, "stage");
+  EXPECT_EQ(save->get_shortcut_text(), "Ctrl+S");
+  ASSERT_TRUE(pump_until([&] { return !show->is_visible(); }));
+  EXPECT_FALSE(root()->is_menu_open());
 }
 
 }  // namespace
