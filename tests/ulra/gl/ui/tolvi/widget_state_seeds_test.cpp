@@ -21,6 +21,7 @@
 #include "ulra/gl/ui/tolvi/button.h"
 #include "ulra/gl/ui/tolvi/check_box.h"
 #include "ulra/gl/ui/tolvi/combo.h"
+#include "ulra/gl/ui/tolvi/document_widget.h"
 #include "ulra/gl/ui/tolvi/icon.h"
 #include "ulra/gl/ui/tolvi/label.h"
 #include "ulra/gl/ui/tolvi/line.h"
@@ -135,6 +136,16 @@ std::vector<sample> samples() {
          auto p = std::make_unique<pan_zoom_slider>(11, 0.1, 1.0 / 3.0, -0.5, 120.25);
          p->set_knob_size(8);
          return p;
+       }},
+      // --- document widget ---
+      {'X', "document_widget", [] { return std::make_unique<document_widget>("", invalid_id, true, false, true); },
+       [] {
+         auto d = std::make_unique<document_widget>("Help", 40, true, false, true);
+         d->set_size(600, 300);
+         d->load_markdown_text("# Show\n\n## Outputs\n\ntext\n", "docs");
+         d->select_topic_by_name("Outputs");
+         d->get_toc_panel()->set_visible(false);
+         return d;
        }},
   };
 }
