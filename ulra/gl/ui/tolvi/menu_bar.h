@@ -55,6 +55,9 @@ class menu : public container {
   // The root's menu mode is on with this bar as the open entry.
   bool is_active() const;
 
+  // Pointer positions reach the bar, its headers and its drop menus alike
+  // zoomed or unzoomed (the root's bar is unzoomed).
+  void set_zoomable(bool flag) override;
   // The root ends the menu mode: the drop menus close, the bar stays.
   void close_menu() override;
   // Closes the drop menus, then the container's rule.

@@ -7,6 +7,7 @@
 
 #include "ulra/assert.h"
 #include "ulra/gl/gl_tools.h"
+#include "ulra/gl/ui/tolvi/contextual_menu.h"
 #include "ulra/gl/ui/tolvi/menu_bar.h"
 #include "ulra/gl/ui/tolvi/state_format.h"
 #include "ulra/gl/ui/tolvi/tolvi_interface.h"
@@ -47,7 +48,9 @@ void menu::add_menu(container* drop_menu) {
   drop_menu->hide();
   auto* header = new sub_menu_toggle(drop_menu->get_label(), static_cast<std::int32_t>(drop_menus_.size()));
   header->set_zoomable_value(zoomable_);
+  drop_menu->set_zoomable(zoomable_);
   header->set_placement(1);
+  header->update_layout();
   drop_menus_.push_back(drop_menu);
   headers_.push_back(header);
   add_item(header);
@@ -68,6 +71,11 @@ bool menu::is_active() const {
 }
 
 void menu::raise_opened(container* drop_menu) {
+  // A contextual menu names the caller it acts for.
+  if (auto* contextual = dynamic_cast<contextual_menu*>(drop_menu)) {
+    contextual->raise_owner_event();
+    return;
+  }
   event e(drop_menu->get_type(), drop_menu->get_id());
   e.set_kind(event_kind::contextual_menu);
   e.string_id = drop_menu->get_str_id();
@@ -99,6 +107,11 @@ void menu::close_drop_menus() {
 }
 
 void menu::close_menu() { close_drop_menus(); }
+
+void menu::set_zoomable(bool flag) {
+  container::set_zoomable(flag);
+  for (container* m : drop_menus_) m->set_zoomable(flag);
+}
 
 void menu::set_visible(bool flag) {
   close_drop_menus();
@@ -210,8 +223,8 @@ bool menu::contains_item_or_drop_menu(const item* it) const {
 void menu::set_string_id_recursive(const std::string& string_id, bool recursive) {
   str_id_ = string_id;
   if (!recursive) return;
-  // Entries with the invalid id (the headers among them) are not indexed by
-  // their string id, so setting it keeps every index exact.
+  // The containers' own setter, forced, on the children (headers among them)
+  // and on every drop menu's tree.
   set_str_id(string_id, true, true);
   for (container* m : drop_menus_) m->set_str_id(string_id, true, true);
 }

@@ -54,6 +54,8 @@ class menu_entry : public item {
   menu_entry(const menu_entry& other);
   menu_entry& operator=(const menu_entry&) = delete;
 
+  // Room the entry's auto width keeps beside its texts.
+  virtual std::int32_t extra_width() const { return 0; }
   // The label at (x + 4) and the shortcut text right-aligned 4 pixels from
   // the right edge, on one baseline.
   void draw_texts(ivec2 origin, float opacity);

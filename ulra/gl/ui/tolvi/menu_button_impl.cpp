@@ -60,16 +60,22 @@ menu_entry::menu_entry(const menu_entry& other)
 void menu_entry::set_shortcut_text(const std::string& text) {
   shortcut_text_ = text;
   font_manager* fonts = font_manager::instance();
-  shortcut_size_ = {text.empty() ? 0 : fonts->text_width(text, font_), fonts->line_height(font_)};
+  shortcut_size_ = text.empty() ? ivec2{} : ivec2{fonts->text_width(text, font_), fonts->line_height(font_)};
   update_layout();
 }
 
 void menu_entry::update_layout() {
   if (layout_lock_) return;
   layout_lock_ = true;
+  // The shortcut is measured again, so a font set after construction sizes
+  // the entry right.
+  if (!shortcut_text_.empty()) {
+    font_manager* fonts = font_manager::instance();
+    shortcut_size_ = {fonts->text_width(shortcut_text_, font_), fonts->line_height(font_)};
+  }
   if (auto_size_) {
     const std::int32_t text = font_manager::instance()->text_width(label_, font_);
-    std::int32_t width = shortcut_text_.empty() ? text + 8 : text + shortcut_size_.x + 40;
+    std::int32_t width = (shortcut_text_.empty() ? text + 8 : text + shortcut_size_.x + 40) + extra_width();
     width = std::max(width, min_auto_width_);
     size_.x = std::min(std::max(width, min_size_.x), max_size_.x);
   }

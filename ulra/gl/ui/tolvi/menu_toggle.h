@@ -63,9 +63,13 @@ class sub_menu_toggle : public menu_toggle {
   // it is open.
   virtual void send_open_state();
 
-  // The title centred left of the arrow; the header sizes itself from its
-  // label (and the arrow) like a toggle.
+  // The title centred left of the arrow; the header sizes itself like a
+  // toggle, with room for the arrow.
   void on_draw(ivec2 origin, float opacity) override;
+
+ protected:
+  // The arrow and its 5-pixel gap, so the centred title never runs under it.
+  std::int32_t extra_width() const override;
 
  private:
   std::int32_t sub_menu_index_ = -1;

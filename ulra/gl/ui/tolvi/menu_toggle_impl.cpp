@@ -125,6 +125,11 @@ void sub_menu_toggle::send_open_state() {
   raise_event(std::move(e));
 }
 
+std::int32_t sub_menu_toggle::extra_width() const {
+  const gl::texture* t = tolvi_interface::instance()->get_skin().get_texture(arrow_skin, skin_state::free).second;
+  return t && t->width() > 0 ? static_cast<std::int32_t>(t->width()) + 5 : 0;
+}
+
 void sub_menu_toggle::on_draw(ivec2 origin, float opacity) {
   gl::debug_group_scope group(0, "sub_menu_toggle::on_draw()");
   tolvi_interface* root = tolvi_interface::instance();

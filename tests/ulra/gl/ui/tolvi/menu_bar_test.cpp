@@ -218,6 +218,22 @@ TEST_F(menu_bar_test, HeadersFollowTheDropMenusInARow) {
   EXPECT_EQ(bar->get_height(), 14);
   EXPECT_EQ(bar->get_width(), 800);
   EXPECT_EQ(bar->children().size(), 4u);
+  // The root's bar is unzoomed, and so are the menus it opens.
+  EXPECT_FALSE(file->is_zoomable());
+  EXPECT_FALSE(bar->get_headers()[1]->is_zoomable());
+
+  // A header reports its drop menu's index and whether it is open.
+  bar->open_drop_menu(1, false);
+  bar->get_headers()[1]->send_open_state();
+  const event& e = root()->queued_events().back();
+  EXPECT_EQ(e.type, 25);
+  EXPECT_EQ(e.event_type, 12);
+  EXPECT_EQ(e.id, 1);
+  EXPECT_TRUE(e.b_value);
+  // Indexes out of range open nothing.
+  bar->open_drop_menu(2, true);
+  bar->open_drop_menu(-1, true);
+  EXPECT_FALSE(file->is_visible());
 }
 
 TEST_F(menu_bar_test, APressOpensTheDropMenuBelowItsHeaderAndMovesSwitchMenus) {
@@ -264,6 +280,29 @@ TEST_F(menu_bar_test, APressOpensTheDropMenuBelowItsHeaderAndMovesSwitchMenus) {
   // Moving over headers afterwards opens nothing.
   move(header_centre(0));
   EXPECT_FALSE(file->is_visible());
+}
+
+TEST_F(menu_bar_test, ADisabledHeaderNeitherLightsNorOpensAndLeavingTheBarDropsTheHover) {
+  bar->get_headers()[1]->set_enabled(false);
+  move(header_centre(1));
+  EXPECT_FALSE(bar->get_headers()[1]->is_hovered());
+  press(header_centre(1));
+  EXPECT_FALSE(edit->is_visible());
+  EXPECT_FALSE(root()->is_menu_open());
+
+  press(header_centre(0));
+  ASSERT_TRUE(file->is_visible());
+  // Over the disabled header the open menu closes and none opens; back on
+  // the first header its menu opens again, without a click.
+  move(header_centre(1));
+  EXPECT_FALSE(file->is_visible());
+  EXPECT_FALSE(edit->is_visible());
+  move(header_centre(0));
+  EXPECT_TRUE(file->is_visible());
+  EXPECT_TRUE(bar->get_headers()[0]->is_hovered());
+  move({600, 300});
+  EXPECT_FALSE(bar->get_headers()[0]->is_hovered());
+  EXPECT_TRUE(file->is_visible());
 }
 
 TEST_F(menu_bar_test, APressElsewhereClosesTheMenuButKeepsTheBar) {
