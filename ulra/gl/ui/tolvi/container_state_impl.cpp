@@ -44,6 +44,8 @@
 #include "ulra/gl/ui/tolvi/button.h"
 #include "ulra/gl/ui/tolvi/icon.h"
 #include "ulra/gl/ui/tolvi/line.h"
+// --- tab widgets ---
+#include "ulra/gl/ui/tolvi/tab_widget.h"
 
 namespace ulra::tolvi {
 
@@ -106,6 +108,8 @@ item* make_child(const std::string& tag) {
   if (tag == "<icon>") return new icon("", invalid_id);
   // --- combo boxes, message boxes, key names ---
   if (tag == "<combo>") return new combo("", invalid_id);
+  // --- tab widgets ---
+  if (tag == "<tab_widget>") return new tab_widget("", invalid_id, true, false, false);
   return nullptr;
 }
 
