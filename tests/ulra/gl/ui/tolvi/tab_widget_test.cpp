@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -389,6 +391,45 @@ TEST_F(tab_widget_test, hostile_elements_are_reported_and_read_on) {
   t->read_xml(other);
   EXPECT_EQ(t->get_page_count(), 2);
   EXPECT_EQ(other.tellg(), 0);
+}
+
+// Tab widgets as an operator leaves them read back without a report and
+// write what they read. With ULRA_WRITE_TAB_WIDGET_SEEDS naming a folder,
+// their writings are stored there as the seeds of the tab widget's fuzz
+// target.
+TEST_F(tab_widget_test, saved_tab_widgets_read_back_and_seed_the_fuzz_target) {
+  std::vector<std::string> samples;
+  samples.push_back(written(*make(0)));
+  tab_widget* floating = make(3);
+  floating->set_page_floating(1, true);
+  floating->select_page(2);
+  samples.push_back(written(*floating));
+  tab_widget* nested = make(2);
+  auto* inner = new tab_widget("Inner", 20, true, false, false);
+  nested->get_page(0)->add_item(inner);
+  inner->new_page("Levels")->add_item(new label("gain", 21));
+  nested->get_page(1)->add_item(new list_item("Cue", 3));
+  samples.push_back(written(*nested));
+
+  const char* seed_folder = std::getenv("ULRA_WRITE_TAB_WIDGET_SEEDS");
+  int n = 0;
+  for (const std::string& text : samples) {
+    ulra::test::report_capture reports;
+    make(0);
+    auto* copy = new tab_widget("", invalid_id, true, false, false);
+    panel_->add_item(copy);
+    std::istringstream in(text);
+    copy->read_xml(in);
+    EXPECT_TRUE(reports.asserts().empty()) << reports.asserts()[0].summary();
+    std::istringstream again(written(*copy));
+    auto* second = new tab_widget("", invalid_id, true, false, false);
+    panel_->add_item(second);
+    second->read_xml(again);
+    EXPECT_EQ(second->get_page_count(), copy->get_page_count());
+    EXPECT_EQ(second->get_current_tab_id(), copy->get_current_tab_id());
+    if (seed_folder) std::ofstream(std::string(seed_folder) + "/tab_widget_" + std::to_string(n) + ".txt") << text;
+    ++n;
+  }
 }
 
 }  // namespace
