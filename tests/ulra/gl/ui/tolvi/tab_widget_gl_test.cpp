@@ -87,13 +87,21 @@ TEST_F(tab_widget_draw_gl_test, the_bar_shows_the_tabs_over_the_current_page) {
 class tab_widget_input_gl_test : public x_window_test {
  protected:
   static constexpr int width = 500, height = 320;
+  // Drawing the skin takes seconds: once for the suite.
+  static void SetUpTestSuite() {
+    skin_ = new ulra::test::temp_folder("tolvi_tab_skin_");
+    ASSERT_TRUE(write_default_skin(skin_->path().string()).ok());
+  }
+  static void TearDownTestSuite() {
+    delete skin_;
+    skin_ = nullptr;
+  }
   void SetUp() override {
     x_window_test::SetUp();
     ASSERT_TRUE(open_window("tolvi tabs", width, height));
     // The skin gives the tabs their side buttons and the pages their title
     // bar buttons.
-    ASSERT_TRUE(write_default_skin(skin_.path().string()).ok());
-    root()->set_skin_folder(skin_.path().string());
+    root()->set_skin_folder(skin_->path().string());
     root()->set_event_callback([this](const event& e) { events_.push_back(e); });
     panel_ = new test_container("panel", 1);
     panel_->set_auto_size(false);
@@ -131,7 +139,7 @@ class tab_widget_input_gl_test : public x_window_test {
     return {p.x + row->get_width() - 4 - w / 2, p.y + row->get_height() / 2};
   }
 
-  ulra::test::temp_folder skin_{"tolvi_tab_skin_"};
+  static inline ulra::test::temp_folder* skin_ = nullptr;
   test_container* panel_ = nullptr;
   tab_widget* tabs_ = nullptr;
   std::vector<event> events_;
