@@ -174,6 +174,58 @@ TEST_F(tab_widget_test, the_tab_side_button_floats_and_docks_its_page) {
   EXPECT_EQ(events[0].caller_id, 101);
 }
 
+TEST_F(tab_widget_test, the_tab_list_events_choose_rename_and_report_reordering) {
+  tab_widget* t = make(3);
+  list* tabs = t->get_tab_list();
+  take_events();
+  event chosen = tabs->make_selection_event(event_kind::selection_changed);
+  chosen.caller_id = 2;
+  tabs->raise_event(chosen);
+  event renamed(14, invalid_id);
+  renamed.set_kind(event_kind::text_validated);
+  renamed.caller_id = 1;
+  renamed.s_value = "Outputs";
+  tabs->raise_event(renamed);
+  event moved(13, invalid_id);
+  moved.set_kind(event_kind::cell_action);
+  moved.a_data = 3;
+  moved.c_data = 1;
+  moved.l_value = {0, 2};
+  moved.l_value_ids = {7, 9};
+  tabs->raise_event(moved);
+  const std::vector<event> events = take_events();
+  EXPECT_EQ(t->get_current_tab_id(), 2);
+  EXPECT_EQ(t->get_page(1)->get_label(), "Outputs");
+  EXPECT_EQ(tabs->list_item_at(1)->get_label(), "Outputs");
+  EXPECT_EQ(t->get_page(0)->get_id(), 100);  // the application reorders, not the tab widget
+  ASSERT_EQ(events.size(), 3u);
+  for (const event& e : events) {
+    EXPECT_EQ(e.type, 10);
+    EXPECT_EQ(e.id, 10);
+  }
+  EXPECT_EQ(events[0].i_value, 2);
+  EXPECT_EQ(events[0].caller_id, 102);
+  EXPECT_EQ(events[0].caller_string_id, "2");
+  EXPECT_EQ(events[1].i_value, 1);
+  EXPECT_EQ(events[1].caller_id, 101);
+  EXPECT_EQ(events[2].l_value, (std::vector<std::int32_t>{2}));
+  EXPECT_EQ(events[2].l_value_ids, (std::vector<std::int32_t>{7}));
+  EXPECT_EQ(events[2].a_data, 3);
+}
+
+TEST_F(tab_widget_test, a_grid_of_tabs_hides_the_row_controls) {
+  tab_widget* t = make(5);
+  t->set_new_tab_button_visible(true);
+  t->set_tab_grid(2);
+  EXPECT_FALSE(t->get_page_combo()->is_visible());
+  EXPECT_FALSE(t->get_new_tab_button()->is_visible());
+  EXPECT_FALSE(t->get_scroll_button(false)->is_visible());
+  const std::int32_t row = t->get_tab_list()->row_widget_at(0)->get_width();
+  EXPECT_EQ(t->get_min_size().x, std::max(120, 2 * row + 20));
+  EXPECT_EQ(t->get_tab_strip()->get_width(), std::max(120, 2 * row + 20));
+  EXPECT_EQ(tab_ids(*t).size(), 5u);
+}
+
 TEST_F(tab_widget_test, removing_pages_moves_the_later_ones_down) {
   tab_widget* t = make(4);
   EXPECT_FALSE(t->is_page_detached(9));
