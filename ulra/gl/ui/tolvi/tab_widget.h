@@ -164,6 +164,9 @@ class tab_widget : public container {
   // Floating pages are detached: no callback, no owner.
   void detach_floating_pages();
   void build_tab_bar();
+  // Deletes the bar (the container's reader deletes every child); the next
+  // layout builds it again.
+  void drop_tab_bar();
   void arrange_tab_bar();
   void set_side_button(std::int32_t index);
   // The bar's handlers.

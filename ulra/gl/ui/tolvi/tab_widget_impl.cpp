@@ -96,6 +96,16 @@ void tab_widget::release_page(widget* page) {
   }
 }
 
+void tab_widget::drop_tab_bar() {
+  if (!header_) return;
+  container* bar = header_;
+  header_ = tab_strip_ = nullptr;
+  scroll_left_button_ = scroll_right_button_ = new_tab_button_ = nullptr;
+  tab_list_ = nullptr;
+  page_combo_ = nullptr;
+  container::remove_item(bar, true);
+}
+
 // --- pages -----------------------------------------------------------------------------
 
 void tab_widget::add_page(widget* page) {
@@ -418,19 +428,14 @@ void tab_widget::read_xml(std::istream& is) {
   // again by the layout after the reading, and no layout runs before.
   const bool was_locked = layout_lock_;
   layout_lock_ = true;
-  if (header_) {
-    container* bar = header_;
-    header_ = tab_strip_ = nullptr;
-    scroll_left_button_ = scroll_right_button_ = new_tab_button_ = nullptr;
-    tab_list_ = nullptr;
-    page_combo_ = nullptr;
-    container::remove_item(bar, true);
-  }
   // Floating pages saved with their places in the tab order.
   std::vector<std::pair<std::int32_t, widget*>> floating;
   bool nested_reported = false;
   while (r.next(token) && token != "</tab_widget>") {
     if (token == "<container_widget>") {
+      // A second container element replaces what the first brought.
+      clear(true);
+      drop_tab_bar();
       const std::uint64_t before = state_format::reports_made();
       container::read_xml(is);
       // What was read became children: the widgets become the pages, in

@@ -411,7 +411,11 @@ TEST_F(tab_widget_test, hostile_elements_are_reported_and_read_on) {
     s.replace(s.find(from), from.size(), to);
     return s;
   };
+  const std::size_t from = whole.find("<container_widget>");
+  const std::string pages_part =
+      whole.substr(from, whole.rfind("</container_widget>") + std::string("</container_widget>").size() - from);
   const hostile cases[] = {
+      {"container twice", "<tab_widget>\n" + pages_part + " " + pages_part + " </tab_widget>", 3, 0, false},
       {"current index past the pages", replace(whole, "<current_tab_id> 0", "<current_tab_id> 5"), 3, 0, false},
       {"current index not a number", replace(whole, "<current_tab_id> 0", "<current_tab_id> nan"), 3, 0, true},
       {"huge floating index", "<tab_widget> <floating_page> <index> 2147483647 </index> <widget>\n"
