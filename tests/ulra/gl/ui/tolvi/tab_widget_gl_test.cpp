@@ -99,6 +99,8 @@ class tab_widget_input_gl_test : public x_window_test {
   void SetUp() override {
     x_window_test::SetUp();
     ASSERT_TRUE(open_window("tolvi tabs", width, height));
+    // The skin's pictures and programs need a current GL context.
+    window_->create_context(false, 0, true);
     // The skin gives the tabs their side buttons and the pages their title
     // bar buttons.
     root()->set_skin_folder(skin_->path().string());
@@ -152,6 +154,16 @@ TEST_F(tab_widget_input_gl_test, a_page_floats_into_its_own_window_and_docks_bac
   EXPECT_EQ(tabs_->get_current_tab_id(), 2);
   EXPECT_EQ(find(10, event_kind::selection_changed)->i_value, 2);
   EXPECT_EQ(find(10, event_kind::selection_changed)->caller_id, 102);
+
+  // A right click on another tab leaves the shown page.
+  events_.clear();
+  ASSERT_TRUE(xdotool({"mousemove", "--sync", "--window", window_id(), std::to_string(tab_centre(0).x),
+                       std::to_string(tab_centre(0).y)}));
+  ASSERT_TRUE(xdotool({"click", "3"}));
+  ASSERT_TRUE(pump_until([&] { return find(10, event_kind::selection_changed) != nullptr; }));
+  EXPECT_EQ(tabs_->get_current_tab_id(), 2);
+  EXPECT_EQ(tabs_->get_tab_list()->get_selected(), 2);
+  EXPECT_EQ(find(10, event_kind::selection_changed)->i_value, 2);
 
   // Its side button: the page becomes a window of its own.
   ASSERT_GT(tabs_->get_tab_list()->list_item_at(2)->get_side_button_size().x, 0);
