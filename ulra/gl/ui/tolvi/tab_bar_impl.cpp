@@ -271,6 +271,7 @@ void tab_widget::on_combo_event(const event& e) {
 void tab_widget::on_tab_list_event(const event& e) {
   const std::int32_t p = e.caller_id;
   widget* page = get_page(p);
+  if (page && !page_held(page)) page = nullptr;
   switch (e.kind()) {
     case event_kind::selection_changed: {
       if (!page) return;

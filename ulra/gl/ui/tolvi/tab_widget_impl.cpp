@@ -182,7 +182,7 @@ void tab_widget::clear(bool) {
 
 void tab_widget::select_page(std::int32_t index) {
   widget* page = get_page(index);
-  if (!page) return;
+  if (!page || !page_held(page)) return;
   tolvi_interface* root = tolvi_interface::instance();
   if (index == current_tab_id_) {
     current_page_ = page;

@@ -292,6 +292,10 @@ TEST_F(tab_widget_test, a_floating_page_deleted_by_the_root_is_not_released_agai
   EXPECT_EQ(t->get_page_count(), 2);
   t->set_page_floating(1, true);
   root()->remove_container(t->get_page(1), true);
+  // A docked page the application deleted itself is never shown again.
+  delete t->get_page(0);
+  t->select_page(0);
+  t->select_next_tab(true);
   t->clear();
   EXPECT_EQ(t->get_page_count(), 0);
 }
