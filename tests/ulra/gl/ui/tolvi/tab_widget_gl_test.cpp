@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -82,6 +83,19 @@ TEST_F(tab_widget_draw_gl_test, the_bar_shows_the_tabs_over_the_current_page) {
   const auto shot = gl::test::render(width, height, [] { root()->draw(); });
   EXPECT_TRUE(matches_reference(shot, "tab_widget", 8, 60));
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(tab_widget_draw_gl_test, every_page_is_saved_as_a_picture_and_the_current_one_comes_back) {
+  auto* panel = new test_container("panel", 1);
+  root()->push_container(panel);
+  tab_widget* t = build_tabs(panel);
+  t->select_page(1);
+  ulra::test::temp_folder out("tolvi_tab_pictures_");
+  const std::string prefix = (out.path() / "shot").string();
+  EXPECT_TRUE(t->save_screenshot(prefix).ok());
+  for (int i = 0; i < 3; ++i)
+    EXPECT_TRUE(std::filesystem::exists(prefix + "_Show_Page_" + std::to_string(i) + "_Show.png")) << i;
+  EXPECT_EQ(t->get_current_tab_id(), 1);
 }
 
 class tab_widget_input_gl_test : public x_window_test {
