@@ -3,7 +3,7 @@
 //
 //   A label, B button, C check box, D line, E icon, F toggle, G list item,
 //   H slider, I list, J combo box, K message box, L a panel of any of them
-//   through the container reader, M colour picker.
+//   through the container reader, M colour picker, N tab widget.
 //
 // The rest is read by a fresh control of that kind, written, and the writing
 // read back by another fresh one. Truncated, hostile or foreign elements may
@@ -32,12 +32,14 @@
 #include "ulra/gl/ui/tolvi/toggle.h"
 #include "ulra/gl/ui/tolvi/tolvi_interface.h"
 #include "ulra/gl/ui/tolvi/widget.h"
+// --- tab widgets ---
+#include "ulra/gl/ui/tolvi/tab_widget.h"
 
 namespace {
 
 using namespace ulra::tolvi;
 
-constexpr int kinds = 13;
+constexpr int kinds = 14;
 constexpr int panel_kind = 11;
 
 std::unique_ptr<item> make(int kind) {
@@ -54,6 +56,8 @@ std::unique_ptr<item> make(int kind) {
     case 9: return std::make_unique<combo>("", invalid_id);
     case 10: return std::make_unique<message_box>("", "", invalid_id, ivec2{}, false, message_box_button{"Ok", 0, {}, -1});
     case 12: return std::make_unique<color_picker>("", invalid_id);
+    // --- tab widgets ---
+    case 13: return std::make_unique<tab_widget>("", invalid_id, true, false, false);
     default: return std::make_unique<widget>("", invalid_id, true, false, false);
   }
 }
@@ -99,5 +103,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int kind = static_cast<std::uint8_t>(data[0] - 'A') % kinds;
   const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
   read_and_write(kind, read_and_write(kind, text));
+  // --- tab widgets ---
+  // Pages saved floating come back as the root's windows, which outlive the
+  // tab widget that read them: they go with each input.
+  tolvi_interface* root = tolvi_interface::instance();
+  while (!root->get_top_containers().empty()) root->remove_container(root->get_top_containers().back(), true);
   return 0;
 }

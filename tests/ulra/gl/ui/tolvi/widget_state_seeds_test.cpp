@@ -30,6 +30,8 @@
 #include "ulra/gl/ui/tolvi/slider.h"
 #include "ulra/gl/ui/tolvi/toggle.h"
 #include "ulra/gl/ui/tolvi/widget.h"
+// --- tab widgets ---
+#include "ulra/gl/ui/tolvi/tab_widget.h"
 
 namespace ulra::tolvi::test {
 namespace {
@@ -110,6 +112,15 @@ std::vector<sample> samples() {
        },
        sample_message_box},
       {'L', "panel", [] { return std::make_unique<widget>("", invalid_id, true, false, false); }, sample_panel},
+      // --- tab widgets ---
+      {'N', "tab_widget", [] { return std::make_unique<tab_widget>("", invalid_id, true, false, false); },
+       [] {
+         auto t = std::make_unique<tab_widget>("Setup", 30, true, false, false);
+         t->new_page("Inputs")->add_item(new label("Gain", 31));
+         t->new_page("Outputs");
+         t->select_page(1);
+         return std::unique_ptr<item>(std::move(t));
+       }},
   };
 }
 
