@@ -3,7 +3,11 @@
 //
 //   A label, B button, C check box, D line, E icon, F toggle, G list item,
 //   H slider, I list, J combo box, K message box, L a panel of any of them
-//   through the container reader, M colour picker, N tab widget.
+//   through the container reader, M colour picker, N menu button, O menu
+//   toggle, P menu bar, Q pan-zoom slider, R tab widget, S status bar,
+//   T time bar, U two-dimensional slider, V timecode slider, W contextual
+//   menu, X document widget, Y custom item (a kind not built yet reads a
+//   plain widget).
 //
 // The rest is read by a fresh control of that kind, written, and the writing
 // read back by another fresh one. Truncated, hostile or foreign elements may
@@ -32,6 +36,13 @@
 #include "ulra/gl/ui/tolvi/toggle.h"
 #include "ulra/gl/ui/tolvi/tolvi_interface.h"
 #include "ulra/gl/ui/tolvi/widget.h"
+// --- menu bar, menu button and menu toggles ---
+#include "ulra/gl/ui/tolvi/menu_bar.h"
+// --- two-dimensional and timecode sliders ---
+#include "ulra/gl/ui/tolvi/slider_2d.h"
+#include "ulra/gl/ui/tolvi/slider_ltc.h"
+// --- pan-zoom slider ---
+#include "ulra/gl/ui/tolvi/pan_zoom_slider.h"
 // --- tab widgets ---
 #include "ulra/gl/ui/tolvi/tab_widget.h"
 
@@ -39,7 +50,7 @@ namespace {
 
 using namespace ulra::tolvi;
 
-constexpr int kinds = 14;
+constexpr int kinds = 25;
 constexpr int panel_kind = 11;
 
 std::unique_ptr<item> make(int kind) {
@@ -56,8 +67,17 @@ std::unique_ptr<item> make(int kind) {
     case 9: return std::make_unique<combo>("", invalid_id);
     case 10: return std::make_unique<message_box>("", "", invalid_id, ivec2{}, false, message_box_button{"Ok", 0, {}, -1});
     case 12: return std::make_unique<color_picker>("", invalid_id);
+    // --- menu bar, menu button and menu toggles ---
+    case 13: return std::make_unique<menu_button>("", invalid_id);
+    case 14: return std::make_unique<menu_toggle>("", invalid_id, false);
+    case 15: return std::make_unique<menu>("", invalid_id);
+    // --- two-dimensional and timecode sliders ---
+    case 20: return std::make_unique<slider_2d>("", invalid_id, point_2d{}, point_2d{}, point_2d{1, 1});
+    case 21: return std::make_unique<slider_ltc>("", invalid_id, 0.0, 0.0, 0.0);
+    // --- pan-zoom slider ---
+    case 16: return std::make_unique<pan_zoom_slider>(invalid_id, 0.0, 1.0, 0.0, 1.0);
     // --- tab widgets ---
-    case 13: return std::make_unique<tab_widget>("", invalid_id, true, false, false);
+    case 17: return std::make_unique<tab_widget>("", invalid_id, true, false, false);
     default: return std::make_unique<widget>("", invalid_id, true, false, false);
   }
 }
@@ -70,6 +90,9 @@ item* load(const std::string& tag) {
   for (int k = 0; k < panel_kind; ++k)
     if (tag == tags[k]) return make(k).release();
   if (tag == "<color_picker>") return make(12).release();
+  // --- two-dimensional and timecode sliders ---
+  if (tag == "<slider_2d>") return make(20).release();
+  if (tag == "<slider_ltc>") return make(21).release();
   return nullptr;
 }
 

@@ -44,6 +44,15 @@
 #include "ulra/gl/ui/tolvi/button.h"
 #include "ulra/gl/ui/tolvi/icon.h"
 #include "ulra/gl/ui/tolvi/line.h"
+// --- contextual menus ---
+#include "ulra/gl/ui/tolvi/contextual_menu.h"
+// --- menu bar, menu button and menu toggles ---
+#include "ulra/gl/ui/tolvi/menu_toggle.h"
+// --- two-dimensional and timecode sliders ---
+#include "ulra/gl/ui/tolvi/slider_2d.h"
+#include "ulra/gl/ui/tolvi/slider_ltc.h"
+// --- pan-zoom slider ---
+#include "ulra/gl/ui/tolvi/pan_zoom_slider.h"
 // --- tab widgets ---
 #include "ulra/gl/ui/tolvi/tab_widget.h"
 
@@ -108,6 +117,17 @@ item* make_child(const std::string& tag) {
   if (tag == "<icon>") return new icon("", invalid_id);
   // --- combo boxes, message boxes, key names ---
   if (tag == "<combo>") return new combo("", invalid_id);
+  // --- contextual menus ---
+  if (tag == "<contextual_menu>") return new contextual_menu("", invalid_id, nullptr);
+  if (tag == "<sub_contextual_menu_toggle>") return new sub_contextual_menu_toggle("", invalid_id, false);
+  // --- menu bar, menu button and menu toggles ---
+  if (tag == "<menu_button>") return new menu_button("", invalid_id);
+  if (tag == "<menu_toggle>") return new menu_toggle("", invalid_id, false);
+  // --- two-dimensional and timecode sliders ---
+  if (tag == "<slider_2d>") return new slider_2d("", invalid_id, {}, {}, {1, 1});
+  if (tag == "<slider_ltc>") return new slider_ltc("", invalid_id, 0.0, 0.0, 0.0);
+  // --- pan-zoom slider ---
+  if (tag == "<pan_zoom_slider>") return new pan_zoom_slider(invalid_id, 0.0, 1.0, 0.0, 1.0);
   // --- tab widgets ---
   if (tag == "<tab_widget>") return new tab_widget("", invalid_id, true, false, false);
   return nullptr;

@@ -61,6 +61,8 @@ enum class event_kind : std::int32_t {
   highlight_moved = 41,
   fold_toggled = 42,
   restore = 46,
+  // --- pan-zoom slider ---
+  marker_jumped = 33,
 };
 
 // Which value member carries an event's value.

@@ -129,7 +129,13 @@ bool tolvi_interface::walk_on_mouse(item* start, bool any_true) {
 
 void tolvi_interface::update_hover(bool menu_only) {
   held_item held(*this, pick({false, true, true}, false));
-  if (held.get() == hover_item_) return;
+  if (held.get() == hover_item_) {
+    if (hover_item_ && hover_item_->follows_pointer_moves() && hover_item_->is_enabled()) {
+      prepare_item_call(hover_item_);
+      hover_item_->on_mouse_enter();
+    }
+    return;
+  }
   item* old = hover_item_;
   hover_item_ = nullptr;
   if (old) old->on_mouse_leave();

@@ -72,6 +72,14 @@ enum class item_type : std::int32_t {
   pop_up_widget = 39,
   check_box = 40,
   table = 41,
+  // --- contextual menus ---
+  sub_contextual_menu_toggle = 27,
+  // --- menu bar, menu button and menu toggles ---
+  sub_menu_toggle = 25,
+  menu_button = 28,
+  menu_toggle = 30,
+  // --- document widget ---
+  document_widget = 56,
 };
 
 // The arrow and text cursors of the platform's cursor numbers.
@@ -281,6 +289,11 @@ class item {
   std::int32_t get_skin_type_value() const { return skin_type_; }
   const rgba& get_first_colour() const { return first_colour_; }
   const rgba& get_second_colour() const { return second_colour_; }
+  // --- menu bar, menu button and menu toggles ---
+  // An item that tracks the pointer inside itself (a menu bar switching
+  // between its headers) hears `on_mouse_enter` on every pointer move while
+  // it is the hovered item, not only when the pointer enters it.
+  virtual bool follows_pointer_moves() const { return false; }
 
  protected:
   // A fresh event carrying the item's id, string id and type.

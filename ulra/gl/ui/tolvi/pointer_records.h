@@ -6,6 +6,7 @@
 // Plain values; the root fills them on the UI thread.
 
 #include <cstdint>
+#include <iosfwd>
 #include <string>
 
 #include "ulra/gl/ui/tolvi/item.h"
@@ -80,5 +81,15 @@ struct mouse_data {
   bool mouse_alt_down = false;
   bool mouse_shift_down = false;
 };
+
+// --- mouse data element ---
+// The <mouse_data> element of a raw pointer record, kept by show data and
+// saved views. The string id goes on a line of its own and must not hold a
+// line feed. The reader leaves the stream and the record as they were when
+// the next token is not <mouse_data>; a missing closing tag or a value that
+// cannot be read is reported (a bad value ends the reading with the stream
+// failed, keeping what was read).
+std::ostream& write_xml(std::ostream& os, const mouse_data& record);
+void read_xml(std::istream& is, mouse_data& record);
 
 }  // namespace ulra::tolvi

@@ -8,6 +8,8 @@
 #include "ulra/gl/ui/tolvi/message_box.h"
 #include "ulra/log_stream.h"
 #include "ulra/system/system_tools.h"
+// --- menu bar, menu button and menu toggles ---
+#include "ulra/gl/ui/tolvi/menu_bar.h"
 
 namespace ulra::tolvi {
 
@@ -96,6 +98,14 @@ item* tolvi_interface::own_id_lookup(std::int32_t id, const std::string* string_
 }
 
 item* tolvi_interface::front_object_lookup(std::int32_t id, const std::string* string_id) {
+  // --- menu bar, menu button and menu toggles ---
+  // The bar's look-ups also reach the entries of its closed drop menus.
+  // Another container may carry the menu bar's type code; only a real menu
+  // has drop menus.
+  if (const menu* bar = dynamic_cast<const menu*>(menu_bar_)) {
+    if (item* hit = string_id ? bar->find_item_by_id_and_name(id, *string_id, 0) : bar->find_item_by_id(id, 0))
+      return hit;
+  }
   for (container* c : {menu_bar_, context_pop_up_, status_bar_}) {
     if (!c) continue;
     if (item* hit = string_id ? c->find_item(id, *string_id, 0) : c->find_item(id, 0)) return hit;

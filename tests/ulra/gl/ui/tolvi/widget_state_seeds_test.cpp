@@ -30,6 +30,13 @@
 #include "ulra/gl/ui/tolvi/slider.h"
 #include "ulra/gl/ui/tolvi/toggle.h"
 #include "ulra/gl/ui/tolvi/widget.h"
+// --- menu bar, menu button and menu toggles ---
+#include "ulra/gl/ui/tolvi/menu_bar.h"
+// --- two-dimensional and timecode sliders ---
+#include "ulra/gl/ui/tolvi/slider_2d.h"
+#include "ulra/gl/ui/tolvi/slider_ltc.h"
+// --- pan-zoom slider ---
+#include "ulra/gl/ui/tolvi/pan_zoom_slider.h"
 // --- tab widgets ---
 #include "ulra/gl/ui/tolvi/tab_widget.h"
 
@@ -112,8 +119,27 @@ std::vector<sample> samples() {
        },
        sample_message_box},
       {'L', "panel", [] { return std::make_unique<widget>("", invalid_id, true, false, false); }, sample_panel},
+      // --- menu bar, menu button and menu toggles ---
+      {'N', "menu_button", [] { return std::make_unique<menu_button>("", invalid_id); },
+       [] { return std::make_unique<menu_button>("Save show", 11); }},
+      {'O', "menu_toggle", [] { return std::make_unique<menu_toggle>("", invalid_id, false); },
+       [] { return std::make_unique<menu_toggle>("Snap to grid", 12, true); }},
+      {'P', "menu", [] { return std::make_unique<menu>("", invalid_id); },
+       [] { return std::make_unique<menu>("Kaveli", 13); }},
+      // --- two-dimensional and timecode sliders ---
+      {'U', "slider_2d", [] { return std::make_unique<slider_2d>("", invalid_id, point_2d{}, point_2d{}, point_2d{1, 1}); },
+       [] { return std::make_unique<slider_2d>("Beam", 11, point_2d{0.25, -0.5}, point_2d{-1, -1}, point_2d{1, 1}); }},
+      {'V', "slider_ltc", [] { return std::make_unique<slider_ltc>("", invalid_id, 0.0, 0.0, 0.0); },
+       [] { return std::make_unique<slider_ltc>("Cue", 12, 1234.0, 100.0, 90000.0); }},
+      // --- pan-zoom slider ---
+      {'Q', "pan_zoom_slider", [] { return std::make_unique<pan_zoom_slider>(invalid_id, 0.0, 1.0, 0.0, 1.0); },
+       [] {
+         auto p = std::make_unique<pan_zoom_slider>(11, 0.1, 1.0 / 3.0, -0.5, 120.25);
+         p->set_knob_size(8);
+         return p;
+        }},
       // --- tab widgets ---
-      {'N', "tab_widget", [] { return std::make_unique<tab_widget>("", invalid_id, true, false, false); },
+      {'R', "tab_widget", [] { return std::make_unique<tab_widget>("", invalid_id, true, false, false); },
        [] {
          auto t = std::make_unique<tab_widget>("Setup", 30, true, false, false);
          t->new_page("Inputs")->add_item(new label("Gain", 31));
