@@ -26,6 +26,7 @@
 #include "ulra/gl/ui/tolvi/check_box.h"
 #include "ulra/gl/ui/tolvi/color_picker.h"
 #include "ulra/gl/ui/tolvi/combo.h"
+#include "ulra/gl/ui/tolvi/document_widget.h"
 #include "ulra/gl/ui/tolvi/icon.h"
 #include "ulra/gl/ui/tolvi/label.h"
 #include "ulra/gl/ui/tolvi/line.h"
@@ -76,6 +77,8 @@ std::unique_ptr<item> make(int kind) {
     case 21: return std::make_unique<slider_ltc>("", invalid_id, 0.0, 0.0, 0.0);
     // --- pan-zoom slider ---
     case 16: return std::make_unique<pan_zoom_slider>(invalid_id, 0.0, 1.0, 0.0, 1.0);
+    // --- document widget ---
+    case 23: return std::make_unique<document_widget>("", invalid_id, true, false, true);
     // --- tab widgets ---
     case 17: return std::make_unique<tab_widget>("", invalid_id, true, false, false);
     default: return std::make_unique<widget>("", invalid_id, true, false, false);

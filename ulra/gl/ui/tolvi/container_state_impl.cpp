@@ -53,6 +53,8 @@
 #include "ulra/gl/ui/tolvi/slider_ltc.h"
 // --- pan-zoom slider ---
 #include "ulra/gl/ui/tolvi/pan_zoom_slider.h"
+// --- document widget ---
+#include "ulra/gl/ui/tolvi/document_widget.h"
 // --- tab widgets ---
 #include "ulra/gl/ui/tolvi/tab_widget.h"
 
@@ -128,6 +130,8 @@ item* make_child(const std::string& tag) {
   if (tag == "<slider_ltc>") return new slider_ltc("", invalid_id, 0.0, 0.0, 0.0);
   // --- pan-zoom slider ---
   if (tag == "<pan_zoom_slider>") return new pan_zoom_slider(invalid_id, 0.0, 1.0, 0.0, 1.0);
+  // --- document widget ---
+  if (tag == "<document_widget>") return new document_widget("", invalid_id, true, false, true);
   // --- tab widgets ---
   if (tag == "<tab_widget>") return new tab_widget("", invalid_id, true, false, false);
   return nullptr;

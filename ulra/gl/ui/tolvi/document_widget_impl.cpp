@@ -428,7 +428,9 @@ void document_widget::emit_text(const std::string& run) {
 void document_widget::add_heading_list(const std::string& text_run) {
   auto* l = new list(text_run, invalid_id, true, true, true);
   l->set_str_id(heading_path_, false, true);
-  l->set_width(toc_width);
+  // As wide as the panel; as high as its rows.
+  l->set_min_width(toc_width);
+  l->set_max_width(toc_width);
   l->set_margin(0);
   l->set_title_bar_visible(true);
   l->set_minimizable(true);

@@ -70,8 +70,8 @@ class pan_zoom_slider : public item {
   // With a fixed zoom the handles cannot be grabbed: only the band moves.
   void set_fixed_zoom(bool flag) { fixed_zoom_ = flag; }
   bool is_fixed_zoom() const { return fixed_zoom_; }
-  // Handle width in pixels, also the track's margin at each side; negative
-  // sizes are refused.
+  // Handle width in pixels, also the track's margin at each side; sizes
+  // outside 0 to the toolkit's pixel limit are reported and refused.
   void set_knob_size(std::int32_t pixels);
   std::int32_t get_knob_size() const { return knob_size_; }
   std::int32_t get_hovered_region() const { return hovered_region_; }

@@ -65,6 +65,10 @@ bool window_ordered(double low, double high, std::uint32_t line) {
   return ::ulra::assert_handler(low < high, "low_value_ < high_value_", source_file, line, nullptr);
 }
 
+// Clamping that stays defined when a read state has its bounds crossed
+// (the lower bound wins).
+double limit(double v, double low, double high) { return std::max(low, std::min(v, high)); }
+
 }  // namespace
 
 pan_zoom_slider::pan_zoom_slider(std::int32_t id, double low, double high, double min_value, double max_value)
@@ -102,7 +106,7 @@ void pan_zoom_slider::set_high(double value) {
 }
 
 void pan_zoom_slider::set_knob_size(std::int32_t pixels) {
-  if (!ULRA_ASSERT(pixels >= 0)) return;
+  if (!ULRA_ASSERT(pixels >= 0 && pixels <= state_format::max_pixels)) return;
   knob_size_ = pixels;
 }
 
@@ -207,8 +211,8 @@ void pan_zoom_slider::zoom(bool zoom_in, bool fine, std::int32_t x) {
     low_value_ += f;
     high_value_ -= f;
   } else {
-    low_value_ = std::clamp(low_value_ - f, min_value_, max_value_);
-    high_value_ = std::clamp(high_value_ + f, min_value_, max_value_);
+    low_value_ = limit(low_value_ - f, min_value_, max_value_);
+    high_value_ = limit(high_value_ + f, min_value_, max_value_);
   }
   const double track = size_.x - 2.0 * knob_size_;
   const double target = min_value_ + (x - knob_size_) / track * (max_value_ - min_value_);
@@ -253,9 +257,9 @@ bool pan_zoom_slider::on_mouse(mouse_event& e) {
     if (e.shift_down) step /= 100.0;
     const double low = low_value_, high = high_value_;
     if (grab_low_) {
-      low_value_ = std::clamp(low_value_ + step, min_value_, high_value_ - min_span);
+      low_value_ = limit(low_value_ + step, min_value_, high_value_ - min_span);
     } else if (grab_high_) {
-      high_value_ = std::clamp(high_value_ + step, low_value_ + min_span, max_value_);
+      high_value_ = limit(high_value_ + step, low_value_ + min_span, max_value_);
     } else if (grab_band_) {
       move_window(step);
     }

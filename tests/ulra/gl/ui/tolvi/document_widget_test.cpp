@@ -18,6 +18,7 @@
 #include "ulra/gl/ui/tolvi/icon.h"
 #include "ulra/gl/ui/tolvi/label.h"
 #include "ulra/gl/ui/tolvi/list.h"
+#include "ulra/gl/ui/tolvi/pointer_records.h"
 
 namespace ulra::tolvi::test {
 namespace {
@@ -225,6 +226,24 @@ TEST_F(document_test, TopicListsKeepOneSelectionAndFollowTheOperator) {
   doc->on_topic_list_event(e);
   EXPECT_EQ(a->get_selected(), 1);
   EXPECT_EQ(doc->get_current_section(), "B|three");
+}
+
+TEST_F(document_test, WheelSelectsTheFirstVisibleHeadingOfTheSection) {
+  doc->set_size(400, 120);
+  std::string text = "# A\n## one\n\n";
+  for (int i = 0; i < 30; ++i) text += "line " + std::to_string(i) + "\n\n";
+  text += "## two\n\nlast\n";
+  ASSERT_TRUE(doc->load_markdown_text(text, ""));
+  doc->select_topic_by_name("one");
+  doc->get_content_panel()->set_vertical_scroll(1.0);
+  mouse_event e;
+  e.pointer_state = static_cast<std::int32_t>(pointer_code::press);
+  EXPECT_FALSE(doc->on_mouse(e));
+  EXPECT_EQ(doc->get_current_section(), "A|one");
+  e.pointer_state = static_cast<std::int32_t>(pointer_code::wheel_backward);
+  EXPECT_TRUE(doc->on_mouse(e));
+  EXPECT_EQ(doc->get_current_section(), "A|two");
+  EXPECT_EQ(doc->find_topic_list("A")->get_selected(), 1);
 }
 
 TEST_F(document_test, FilterShowsOneSectionAndResizeRewraps) {

@@ -146,5 +146,22 @@ TEST_F(PanZoomSliderInputGlTest, dragging_the_band_pans_and_a_handle_zooms) {
   EXPECT_GE(system::system_tools::instance()->cursor_display_counter(), 0);
 }
 
+TEST_F(PanZoomSliderInputGlTest, a_double_click_jumps_to_the_nearest_marker) {
+  pan_zoom_marker chorus(4);
+  chorus.start = 0.8;
+  chorus.end = 0.9;
+  slider_->set_marker(chorus);
+  move_to(180);  // 0.77
+  events_.clear();
+  ASSERT_TRUE(xdotool({"click", "--repeat", "2", "--delay", "40", "1"}));
+  ASSERT_TRUE(pump_until([this] {
+    for (const event& e : events_)
+      if (e.event_type == 33) return true;
+    return false;
+  }));
+  EXPECT_NEAR(slider_->get_low(), 0.75, 1e-9);
+  EXPECT_NEAR(slider_->get_high(), 1.0, 1e-9);
+}
+
 }  // namespace
 }  // namespace ulra::tolvi::test

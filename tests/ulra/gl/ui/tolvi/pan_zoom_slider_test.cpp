@@ -78,6 +78,11 @@ TEST_F(PanZoomSliderTest, construction) {
   EXPECT_EQ(s_->value_to_pixel(0.25), 56.0);
   pan_zoom_slider empty(4, 0.0, 1.0, 5.0, 5.0);
   EXPECT_EQ(empty.value_to_pixel(5.0), -1.0);
+  ulra::test::report_capture capture;
+  s.set_knob_size(-1);
+  s.set_knob_size(2147483647);
+  EXPECT_EQ(s.get_knob_size(), 6);
+  EXPECT_EQ(capture.asserts().size(), 2u);
 }
 
 TEST_F(PanZoomSliderTest, setters_clamp_and_refuse_a_reversed_window) {
@@ -213,6 +218,18 @@ TEST_F(PanZoomSliderTest, an_empty_track_or_range_moves_nothing) {
   EXPECT_EQ(flat.get_high(), 1.0);
   mouse_event release = pointer(pointer_code::release, 70, 60);
   flat.on_mouse(release);
+  // A read state with the window outside a reversed range: every gesture
+  // stays defined.
+  std::istringstream is("<pan_zoom_slider> <low_value> 5 </low_value> <high_value> 6 </high_value> "
+                        "<min_value> 2 </min_value> <max_value> 1 </max_value> </pan_zoom_slider>");
+  flat.read_xml(is);
+  for (pointer_code code : {pointer_code::wheel_forward, pointer_code::wheel_backward, pointer_code::press,
+                            pointer_code::drag, pointer_code::release, pointer_code::double_click}) {
+    mouse_event e = pointer(code, 70, 60);
+    flat.on_mouse(e);
+  }
+  EXPECT_FALSE(std::isnan(flat.get_low()));
+  EXPECT_FALSE(std::isnan(flat.get_high()));
 }
 
 TEST_F(PanZoomSliderTest, wheel_zooms_around_the_pointer) {

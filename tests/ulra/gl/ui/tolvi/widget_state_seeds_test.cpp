@@ -21,6 +21,7 @@
 #include "ulra/gl/ui/tolvi/button.h"
 #include "ulra/gl/ui/tolvi/check_box.h"
 #include "ulra/gl/ui/tolvi/combo.h"
+#include "ulra/gl/ui/tolvi/document_widget.h"
 #include "ulra/gl/ui/tolvi/icon.h"
 #include "ulra/gl/ui/tolvi/label.h"
 #include "ulra/gl/ui/tolvi/line.h"
@@ -146,6 +147,16 @@ std::vector<sample> samples() {
          t->new_page("Outputs");
          t->select_page(1);
          return std::unique_ptr<item>(std::move(t));
+       }},
+      // --- document widget ---
+      {'X', "document_widget", [] { return std::make_unique<document_widget>("", invalid_id, true, false, true); },
+       [] {
+         auto d = std::make_unique<document_widget>("Help", 40, true, false, true);
+         d->set_size(600, 300);
+         d->load_markdown_text("# Show\n\n## Outputs\n\ntext\n", "docs");
+         d->select_topic_by_name("Outputs");
+         d->get_toc_panel()->set_visible(false);
+         return d;
        }},
   };
 }
