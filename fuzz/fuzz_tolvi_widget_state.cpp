@@ -51,6 +51,8 @@
 // --- status and time bars ---
 #include "ulra/gl/ui/tolvi/status_bar.h"
 #include "ulra/gl/ui/tolvi/time_bar_widget.h"
+// --- tab widgets ---
+#include "ulra/gl/ui/tolvi/tab_widget.h"
 
 namespace {
 
@@ -91,6 +93,8 @@ std::unique_ptr<item> make(int kind) {
     // --- status and time bars ---
     case 18: return std::make_unique<status_bar>("", invalid_id);
     case 19: return std::make_unique<time_bar_widget>(invalid_id);
+    // --- tab widgets ---
+    case 17: return std::make_unique<tab_widget>("", invalid_id, true, false, false);
     default: return std::make_unique<widget>("", invalid_id, true, false, false);
   }
 }
@@ -139,5 +143,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int kind = static_cast<std::uint8_t>(data[0] - 'A') % kinds;
   const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
   read_and_write(kind, read_and_write(kind, text));
+  // --- tab widgets ---
+  // Pages saved floating come back as the root's windows, which outlive the
+  // tab widget that read them: they go with each input.
+  tolvi_interface* root = tolvi_interface::instance();
+  while (!root->get_top_containers().empty()) root->remove_container(root->get_top_containers().back(), true);
   return 0;
 }

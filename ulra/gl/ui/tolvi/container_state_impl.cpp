@@ -57,6 +57,8 @@
 #include "ulra/gl/ui/tolvi/document_widget.h"
 // --- status and time bars ---
 #include "ulra/gl/ui/tolvi/time_bar_widget.h"
+// --- tab widgets ---
+#include "ulra/gl/ui/tolvi/tab_widget.h"
 
 namespace ulra::tolvi {
 
@@ -134,6 +136,8 @@ item* make_child(const std::string& tag) {
   if (tag == "<document_widget>") return new document_widget("", invalid_id, true, false, true);
   // --- status and time bars ---
   if (tag == "<time_bar_widget>") return new time_bar_widget(invalid_id);
+  // --- tab widgets ---
+  if (tag == "<tab_widget>") return new tab_widget("", invalid_id, true, false, false);
   return nullptr;
 }
 

@@ -45,6 +45,8 @@
 // --- status and time bars ---
 #include "ulra/gl/ui/tolvi/status_bar.h"
 #include "ulra/gl/ui/tolvi/time_bar_widget.h"
+// --- tab widgets ---
+#include "ulra/gl/ui/tolvi/tab_widget.h"
 
 namespace ulra::tolvi::test {
 namespace {
@@ -155,6 +157,15 @@ std::vector<sample> samples() {
          auto p = std::make_unique<pan_zoom_slider>(11, 0.1, 1.0 / 3.0, -0.5, 120.25);
          p->set_knob_size(8);
          return p;
+        }},
+      // --- tab widgets ---
+      {'R', "tab_widget", [] { return std::make_unique<tab_widget>("", invalid_id, true, false, false); },
+       [] {
+         auto t = std::make_unique<tab_widget>("Setup", 30, true, false, false);
+         t->new_page("Inputs")->add_item(new label("Gain", 31));
+         t->new_page("Outputs");
+         t->select_page(1);
+         return std::unique_ptr<item>(std::move(t));
        }},
       // --- contextual menus ---
       {'W', "contextual_menu", [] { return std::make_unique<contextual_menu>("", invalid_id, nullptr); },
