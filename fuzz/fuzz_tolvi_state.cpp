@@ -57,5 +57,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)ready;
   const std::string text(reinterpret_cast<const char*>(data), size);
   read_and_write(read_and_write(text));
+  // Tab pages saved floating come back as the root's windows, which outlive
+  // the element that read them: they go with each input.
+  ulra::tolvi::tolvi_interface* root = ulra::tolvi::tolvi_interface::instance();
+  while (!root->get_top_containers().empty()) root->remove_container(root->get_top_containers().back(), true);
   return 0;
 }

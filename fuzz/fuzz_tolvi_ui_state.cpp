@@ -49,5 +49,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   root->set_workspace(1, text);
   root->load_workspace(1);
+  // Tab pages saved floating come back as windows of their own: only the
+  // fixed windows stay from one input to the next.
+  for (bool removed = true; removed;) {
+    removed = false;
+    for (ulra::tolvi::container* c : root->get_top_containers()) {
+      const std::int32_t id = c->get_id();
+      if (id == 1 || id == 2 || id == 10100221) continue;
+      root->remove_container(c, true);
+      removed = true;
+      break;
+    }
+  }
   return 0;
 }
