@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "fuzz_support.h"
+#include "fuzz_tolvi_support.h"
 #include "ulra/gl/ui/tolvi/document_widget.h"
 #include "ulra/gl/ui/tolvi/tolvi_interface.h"
 
@@ -20,18 +21,14 @@ namespace {
 
 using namespace ulra::tolvi;
 
-// Text is measured in a synthetic font (the default and the style table's
-// bold sizes), so no font file is looked up.
+// The synthetic font also stands in for the style table's sizes and its
+// bold face, so no font file is looked up.
 void set_up() {
-  const ulra::font_descriptor font{"fuzz font", 10, 1.0f, false};
-  ulra::font_metrics m;
-  m.advances.fill(5.0f);
-  m.line_height = 12;
-  ulra::font_manager::instance()->add_font(font, m);
+  ulra::fuzz::use_synthetic_default_font();
+  const ulra::font_metrics m = ulra::fuzz::synthetic_font_metrics();
   ulra::font_manager::instance()->add_font({"fuzz font", 14, 1.0f, false}, m);
   for (std::uint32_t size : {24u, 20u, 14u, 12u, 11u, 10u})
     ulra::font_manager::instance()->add_font({document_widget::bold_font_name, size, 1.0f, false}, m);
-  ulra::font_manager::instance()->set_default_font(font);
 }
 
 }  // namespace

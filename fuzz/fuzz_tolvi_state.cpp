@@ -12,6 +12,7 @@
 #include <string>
 
 #include "fuzz_support.h"
+#include "fuzz_tolvi_support.h"
 #include "ulra/gl/ui/tolvi/tolvi_interface.h"
 #include "ulra/gl/ui/tolvi/widget.h"
 
@@ -24,15 +25,8 @@ class plain_item : public ulra::tolvi::item {
   std::int32_t get_type() const override { return 2; }
 };
 
-// Text is measured in a synthetic font, so no font file is looked up for
-// the default font (names read from the input still are).
 void set_up() {
-  const ulra::font_descriptor font{"fuzz font", 10, 1.0f, false};
-  ulra::font_metrics m;
-  m.advances.fill(5.0f);
-  m.line_height = 12;
-  ulra::font_manager::instance()->add_font(font, m);
-  ulra::font_manager::instance()->set_default_font(font);
+  ulra::fuzz::use_synthetic_default_font();
   ulra::tolvi::tolvi_interface::instance()->create_loaded_item =
       [](const std::string& tag) -> ulra::tolvi::item* { return tag == "<item>" ? new plain_item() : nullptr; };
 }

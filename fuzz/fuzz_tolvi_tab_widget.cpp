@@ -13,6 +13,7 @@
 #include <string>
 
 #include "fuzz_support.h"
+#include "fuzz_tolvi_support.h"
 #include "ulra/gl/ui/tolvi/tab_widget.h"
 #include "ulra/gl/ui/tolvi/tolvi_interface.h"
 #include "ulra/gl/ui/tolvi/widget.h"
@@ -21,15 +22,8 @@ namespace {
 
 using namespace ulra::tolvi;
 
-// Text is measured in a synthetic font, so no font file is looked up for
-// the default font (names read from the input still are).
 void set_up() {
-  const ulra::font_descriptor font{"fuzz font", 10, 1.0f, false};
-  ulra::font_metrics m;
-  m.advances.fill(5.0f);
-  m.line_height = 12;
-  ulra::font_manager::instance()->add_font(font, m);
-  ulra::font_manager::instance()->set_default_font(font);
+  ulra::fuzz::use_synthetic_default_font();
 }
 
 std::string read_and_write(const std::string& text) {

@@ -22,6 +22,7 @@
 #include <string>
 
 #include "fuzz_support.h"
+#include "fuzz_tolvi_support.h"
 #include "ulra/gl/ui/tolvi/button.h"
 #include "ulra/gl/ui/tolvi/check_box.h"
 #include "ulra/gl/ui/tolvi/color_picker.h"
@@ -113,15 +114,8 @@ item* load(const std::string& tag) {
   return nullptr;
 }
 
-// Text is measured in a synthetic font, so no font file is looked up for
-// the default font (names read from the input still are).
 void set_up() {
-  const ulra::font_descriptor font{"fuzz font", 10, 1.0f, false};
-  ulra::font_metrics m;
-  m.advances.fill(5.0f);
-  m.line_height = 12;
-  ulra::font_manager::instance()->add_font(font, m);
-  ulra::font_manager::instance()->set_default_font(font);
+  ulra::fuzz::use_synthetic_default_font();
   tolvi_interface::instance()->create_loaded_item = load;
 }
 
