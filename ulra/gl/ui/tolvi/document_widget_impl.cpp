@@ -230,7 +230,11 @@ bool document_widget::load_markdown_text(std::string_view text, const std::strin
   content_panel_->lock_layout();
   toc_panel_->lock_layout();
   image_depth_ = 0;
-  const int result = md_parse(text.data(), static_cast<MD_SIZE>(text.size()), &parser, this);
+  // The parser scans some constructs with C string functions that stop only
+  // at a NUL: it always gets a copy that ends in one, never a view into a
+  // caller's buffer.
+  const std::string terminated(text);
+  const int result = md_parse(terminated.c_str(), static_cast<MD_SIZE>(terminated.size()), &parser, this);
   image_depth_ = 0;
   for (item* it : toc_panel_->get_items())
     if (it->get_type() == list_type && it->is_layout_locked()) it->unlock_layout(true);

@@ -244,7 +244,13 @@ void write_ui_state(std::ostream& os, const ui_state& state) {
       os << "<bookmark_item>\n<name>\n" << b.name << "\n</name>\n<path>\n" << b.path << "\n</path>\n</bookmark_item>\n";
     }
   os << "</file_dialog_bookmarks>\n ";
-  for (const std::string& text : state.workspaces) os << "\n<tolvi_wp>\n" << text << "\n</tolvi_wp>\n";
+  // The reader drops one carriage return from the end of a line (older
+  // files end theirs with "\r\n"): a text that ends in one keeps it.
+  for (const std::string& text : state.workspaces) {
+    os << "\n<tolvi_wp>\n";
+    xml_utils::write_text_block(os, text);
+    os << "\n</tolvi_wp>\n";
+  }
   os << "</tolvi_save_v2>\n";
 }
 

@@ -89,6 +89,17 @@ TEST_F(ui_state_test, writing_then_reading_gives_every_value_back_exactly) {
   EXPECT_EQ(rest, "next");
 }
 
+// The reader drops one carriage return from a line's end (older files end
+// their lines with "\r\n"); a workspace text that ends in one keeps it.
+TEST_F(ui_state_test, a_workspace_text_ending_in_carriage_returns_round_trips) {
+  ui_state saved = sample_state();
+  saved.workspaces[0] = "<tolvi_workspace> a\r\r";
+  std::istringstream is(written(saved));
+  ui_state read;
+  EXPECT_EQ(read_ui_state(is, read, *root()), ui_state_read::complete);
+  EXPECT_EQ(read.workspaces[0], saved.workspaces[0]);
+}
+
 TEST_F(ui_state_test, values_out_of_range_are_not_taken) {
   ui_state s;
   s.zoom = 1.5f;
