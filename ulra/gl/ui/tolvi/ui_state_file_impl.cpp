@@ -241,7 +241,12 @@ void write_ui_state(std::ostream& os, const ui_state& state) {
       // spill the rest into the file's structure (names and paths may hold
       // line breaks on Linux).
       if (!ULRA_ASSERT(!holds_line(b.name, "</name>") && !holds_line(b.path, "</path>"))) continue;
-      os << "<bookmark_item>\n<name>\n" << b.name << "\n</name>\n<path>\n" << b.path << "\n</path>\n</bookmark_item>\n";
+      // Texts keep carriage returns at their lines' ends (the reader drops one).
+      os << "<bookmark_item>\n<name>\n";
+      xml_utils::write_text_block(os, b.name);
+      os << "\n</name>\n<path>\n";
+      xml_utils::write_text_block(os, b.path);
+      os << "\n</path>\n</bookmark_item>\n";
     }
   os << "</file_dialog_bookmarks>\n ";
   // The reader drops one carriage return from the end of a line (older
