@@ -172,4 +172,9 @@ void show();
 void warp(ivec2 ui_area_pixel);
 }  // namespace hidden_pointer
 
+// Takes down a slider's in-place value editor: out of the root's pop-up
+// slot, unlinked from its owner and deleted; the keyboard focus goes back
+// to `owner` when no item holds it.
+void close_in_place_editor(item& owner, std::unique_ptr<pop_up_widget>& editor);
+
 }  // namespace ulra::tolvi

@@ -44,6 +44,16 @@ void warp(ivec2 ui_area_pixel) {
 
 }  // namespace hidden_pointer
 
+void close_in_place_editor(item& owner, std::unique_ptr<pop_up_widget>& editor) {
+  tolvi_interface* root = tolvi_interface::instance();
+  if (editor && root->get_pop_up() == editor.get()) root->set_pop_up(nullptr);
+  if (editor) {
+    editor->set_owner(nullptr);
+    editor.reset();
+  }
+  if (root->get_focus() == nullptr) root->set_focus(&owner);
+}
+
 namespace {
 
 constexpr const char* source_file = "ulra/gl/ui/tolvi/slider_impl";
@@ -452,13 +462,7 @@ void slider::on_editor_event(event& e) {
 }
 
 void slider::close_value_editor() {
-  tolvi_interface* root = tolvi_interface::instance();
-  if (value_editor_w_ && root->get_pop_up() == value_editor_w_.get()) root->set_pop_up(nullptr);
-  if (value_editor_w_) {
-    value_editor_w_->set_owner(nullptr);
-    value_editor_w_.reset();
-  }
-  if (root->get_focus() == nullptr) root->set_focus(this);
+  close_in_place_editor(*this, value_editor_w_);
   edit_enable_ = false;
 }
 

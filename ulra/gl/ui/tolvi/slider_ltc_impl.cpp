@@ -286,13 +286,7 @@ void slider_ltc::on_editor_event(event& e) {
 }
 
 void slider_ltc::close_value_editor() {
-  tolvi_interface* root = tolvi_interface::instance();
-  if (value_editor_w_ && root->get_pop_up() == value_editor_w_.get()) root->set_pop_up(nullptr);
-  if (value_editor_w_) {
-    value_editor_w_->set_owner(nullptr);
-    value_editor_w_.reset();
-  }
-  if (root->get_focus() == nullptr) root->set_focus(this);
+  close_in_place_editor(*this, value_editor_w_);
   edit_enable_ = false;
 }
 
